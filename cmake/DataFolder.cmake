@@ -1,0 +1,23 @@
+# Builds the data folder share/quillon/ beside bin/: info.json from the cache variables and the
+# English strings table.
+function(quillon_json_entry out key value)
+  if(NOT "${value}" STREQUAL "")
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "${${out}}  \"${key}\": \"${value}\",\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(_entries "")
+quillon_json_entry(_entries CFBundleName "${QUILLON_NAME}")
+quillon_json_entry(_entries CFBundleShortVersionString "${QUILLON_VERSION}")
+quillon_json_entry(_entries CFBundleVersion "${QUILLON_BUILD}")
+quillon_json_entry(_entries TovUpdateFeedURL "${QUILLON_UPDATE_FEED_URL}")
+quillon_json_entry(_entries TovUpdatePublicKey "${QUILLON_UPDATE_PUBLIC_KEY}")
+string(REGEX REPLACE ",\n$" "\n" _entries "${_entries}")
+# Written through a copy so that an unchanged file keeps its time stamp.
+file(WRITE ${CMAKE_BINARY_DIR}/info.json.new "{\n${_entries}}\n")
+configure_file(${CMAKE_BINARY_DIR}/info.json.new ${QUILLON_DATA_DIR}/info.json COPYONLY)
+
+configure_file(${CMAKE_SOURCE_DIR}/resources/en.lproj/Localizable.strings
+               ${QUILLON_DATA_DIR}/en.lproj/Localizable.strings COPYONLY)

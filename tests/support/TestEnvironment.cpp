@@ -1,0 +1,62 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+void setEnv(const char *name, const QString &value)
+{
+    qputenv(name, QFile::encodeName(value));
+}
+} // namespace
+
+TestEnvironment::TestEnvironment()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quillon-test-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        qFatal("cannot create the temporary test folder");
+    QDir root(m_dir.path());
+    for (const char *sub : {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "tmp"})
+        root.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("HOME", home());
+    setEnv("XDG_CONFIG_HOME", configHome());
+    setEnv("XDG_DATA_HOME", dataHome());
+    setEnv("XDG_CACHE_HOME", root.filePath(QStringLiteral("home/.cache")));
+    setEnv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")));
+    setEnv("TMPDIR", root.filePath(QStringLiteral("tmp")));
+    qunsetenv("XDG_CONFIG_DIRS");
+    qunsetenv("XDG_DATA_DIRS");
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+TestEnvironment &TestEnvironment::instance()
+{
+    static TestEnvironment environment;
+    return environment;
+}
+
+QString TestEnvironment::home() const
+{
+    return m_dir.filePath(QStringLiteral("home"));
+}
+
+QString TestEnvironment::configHome() const
+{
+    return m_dir.filePath(QStringLiteral("home/.config"));
+}
+
+QString TestEnvironment::dataHome() const
+{
+    return m_dir.filePath(QStringLiteral("home/.local/share"));
+}
+
+QString TestEnvironment::makeFolder(const QString &name) const
+{
+    QString path = QDir(home()).filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}

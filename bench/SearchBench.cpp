@@ -1,0 +1,148 @@
+// Search costs: building the folded, lower-cased copies of all notes (at every reload) and one
+// keystroke (a substring scan of those copies), each beside a baseline from the same run.
+#include "NoteCorpus.h"
+#include "store/AccentFolding.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+struct Corpus {
+    QList<QByteArray> utf8;
+    QList<QString> texts;
+    QList<QString> keys;
+};
+
+// Generated once per size, outside the timed loops.
+const Corpus &corpus(int count)
+{
+    static std::map<int, std::unique_ptr<Corpus>> cache;
+    auto &slot = cache[count];
+    if (!slot) {
+        slot = std::make_unique<Corpus>();
+        slot->utf8 = NoteCorpus::notes(count);
+        for (const QByteArray &bytes : slot->utf8) {
+            slot->texts.append(QString::fromUtf8(bytes));
+            slot->keys.append(AccentFolding::searchKey(slot->texts.back()));
+        }
+    }
+    return *slot;
+}
+
+void setBytes(benchmark::State &state, const Corpus &notes)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &note : notes.utf8)
+        bytes += note.size();
+    state.SetBytesProcessed(bytes * state.iterations());
+}
+
+// The folding done the straightforward way: Qt's normalization on every note.
+QString normalizedKey(const QString &text)
+{
+    QString replaced = text;
+    replaced.replace(QChar(0x0111), u'd').replace(QChar(0x0110), u'D');
+    const QString decomposed = replaced.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+            category != QChar::Mark_Enclosing)
+            kept.append(c);
+    }
+    return kept.normalized(QString::NormalizationForm_C).toLower();
+}
+
+void foldOurs(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    for (auto _ : state) {
+        for (const QString &text : notes.texts)
+            benchmark::DoNotOptimize(AccentFolding::searchKey(text));
+    }
+    setBytes(state, notes);
+}
+
+void foldBaseline(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    for (auto _ : state) {
+        for (const QString &text : notes.texts)
+            benchmark::DoNotOptimize(normalizedKey(text));
+    }
+    setBytes(state, notes);
+}
+
+// A query whose words occur in the notes but seldom together: nearly every note is scanned to its
+// end.
+const QString query = QStringLiteral("Cuộc họp Đà Nẵng quên");
+
+void keystrokeOurs(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        const QString key = AccentFolding::searchKey(query.trimmed());
+        matches = 0;
+        for (const QString &folded : notes.keys)
+            matches += folded.contains(key) ? 1 : 0;
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = double(matches);
+    setBytes(state, notes);
+}
+
+void keystrokeBaseline(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    const QByteArray raw = query.toUtf8();
+    const std::string_view needle(raw.constData(), size_t(raw.size()));
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (const QByteArray &note : notes.utf8) {
+            const std::string_view haystack(note.constData(), size_t(note.size()));
+            matches += haystack.find(needle) != std::string_view::npos ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = double(matches);
+    setBytes(state, notes);
+}
+
+void registerPair(const char *operation, void (*ours)(benchmark::State &),
+                  void (*baseline)(benchmark::State &), double minSeconds)
+{
+    for (int count : {1000, 10000, 50000}) {
+        // Few runs for the slow cases keep `make bench` short: one pass over 50k notes with
+        // the normalizing baseline already takes seconds.
+        const double minTime = count >= 50000 ? minSeconds / 4 : minSeconds;
+        for (auto [side, function] : {std::pair{"ours", ours}, std::pair{"baseline", baseline}}) {
+            benchmark::RegisterBenchmark((std::string(operation) + '/' + side).c_str(), function)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(minTime);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    registerPair("fold all notes", foldOurs, foldBaseline, 0.2);
+    registerPair("search keystroke", keystrokeOurs, keystrokeBaseline, 0.4);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "store/Note.h"
+
+#include "lang/Translate.h"
+
+#include <QTimeZone>
+
+namespace {
+
+// U+000A..U+000D, U+0085, U+2028, U+2029. Every one of them is a user-perceived character of
+// its own (only CR LF joins, and it is one break either way), so scanning code units splits at
+// exactly the same places as a grapheme scan, without its cost.
+bool isLineBreak(char16_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Tab and the Unicode space separators (all in the BMP).
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// The first `wanted` non-empty lines of text; stops reading as soon as it has them.
+QList<QStringView> firstLines(QStringView text, qsizetype wanted) {
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i <= size && lines.size() < wanted; ++i) {
+        if (i == size || isLineBreak(text[i].unicode())) {
+            if (i > start)
+                lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+template <typename Drop> QStringView trimmed(QStringView line, Drop drop) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && drop(line[begin]))
+        ++begin;
+    while (end > begin && drop(line[end - 1]))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+} // namespace
+
+Note::Note(QString url, QString text, QDateTime modified, QDateTime diskModified, QString diskText)
+    : url(std::move(url))
+    , text(std::move(text))
+    , modified(std::move(modified))
+    , diskModified(std::move(diskModified))
+    , diskText(std::move(diskText)) {}
+
+QDateTime Note::distantPast() {
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+QString Note::title() const {
+    const QList<QStringView> lines = firstLines(text, 1);
+    if (!lines.isEmpty()) {
+        const QStringView title =
+            trimmed(lines.first(), [](QChar c) { return c == u'#' || isHorizontalSpace(c); });
+        if (!title.isEmpty())
+            return title.toString();
+    }
+    return L(QStringLiteral("Ghi chú mới"));
+}
+
+QString Note::preview() const {
+    const QList<QStringView> lines = firstLines(text, 2);
+    if (lines.size() < 2)
+        return {};
+    return trimmed(lines.at(1), isHorizontalSpace).toString();
+}
+
+bool operator==(const Note &a, const Note &b) {
+    return a.url == b.url && a.text == b.text && a.modified == b.modified &&
+           a.diskModified == b.diskModified && a.diskText == b.diskText;
+}

@@ -1,0 +1,199 @@
+#include "store/NoteStore.h"
+
+#include "lang/Translate.h"
+#include "store/AccentFolding.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+
+const QString NoteStore::folderKey = QStringLiteral("folder");
+
+namespace {
+
+QSettings userSettings() {
+    return QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
+}
+
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedHorizontally(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text[begin]))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+NoteStore::NoteStore(QObject *parent)
+    : QObject(parent) {
+    const QString stored = userSettings().value(folderKey).toString();
+    m_folder = isSafeFolder(stored) ? QDir::cleanPath(stored) : defaultFolder();
+    reload();
+}
+
+NoteStore::~NoteStore() = default;
+
+QString NoteStore::defaultFolder() {
+    static const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Quillon/Notes");
+    return folder;
+}
+
+bool NoteStore::isSafeFolder(const QString &path) {
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString standard = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(QDir::homePath()) + u'/';
+    if (home != QLatin1String("//") && standard.startsWith(home))
+        return true;
+    static const QStringList mountRoots = {QStringLiteral("/media/"), QStringLiteral("/run/media/"),
+                                           QStringLiteral("/mnt/"), QStringLiteral("/Volumes/")};
+    return std::any_of(mountRoots.cbegin(), mountRoots.cend(),
+                       [&](const QString &root) { return standard.startsWith(root); });
+}
+
+QString NoteStore::listingFolder() const {
+    return QDir::cleanPath(m_folder);
+}
+
+void NoteStore::setSelectedID(const std::optional<QString> &id) {
+    assignSelection(id);
+}
+
+void NoteStore::clearMessage() {
+    m_message.reset();
+    emit messageChanged();
+}
+
+void NoteStore::report(const QString &text) {
+    if (m_message)
+        return;
+    m_message = text;
+    emit messageChanged();
+}
+
+void NoteStore::assignSelection(const std::optional<QString> &id) {
+    m_selectedID = id;
+    emit selectedIDChanged();
+}
+
+int NoteStore::indexOf(const QString &url) const {
+    return m_index.value(url, -1);
+}
+
+void NoteStore::rebuildIndex() {
+    m_index.clear();
+    m_index.reserve(m_notes.size());
+    // From the end, so that the first note of a url wins.
+    for (int i = int(m_notes.size()) - 1; i >= 0; --i)
+        m_index.insert(m_notes.at(i).url, i);
+}
+
+void NoteStore::replaceNotes(QList<Note> notes) {
+    // A note read again with unchanged text keeps its search key.
+    QList<std::optional<QString>> keys(notes.size());
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const int old = indexOf(notes.at(i).url);
+        if (old >= 0 && m_searchKeys.at(old) && m_notes.at(old).text == notes.at(i).text)
+            keys[i] = m_searchKeys.at(old);
+    }
+    m_notes = std::move(notes);
+    m_searchKeys = std::move(keys);
+    rebuildIndex();
+    emit notesChanged();
+}
+
+void NoteStore::insertAtTop(const Note &note) {
+    m_notes.prepend(note);
+    m_searchKeys.prepend(std::nullopt);
+    rebuildIndex();
+    emit notesChanged();
+}
+
+void NoteStore::reload() {
+    const QString folder = listingFolder();
+    QDir().mkpath(folder);
+
+    // Hidden entries are left out; System brings in pipes, sockets and dangling links, which
+    // count as unreadable notes like any other file that is not a regular one.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+
+    QList<Note> loaded;
+    QStringList unreadable;
+    QHash<QString, NoteFiles::Stamp> stamps;
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix().toLower() != QLatin1String("md"))
+            continue;
+        const QString url = QDir(folder).filePath(entry.fileName());
+        NoteFiles::ReadResult read = NoteFiles::read(url);
+        if (!read.text) {
+            unreadable.append(url);
+            continue;
+        }
+        const QDateTime date = read.stamp->modified;
+        stamps.insert(url, *read.stamp);
+        loaded.append(Note(url, *read.text, date, date, *read.text));
+    }
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const Note &a, const Note &b) { return a.modified > b.modified; });
+
+    // Unsaved text is replaced too; refreshFromDisk is the guarded way in.
+    const QStringList pending = m_pending.keys();
+    for (const QString &url : pending)
+        cancelPending(url);
+    m_unsaved.clear();
+    m_stamps = std::move(stamps);
+    replaceNotes(std::move(loaded));
+    m_unreadable = unreadable;
+
+    QStringList fresh;
+    for (const QString &url : std::as_const(m_unreadable)) {
+        if (!m_reportedUnreadable.contains(url))
+            fresh.append(url);
+    }
+    if (!fresh.isEmpty()) {
+        for (const QString &url : std::as_const(fresh))
+            m_reportedUnreadable.insert(url);
+        report(LN(QStringLiteral("%d file .md không đọc được (không phải UTF-8) nên không hiện "
+                                 "trong danh sách. File vẫn nằm nguyên trong thư mục."),
+                  fresh.size()));
+    }
+
+    if (!m_selectedID || indexOf(*m_selectedID) < 0) {
+        assignSelection(m_notes.isEmpty() ? std::nullopt
+                                          : std::optional<QString>(m_notes.first().url));
+    }
+}
+
+void NoteStore::refreshFromDisk() {
+    if (!hasUnsavedText())
+        reload();
+}
+
+QList<Note> NoteStore::filtered(const QString &query) const {
+    const QString wanted = AccentFolding::searchKey(trimmedHorizontally(query));
+    if (wanted.isEmpty())
+        return m_notes;
+    QList<Note> found;
+    for (qsizetype i = 0; i < m_notes.size(); ++i) {
+        std::optional<QString> &key = m_searchKeys[i];
+        if (!key)
+            key = AccentFolding::searchKey(m_notes.at(i).text);
+        if (key->contains(wanted))
+            found.append(m_notes.at(i));
+    }
+    return found;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "store/Note.h"
+#include "store/NoteFiles.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTimer;
+
+// The single owner of the notes: every note of one flat folder in memory, the selection and one
+// line of feedback for the views. It is the only code that reads or writes note files. Views
+// observe the signals; every operation runs on the main thread.
+class NoteStore : public QObject {
+    Q_OBJECT
+
+public:
+    // Chooses the folder (the `folder` setting when safe, else the default) and loads it.
+    explicit NoteStore(QObject *parent = nullptr);
+    ~NoteStore() override;
+
+    const QList<Note> &notes() const { return m_notes; }
+    const std::optional<QString> &selectedID() const { return m_selectedID; }
+    const std::optional<QString> &message() const { return m_message; }
+    // The notes folder in use, as chosen (a successful move keeps the spelling it was given).
+    const QString &folder() const { return m_folder; }
+    // Note files of the folder that could not be read at the last load, in listing order.
+    const QStringList &unreadable() const { return m_unreadable; }
+
+    void setSelectedID(const std::optional<QString> &id);
+    void clearMessage();
+
+    // Whether a folder may hold the notes: an absolute path that, standardised, lies below the
+    // home folder or below a mount root (/media/, /run/media/, /mnt/, /Volumes/).
+    static bool isSafeFolder(const QString &path);
+    // ~/.local/share/Quillon/Notes (the generic data location).
+    static QString defaultFolder();
+    // The settings key that remembers the chosen folder.
+    static const QString folderKey;
+
+    // Replaces the notes with what the folder holds now and announces new unreadable files.
+    void reload();
+    // reload(), unless some note holds text that is not on disk yet (pending or failed save).
+    void refreshFromDisk();
+
+    // A new file named after the current time, listed at the top and selected. The note is
+    // listed even when the file could not be written (that is reported and retried by flush).
+    Note create(const QString &text = {});
+    // Takes the editor's text into memory; the file is written 0.4 s after the last change.
+    void update(const QString &url, const QString &text);
+    // Writes every pending change now, and tries again every note whose last save failed.
+    void flush();
+
+    // Moves the note file to the trash and drops the note; a pending change is dropped.
+    void deleteNote(const QString &url);
+    // Moves every note (and every unreadable note) into folder, all or nothing. None on success
+    // or when folder already is the notes folder; otherwise the text that explains why not.
+    std::optional<QString> moveAll(const QString &to);
+
+    // Creates the welcome note.
+    void seedWelcome();
+
+    // The notes whose text contains the query, ignoring case and Vietnamese diacritics, in list
+    // order. Blank queries give every note.
+    QList<Note> filtered(const QString &query) const;
+
+    // Number of notes whose save is waiting for its timer.
+    int pendingCount() const { return int(m_pending.size()); }
+    // Whether some note holds text that is not on disk.
+    bool hasUnsavedText() const { return !m_pending.isEmpty() || !m_unsaved.isEmpty(); }
+
+signals:
+    void notesChanged();
+    void selectedIDChanged();
+    void messageChanged();
+    // One existing note's text and modified time changed in place (typing); no structural change.
+    void noteChanged(const QString &url);
+
+private:
+    void report(const QString &text);
+    void assignSelection(const std::optional<QString> &id);
+    void replaceNotes(QList<Note> notes);
+    void insertAtTop(const Note &note);
+    void rebuildIndex();
+    int indexOf(const QString &url) const;
+    void cancelPending(const QString &url);
+    void commit(const QString &url);
+    void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
+                        const std::optional<QString> &current);
+    void forgetFile(const QString &url);
+    QString listingFolder() const;
+
+    QList<Note> m_notes;
+    std::optional<QString> m_selectedID;
+    std::optional<QString> m_message;
+    QString m_folder;
+    QStringList m_unreadable;
+    QSet<QString> m_reportedUnreadable;
+    QHash<QString, QTimer *> m_pending;
+
+    // url -> why its last save failed: text held in memory only.
+    QHash<QString, QString> m_unsaved;
+    // url -> the file version the store last read or wrote. Missing: compare contents on save.
+    QHash<QString, NoteFiles::Stamp> m_stamps;
+    // url -> index of its first note in m_notes.
+    QHash<QString, int> m_index;
+    // Search keys parallel to m_notes; none until first needed after a change of that text.
+    mutable QList<std::optional<QString>> m_searchKeys;
+};

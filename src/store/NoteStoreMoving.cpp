@@ -1,0 +1,92 @@
+#include "store/NoteStore.h"
+
+#include "lang/Translate.h"
+#include "platform/Trash.h"
+#include "store/NoteNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <utility>
+
+void NoteStore::deleteNote(const QString &url) {
+    // A change still waiting for its timer is dropped, not written.
+    cancelPending(url);
+
+    QString error;
+    switch (Trash::moveToTrash(url, &error)) {
+    case Trash::Outcome::Moved:
+        break;
+    case Trash::Outcome::Failed:
+        report(L(QStringLiteral("Không chuyển được vào Thùng rác: %@"), error));
+        return;
+    case Trash::Outcome::NoTrash:
+        report(L(QStringLiteral("Không chuyển được vào Thùng rác: %@"),
+                 L(QStringLiteral("không tìm thấy thư mục Thùng rác"))));
+        return;
+    }
+
+    forgetFile(url);
+    QList<Note> remaining = m_notes;
+    remaining.removeIf([&](const Note &note) { return note.url == url; });
+    replaceNotes(std::move(remaining));
+    assignSelection(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().url));
+}
+
+std::optional<QString> NoteStore::moveAll(const QString &to) {
+    flush();
+    if (QDir::cleanPath(to) == QDir::cleanPath(m_folder))
+        return std::nullopt;
+    if (!isSafeFolder(to)) {
+        return L(QStringLiteral("Chưa đổi thư mục. Hãy chọn một thư mục trong thư mục cá nhân "
+                                "(kể cả thư mục đồng bộ đám mây) hoặc trên ổ ngoài."));
+    }
+    const QString unchanged = L(QStringLiteral("Chưa đổi thư mục. Ghi chú vẫn ở thư mục cũ."));
+
+    // Moving would reload, and a reload would lose text whose save just failed again.
+    if (!m_unsaved.isEmpty())
+        return unchanged + u'\n' +
+               L(QStringLiteral("Không lưu được ghi chú: %@"), *m_unsaved.cbegin());
+
+    QStringList sources;
+    QSet<QString> seen;
+    for (const Note &note : std::as_const(m_notes)) {
+        if (!seen.contains(note.url)) {
+            seen.insert(note.url);
+            sources.append(note.url);
+        }
+    }
+    sources += m_unreadable;
+
+    const QString target = QDir::cleanPath(to);
+    QDir().mkpath(target);
+    QList<std::pair<QString, QString>> done;
+    for (const QString &source : std::as_const(sources)) {
+        const QString destination = NoteNames::movedPath(target, source);
+        QFile file(source);
+        if (!file.rename(destination)) {
+            const QString failure = L(QStringLiteral("Không chuyển được “%@”: %@"),
+                                      QFileInfo(source).fileName(), file.errorString());
+            for (auto it = done.crbegin(); it != done.crend(); ++it)
+                QFile::rename(it->second, it->first);
+            reload();
+            return unchanged + u'\n' + failure;
+        }
+        done.append({source, destination});
+    }
+
+    m_folder = to;
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(folderKey, to);
+    reload();
+    return std::nullopt;
+}
+
+void NoteStore::seedWelcome() {
+    create(L(QStringLiteral(
+        "# Chào mừng đến Quillon\n\nBấm Ctrl+Alt+N ở bất kỳ đâu để mở Quillon.\n\n- Ghi chú tự "
+        "lưu khi bạn gõ.\n- Mỗi ghi chú là một file Markdown, mở được bằng mọi trình soạn thảo.\n- "
+        "Bấm chuột phải vào biểu tượng trên khay hệ thống để mở thư mục ghi chú, hoặc chuyển sang "
+        "một thư mục được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.")));
+}

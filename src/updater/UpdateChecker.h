@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// A build newer than the running one, as the feed announced it.
+struct Available {
+    QString version;
+    qint64 build = 0;
+    QStringList notes; // release-note lines in the interface language
+
+    bool operator==(const Available &other) const = default;
+};
+
+// Knows the running application's name, version and build, checks the signed update feed
+// (every six hours once started, and on request) and publishes the outcome: `available`, the
+// newest newer build, and `message`, the report of a check the user asked for. Main thread only.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+
+public:
+    // `info` holds the bundle settings; it is read once, here, and never again.
+    explicit UpdateChecker(QVariantMap info, QObject *parent = nullptr);
+
+    // The process-wide instance, made from the bundle's info on first use and never destroyed.
+    static UpdateChecker &shared();
+
+    const std::optional<Available> &available() const { return m_available; }
+    const std::optional<QString> &message() const { return m_message; }
+    void clearMessage();
+
+    QString appName() const;
+    QString appID() const;
+    QString currentVersion() const;
+    qint64 currentBuild() const;
+    std::optional<QUrl> feedURL() const;
+    std::optional<QUrl> downloadPageURL() const;
+
+    // Starts the background checks once: one at once, then one 6 hours after each finished
+    // check. Does nothing without a feed address or when already started.
+    void start();
+    bool isStarted() const { return m_started; }
+
+    // One complete check. Returns at once; `done` (and checkFinished) follow once the outcome
+    // is applied. Only a check with `manual` set writes `message`.
+    void check(bool manual, std::function<void()> done = {});
+
+    // Hands the download page to the desktop's browser; nothing without an address.
+    void openDownloadPage();
+
+    // Seams for tests: how URLs are opened, the per-request time-out, the background period.
+    void setUrlOpener(std::function<void(const QUrl &)> opener);
+    void setTransferTimeout(std::chrono::milliseconds timeout);
+    void setCheckInterval(std::chrono::milliseconds interval);
+
+signals:
+    void availableChanged();
+    void messageChanged();
+    void checkFinished();
+
+private:
+    enum class Trust { Trusted, Untrusted, Failed };
+
+    void isTrusted(const QByteArray &data, const QUrl &feedURL,
+                   std::function<void(Trust, const QString &error)> done);
+    void evaluate(const QByteArray &body, bool manual);
+    void setAvailable(std::optional<Available> available);
+    void report(bool manual, const QString &text);
+    void failed(bool manual, const QString &error);
+
+    QVariantMap m_info;
+    std::optional<Available> m_available;
+    std::optional<QString> m_message;
+    bool m_started = false;
+    QTimer m_loop;
+    QNetworkAccessManager m_network;
+    std::chrono::milliseconds m_transferTimeout{15000};
+    std::function<void(const QUrl &)> m_openUrl;
+};

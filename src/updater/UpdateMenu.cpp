@@ -1,0 +1,112 @@
+#include "updater/UpdateMenu.h"
+
+#include "lang/Translate.h"
+#include "updater/DownloadIcon.h"
+#include "updater/UpdateChecker.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace UpdateMenu {
+
+namespace {
+
+// The context of every menu action: lives from first use to the end of the process, so an
+// action still runs when the menu that held it is gone.
+QObject &target()
+{
+    static QObject *instance = new QObject;
+    return *instance;
+}
+
+// Texts from the network (version, server reason phrase) must never be read as markup.
+void makePlain(QMessageBox &box)
+{
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+void bringToFront(QMessageBox &box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+}
+
+void showResult(UpdateChecker &checker)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(L(QStringLiteral("Cập nhật")));
+    box.setText(L(QStringLiteral("Cập nhật")));
+
+    if (const auto &available = checker.available()) {
+        box.setInformativeText(
+            L(QStringLiteral("Đã có %@ %@"), checker.appName(), available->version) + u'\n' +
+            L(QStringLiteral("Bạn đang dùng bản %@."), checker.currentVersion()));
+        QPushButton *download =
+            box.addButton(L(QStringLiteral("Tải bản mới")), QMessageBox::AcceptRole);
+        QPushButton *later = box.addButton(L(QStringLiteral("Để sau")), QMessageBox::RejectRole);
+        box.setDefaultButton(download);
+        box.setEscapeButton(later);
+        makePlain(box);
+        bringToFront(box);
+        box.exec();
+        if (box.clickedButton() == download)
+            checker.openDownloadPage();
+    } else if (const auto &message = checker.message()) {
+        box.setInformativeText(*message);
+        box.setStandardButtons(QMessageBox::Ok);
+        makePlain(box);
+        bringToFront(box);
+        box.exec();
+    }
+    checker.clearMessage();
+}
+
+} // namespace
+
+void addItems(QMenu *menu)
+{
+    addItems(menu, UpdateChecker::shared());
+}
+
+void addItems(QMenu *menu, UpdateChecker &checker)
+{
+    QPointer<UpdateChecker> weak(&checker);
+    if (const auto &available = checker.available()) {
+        QAction *download = menu->addAction(
+            L(QStringLiteral("Đã có %@ %@. Bấm để tải về."), checker.appName(), available->version));
+        download->setIcon(DownloadIcon::icon());
+        QObject::connect(download, &QAction::triggered, &target(), [weak] {
+            if (weak)
+                weak->openDownloadPage();
+        });
+    }
+    QAction *check = menu->addAction(L(QStringLiteral("Kiểm tra cập nhật…")));
+    QObject::connect(check, &QAction::triggered, &target(), [weak] {
+        if (weak)
+            checkNow(*weak);
+    });
+}
+
+void checkNow(UpdateChecker &checker)
+{
+    QPointer<UpdateChecker> weak(&checker);
+    checker.check(true, [weak] {
+        // Leave the network callback before running a modal loop.
+        QTimer::singleShot(0, &target(), [weak] {
+            if (weak)
+                showResult(*weak);
+        });
+    });
+}
+
+} // namespace UpdateMenu

@@ -1,0 +1,18 @@
+#pragma once
+
+class QMenu;
+class UpdateChecker;
+
+// The update items of the status menu and the check that the user starts from there.
+namespace UpdateMenu {
+
+// Appends, at the current end of `menu`, "Đã có … Bấm để tải về." while a build is available and
+// then always "Kiểm tra cập nhật…". The state is read once, now.
+void addItems(QMenu *menu);
+void addItems(QMenu *menu, UpdateChecker &checker);
+
+// The "Kiểm tra cập nhật…" action: a manual check, then its result as a modal alert, then the
+// checker's message cleared. Returns at once.
+void checkNow(UpdateChecker &checker);
+
+} // namespace UpdateMenu

@@ -1,0 +1,310 @@
+#include "StoreTestSupport.h"
+
+#include <QSignalSpy>
+
+using namespace StoreTest;
+
+namespace {
+
+const QString unreadableOne = QStringLiteral(
+    "1 file .md không đọc được (không phải UTF-8) nên không hiện trong danh sách. File vẫn nằm "
+    "nguyên trong thư mục.");
+const QString unreadableThree = QStringLiteral(
+    "3 file .md không đọc được (không phải UTF-8) nên không hiện trong danh sách. File vẫn nằm "
+    "nguyên trong thư mục.");
+
+QString home() {
+    return TestEnvironment::instance().home();
+}
+
+} // namespace
+
+class NoteStoreLoadingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useVietnamese(); }
+    void init() { settings().clear(); }
+
+    void folderSafety_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("safe");
+        const QString h = home();
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("relative") << "notes" << false;
+        QTest::newRow("tilde") << "~/notes" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("home itself") << h << false;
+        QTest::newRow("home with slash") << h + "/" << false;
+        QTest::newRow("home dot") << h + "/." << false;
+        QTest::newRow("down and up to home") << h + "/Notes/.." << false;
+        QTest::newRow("above home") << h + "/../other" << false;
+        QTest::newRow("sibling sharing the prefix") << h + "x/Notes" << false;
+        QTest::newRow("below home") << h + "/Notes" << true;
+        QTest::newRow("below home, trailing slash") << h + "/Notes/" << true;
+        QTest::newRow("below home, doubled slash") << h + "//Notes" << true;
+        QTest::newRow("below home via ..") << h + "/a/../Notes" << true;
+        QTest::newRow("below home via .") << h + "/./Notes/." << true;
+        QTest::newRow("media root") << "/media" << false;
+        QTest::newRow("media root slash") << "/media/" << false;
+        QTest::newRow("media child") << "/media/usb/Notes" << true;
+        QTest::newRow("run media root") << "/run/media" << false;
+        QTest::newRow("run media child") << "/run/media/me/disk" << true;
+        QTest::newRow("mnt root") << "/mnt/" << false;
+        QTest::newRow("mnt child") << "/mnt/data" << true;
+        QTest::newRow("Volumes root") << "/Volumes" << false;
+        QTest::newRow("Volumes child") << "/Volumes/X" << true;
+        QTest::newRow("escape from media") << "/media/../etc" << false;
+        QTest::newRow("mount root lookalike") << "/mediax/a" << false;
+        QTest::newRow("run alone") << "/run/user" << false;
+        QTest::newRow("outside home") << "/tmp/notes" << false;
+        QTest::newRow("case differs") << "/MEDIA/usb" << false;
+    }
+
+    void folderSafety() {
+        QFETCH(QString, path);
+        QTEST(NoteStore::isSafeFolder(path), "safe");
+    }
+
+    void startFolder_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        const QString h = home();
+        const QString fallback = TestEnvironment::instance().dataHome() + "/Quillon/Notes";
+        QTest::newRow("nothing stored") << QVariant() << fallback;
+        QTest::newRow("relative") << QVariant("Notes") << fallback;
+        QTest::newRow("home itself") << QVariant(h) << fallback;
+        QTest::newRow("outside home")
+            << QVariant(TestEnvironment::instance().root() + "/x") << fallback;
+        QTest::newRow("inside home") << QVariant(h + "/Sync/Notes") << h + "/Sync/Notes";
+        QTest::newRow("standardised") << QVariant(h + "/a/./b/../Notes/") << h + "/a/Notes";
+    }
+
+    void startFolder() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        if (stored.isValid())
+            settings().setValue(NoteStore::folderKey, stored);
+        NoteStore store;
+        QCOMPARE(store.folder(), expected);
+        QVERIFY(QFileInfo(expected).isDir());                     // created by the load
+        QCOMPARE(settings().value(NoteStore::folderKey), stored); // a refused value stays
+        QVERIFY(!store.message());
+    }
+
+    void whatCountsAsNote() {
+        const QString folder = TestEnvironment::instance().makeFolder("what");
+        writeText(folder + "/b.md", "bee");
+        writeText(folder + "/A.MD", "capitals");
+        writeText(folder + "/c.Md", "mixed");
+        writeText(folder + "/.hidden.md", "hidden");
+        writeText(folder + "/x.txt", "other");
+        writeText(folder + "/md", "no extension");
+        writeText(folder + "/x.md.bak", "backup");
+        QDir(folder).mkpath("sub");
+        writeText(folder + "/sub/inner.md", "inside");
+        QDir(folder).mkpath("dir.md");
+        for (const QString &name : folderEntries(folder))
+            setModified(folder + "/" + name, 1700000000);
+
+        auto store = openStore(folder);
+        QCOMPARE(fileNames(store->notes()), QStringList({"A.MD", "b.md", "c.Md"}));
+        QCOMPARE(store->unreadable(), QStringList{folder + "/dir.md"});
+        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        const Note &first = store->notes().first();
+        QCOMPARE(first.text, QStringLiteral("capitals"));
+        QCOMPARE(first.diskText, first.text);
+        QCOMPARE(first.modified, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        QCOMPARE(first.diskModified, first.modified);
+    }
+
+    void unreadableAnnouncedOnce() {
+        const QString folder = TestEnvironment::instance().makeFolder("unreadable");
+        writeText(folder + "/good.md", "fine");
+        const QByteArray bad[] = {"\xff\xfe bad", "overlong \xc0\xaf", "surrogate \xed\xa0\x80"};
+        writeBytes(folder + "/1.md", bad[0]);
+        writeBytes(folder + "/2.md", bad[1]);
+        writeBytes(folder + "/3.md", bad[2]);
+
+        auto store = openStore(folder);
+        QCOMPARE(fileNames(store->notes()), QStringList{"good.md"});
+        QCOMPARE(store->unreadable(),
+                 QStringList({folder + "/1.md", folder + "/2.md", folder + "/3.md"}));
+        QCOMPARE(store->message(), std::optional<QString>(unreadableThree));
+        QCOMPARE(readBytes(folder + "/2.md"), bad[1]); // left untouched
+
+        store->clearMessage();
+        writeBytes(folder + "/4.md", "\x80");
+        store->reload();
+        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        QCOMPARE(store->unreadable().size(), 4);
+
+        store->clearMessage();
+        store->reload();
+        QVERIFY(!store->message());
+
+        // Repaired and broken again: still announced only once per run.
+        writeText(folder + "/1.md", "repaired");
+        store->reload();
+        QCOMPARE(store->notes().size(), 2);
+        writeBytes(folder + "/1.md", bad[0]);
+        store->reload();
+        QVERIFY(!store->message());
+        QCOMPARE(store->unreadable().size(), 4);
+    }
+
+    void firstMessageWins() {
+        const QString folder = TestEnvironment::instance().makeFolder("first-wins");
+        writeBytes(folder + "/1.md", "\xff");
+        auto store = openStore(folder);
+        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        writeBytes(folder + "/2.md", "\xff");
+        writeBytes(folder + "/3.md", "\xff");
+        store->reload();
+        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        store->clearMessage();
+        store->reload(); // 2 and 3 were counted when they were found
+        QVERIFY(!store->message());
+    }
+
+    void sortAndSelection() {
+        const QString folder = TestEnvironment::instance().makeFolder("sort");
+        const QList<std::pair<QString, qint64>> files = {
+            {"a.md", 1000}, {"b.md", 3000}, {"c.md", 2000}, {"d.md", 2000}, {"e.md", 2000}};
+        for (const auto &[name, time] : files) {
+            writeText(folder + "/" + name, name);
+            setModified(folder + "/" + name, 1700000000 + time);
+        }
+        auto store = openStore(folder);
+        QCOMPARE(fileNames(store->notes()), QStringList({"b.md", "c.md", "d.md", "e.md", "a.md"}));
+        QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/b.md"));
+
+        QSignalSpy selection(store.get(), &NoteStore::selectedIDChanged);
+        store->setSelectedID(folder + "/d.md");
+        store->reload();
+        QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/d.md"));
+        QVERIFY(!store->message());
+
+        QFile::remove(folder + "/d.md");
+        store->reload();
+        QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/b.md"));
+        QCOMPARE(selection.count(), 2);
+
+        store->setSelectedID(QStringLiteral("/elsewhere/x.md"));
+        store->reload();
+        QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/b.md"));
+
+        for (const auto &[name, time] : files)
+            QFile::remove(folder + "/" + name);
+        store->reload();
+        QVERIFY(store->notes().isEmpty());
+        QVERIFY(!store->selectedID());
+    }
+
+    void missingFolderIsCreated() {
+        const QString folder = TestEnvironment::instance().makeFolder("missing") + "/deeper/Notes";
+        auto store = openStore(folder);
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(store->notes().isEmpty());
+        QVERIFY(!store->selectedID());
+        QVERIFY(!store->message());
+    }
+
+    void folderThatIsAFile() {
+        const QString parent = TestEnvironment::instance().makeFolder("is-a-file");
+        writeText(parent + "/Notes", "not a folder");
+        auto store = openStore(parent + "/Notes");
+        QVERIFY(store->notes().isEmpty());
+        QVERIFY(!store->message());
+        QCOMPARE(readText(parent + "/Notes"), QStringLiteral("not a folder"));
+    }
+
+    void refreshWaitsForPendingSave() {
+        const QString folder = TestEnvironment::instance().makeFolder("refresh");
+        writeText(folder + "/a.md", "old");
+        auto store = openStore(folder);
+        store->update(folder + "/a.md", "typing");
+        writeText(folder + "/b.md", "from elsewhere");
+        store->refreshFromDisk();
+        QCOMPARE(fileNames(store->notes()), QStringList{"a.md"});
+        QCOMPARE(store->notes().first().text, QStringLiteral("typing"));
+
+        store->flush();
+        store->refreshFromDisk();
+        QCOMPARE(store->notes().size(), 2);
+        QCOMPARE(readText(folder + "/a.md"), QStringLiteral("typing"));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        const QStringList all = {"welcome.md", "road.md", "plain.md", "words.md", "wide.md"};
+        QTest::newRow("empty") << "" << all;
+        QTest::newRow("spaces only") << "  \t\u3000 " << all;
+        QTest::newRow("without accents") << "chao mung den" << QStringList{"welcome.md"};
+        QTest::newRow("capitals with accents") << "CHÀO MỪNG ĐẾN" << QStringList{"welcome.md"};
+        QTest::newRow("lower case with accents") << "chào mừng đến" << QStringList{"welcome.md"};
+        QTest::newRow("surrounding blanks trimmed") << "\tchao\u00a0" << QStringList{"welcome.md"};
+        QTest::newRow("line break not trimmed") << "mung\n" << QStringList{};
+        QTest::newRow("đ finds d") << "đuong" << QStringList{"road.md", "plain.md"};
+        QTest::newRow("Đ finds d") << "ĐƯỜNG" << QStringList{"road.md", "plain.md"};
+        QTest::newRow("d finds đ") << "duong di" << QStringList{"road.md", "plain.md"};
+        QTest::newRow("two words, one space") << "hai tu" << QStringList{"words.md"};
+        QTest::newRow("two words, two spaces") << "hai  tu" << QStringList{"wide.md"};
+        QTest::newRow("file name only") << "welcome" << QStringList{};
+        QTest::newRow("no match") << "xyz" << QStringList{};
+    }
+
+    void search() {
+        QFETCH(QString, query);
+        const QString folder = TestEnvironment::instance().makeFolder("search");
+        const QList<std::pair<QString, QString>> files = {
+            {"welcome.md", "# Chào mừng đến Quillon\nBấm"},
+            {"road.md", "Đường đi"},
+            {"plain.md", "duong di khac"},
+            {"words.md", "có hai từ ở đây"},
+            {"wide.md", "hai  từ"},
+        };
+        qint64 time = 1700000000;
+        for (const auto &[name, text] : files) {
+            writeText(folder + "/" + name, text);
+            setModified(folder + "/" + name, time--);
+        }
+        auto store = openStore(folder);
+        QTEST(fileNames(store->filtered(query)), "found");
+    }
+
+    void searchFollowsChanges() {
+        const QString folder = TestEnvironment::instance().makeFolder("search-changes");
+        writeText(folder + "/a.md", "táo");
+        writeText(folder + "/b.md", "lê");
+        setModified(folder + "/a.md", 1700000002);
+        setModified(folder + "/b.md", 1700000001);
+        auto store = openStore(folder);
+        QCOMPARE(fileNames(store->filtered("tao")), QStringList{"a.md"});
+
+        QSignalSpy structural(store.get(), &NoteStore::notesChanged);
+        QSignalSpy oneNote(store.get(), &NoteStore::noteChanged);
+        store->update(folder + "/b.md", "táo chín");
+        QCOMPARE(structural.count(), 0);
+        QCOMPARE(oneNote.count(), 1);
+        QCOMPARE(oneNote.first().first().toString(), folder + "/b.md");
+        QCOMPARE(fileNames(store->filtered("tao")), QStringList({"a.md", "b.md"}));
+        QCOMPARE(fileNames(store->filtered("le")), QStringList{});
+        store->flush();
+
+        writeText(folder + "/a.md", "cam");
+        store->reload();
+        QCOMPARE(fileNames(store->filtered("tao")), QStringList{"b.md"});
+        QCOMPARE(fileNames(store->filtered("cam")), QStringList{"a.md"});
+
+        // A new note stays at the top, unsorted, and keeps that place in results.
+        store->create("táo mới");
+        QCOMPARE(store->filtered("tao").size(), 2);
+        QCOMPARE(store->filtered("tao").first().text, QStringLiteral("táo mới"));
+        QCOMPARE(store->filtered("").first().text, QStringLiteral("táo mới"));
+    }
+};
+
+QUILLON_TEST_MAIN(NoteStoreLoadingTest)
+#include "NoteStoreLoadingTest.moc"

@@ -1,0 +1,406 @@
+#include "StoreTestSupport.h"
+#include "store/NoteFiles.h"
+#include "store/NoteNames.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace StoreTest;
+
+namespace {
+
+const QString conflictMessage = QStringLiteral(
+    "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Để không "
+    "mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
+
+// What another program does to the note file between the user's change and the save.
+enum class Outside {
+    Touch,                // new time, same content
+    RewriteSame,          // same content written again at once
+    OtherContent,         // other content, later time
+    OtherWithinSecond,    // other content right after the store's own write
+    OtherSameSizeOldTime, // other content of the same size, the old time set back
+    Delete,
+    ReplaceSame, // another file with the same content renamed over it
+    InvalidUtf8,
+    UsersText, // exactly the text the user has now
+};
+
+} // namespace
+Q_DECLARE_METATYPE(Outside)
+
+class NoteStoreSavingTest : public QObject {
+    Q_OBJECT
+
+    QString m_folder;
+    std::unique_ptr<NoteStore> m_store;
+
+    QString path(const QString &name) const { return m_folder + "/" + name; }
+
+    // A store on a fresh folder holding note.md with the given text.
+    void openWith(const QString &name, const QString &text) {
+        m_store.reset();
+        m_folder = TestEnvironment::instance().makeFolder("saving");
+        writeText(path(name), text);
+        setModified(path(name), 1700000000);
+        m_store = openStore(m_folder);
+    }
+
+private slots:
+    void initTestCase() { useVietnamese(); }
+    void init() { settings().clear(); }
+    void cleanup() { m_store.reset(); }
+
+    void unchangedTextSchedulesNothing() {
+        openWith("note.md", "same");
+        const Note before = m_store->notes().first();
+        QSignalSpy changed(m_store.get(), &NoteStore::noteChanged);
+        m_store->update(path("note.md"), "same");
+        m_store->update(path("unknown.md"), "x");
+        QCOMPARE(m_store->pendingCount(), 0);
+        QCOMPARE(m_store->notes().first(), before);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void burstMakesOneWrite() {
+        openWith("note.md", "start");
+        const quint64 writes = NoteFiles::writeCount();
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        for (int i = 1; i <= 10; ++i)
+            m_store->update(path("note.md"), QStringLiteral("text %1").arg(i));
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("text 10"));
+        QVERIFY(m_store->notes().first().modified >= before);
+        QCOMPARE(readText(path("note.md")), QStringLiteral("start")); // not before the delay
+        QCOMPARE(m_store->pendingCount(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(readText(path("note.md")), QStringLiteral("text 10"), 10000);
+        QCOMPARE(NoteFiles::writeCount(), writes + 1);
+        QCOMPARE(m_store->pendingCount(), 0);
+        const Note &note = m_store->notes().first();
+        QCOMPARE(note.diskText, QStringLiteral("text 10"));
+        QCOMPARE(note.diskModified, NoteFiles::stamp(path("note.md"))->modified);
+        QTest::qWait(800);
+        QCOMPARE(NoteFiles::writeCount(), writes + 1);
+    }
+
+    void twoNotesTwoWrites() {
+        openWith("a.md", "a");
+        writeText(path("b.md"), "b");
+        m_store->reload();
+        const quint64 writes = NoteFiles::writeCount();
+        m_store->update(path("a.md"), "a2");
+        m_store->update(path("b.md"), "b2");
+        QCOMPARE(m_store->pendingCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(readText(path("a.md")) + readText(path("b.md")),
+                                  QStringLiteral("a2b2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(NoteFiles::writeCount(), writes + 2, 10000);
+        QTest::qWait(800);
+        QCOMPARE(NoteFiles::writeCount(), writes + 2);
+    }
+
+    void flushWritesAtOnce() {
+        openWith("note.md", "start");
+        const quint64 writes = NoteFiles::writeCount();
+        m_store->update(path("note.md"), "now");
+        m_store->flush();
+        QCOMPARE(readText(path("note.md")), QStringLiteral("now"));
+        QCOMPARE(m_store->pendingCount(), 0);
+        QCOMPARE(NoteFiles::writeCount(), writes + 1);
+        QTest::qWait(800); // the cancelled timer must stay silent
+        QCOMPARE(NoteFiles::writeCount(), writes + 1);
+    }
+
+    void timerDiesWithStore() {
+        openWith("note.md", "start");
+        m_store->update(path("note.md"), "never written");
+        m_store.reset();
+        QTest::qWait(800);
+        QCOMPARE(readText(path("note.md")), QStringLiteral("start"));
+    }
+
+    void secondWriter_data() {
+        QTest::addColumn<Outside>("outside");
+        QTest::addColumn<bool>("conflict");
+        QTest::addColumn<QByteArray>("fileAfter"); // the note file after the save
+        QTest::addColumn<QString>("listedText");   // the original note's text afterwards
+
+        QTest::newRow("touched") << Outside::Touch << false << QByteArray("mine") << "mine";
+        QTest::newRow("same content rewritten at once")
+            << Outside::RewriteSame << false << QByteArray("mine") << "mine";
+        QTest::newRow("other content")
+            << Outside::OtherContent << true << QByteArray("theirs") << "theirs";
+        QTest::newRow("other content within the store's second")
+            << Outside::OtherWithinSecond << true << QByteArray("theirs") << "theirs";
+        QTest::newRow("same size, old time set back")
+            << Outside::OtherSameSizeOldTime << true << QByteArray("BASE") << "BASE";
+        QTest::newRow("deleted") << Outside::Delete << false << QByteArray("mine") << "mine";
+        QTest::newRow("replaced by the same content")
+            << Outside::ReplaceSame << false << QByteArray("mine") << "mine";
+        QTest::newRow("replaced by invalid UTF-8")
+            << Outside::InvalidUtf8 << true << QByteArray("\xff\xfe") << "mine";
+        QTest::newRow("user's own text written elsewhere")
+            << Outside::UsersText << false << QByteArray("mine") << "mine";
+    }
+
+    void secondWriter() {
+        QFETCH(Outside, outside);
+        QFETCH(bool, conflict);
+        QFETCH(QByteArray, fileAfter);
+        QFETCH(QString, listedText);
+
+        openWith("note.md", "start");
+        const QString url = path("note.md");
+        // The store's own write first, so the outside change follows it closely.
+        m_store->update(url, "base");
+        m_store->flush();
+        QCOMPARE(readText(url), QStringLiteral("base"));
+        m_store->update(url, "mine");
+
+        const struct timespec own = modifiedOf(url);
+        switch (outside) {
+        case Outside::Touch:
+            setModified(url, own.tv_sec + 5);
+            break;
+        case Outside::RewriteSame:
+            writeText(url, "base");
+            break;
+        case Outside::OtherContent:
+            writeText(url, "theirs");
+            setModified(url, own.tv_sec + 5);
+            break;
+        case Outside::OtherWithinSecond:
+            writeText(url, "theirs");
+            break;
+        case Outside::OtherSameSizeOldTime:
+            writeText(url, "BASE");
+            setModified(url, own.tv_sec, own.tv_nsec);
+            break;
+        case Outside::Delete:
+            QFile::remove(url);
+            break;
+        case Outside::ReplaceSame:
+            writeText(path(".tmp"), "base");
+            setModified(path(".tmp"), own.tv_sec, own.tv_nsec);
+            QVERIFY(::rename(QFile::encodeName(path(".tmp")), QFile::encodeName(url)) == 0);
+            break;
+        case Outside::InvalidUtf8:
+            writeBytes(url, "\xff\xfe");
+            break;
+        case Outside::UsersText:
+            writeText(url, "mine");
+            break;
+        }
+
+        m_store->flush();
+        QCOMPARE(readBytes(url), fileAfter);
+        const QString copy = path("note (xung đột).md");
+        QCOMPARE(QFileInfo::exists(copy), conflict);
+        const Note *original = find(*m_store, url);
+        QVERIFY(original);
+        QCOMPARE(original->text, listedText);
+        if (!conflict) {
+            QCOMPARE(original->diskText, QStringLiteral("mine"));
+            QCOMPARE(m_store->notes().size(), 1);
+            QVERIFY(!m_store->message());
+            return;
+        }
+        QCOMPARE(readText(copy), QStringLiteral("mine"));
+        QCOMPARE(m_store->notes().size(), 2);
+        const Note &top = m_store->notes().first();
+        QCOMPARE(top.url, copy);
+        QCOMPARE(top.text, QStringLiteral("mine"));
+        QCOMPARE(top.diskText, QStringLiteral("mine"));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(copy));
+        QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg("mine")));
+        QCOMPARE(original->modified, NoteFiles::stamp(url)->modified);
+        QCOMPARE(original->diskModified, original->modified);
+
+        // Saving the original again never overwrites what the other program wrote.
+        m_store->clearMessage();
+        m_store->update(url, "mine again");
+        m_store->flush();
+        if (outside == Outside::InvalidUtf8) {
+            QCOMPARE(readBytes(url), fileAfter);
+            QCOMPARE(readText(path("note (xung đột) 2.md")), QStringLiteral("mine again"));
+        } else {
+            QCOMPARE(readText(url), QStringLiteral("mine again"));
+        }
+    }
+
+    void conflictNames_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("free") << "note.md" << QStringList{} << "note (xung đột).md";
+        QTest::newRow("taken once")
+            << "note.md" << QStringList{"note (xung đột).md"} << "note (xung đột) 2.md";
+        QTest::newRow("taken twice")
+            << "note.md" << QStringList{"note (xung đột).md", "note (xung đột) 2.md"}
+            << "note (xung đột) 3.md";
+        QTest::newRow("format characters")
+            << "50%@ off.md" << QStringList{} << "50%@ off (xung đột).md";
+        QTest::newRow("percent d and dots")
+            << "a.b %d %1$@.MD" << QStringList{} << "a.b %d %1$@ (xung đột).md";
+        QTest::newRow("taken by a folder")
+            << "n.md" << QStringList{"n (xung đột).md/"} << "n (xung đột) 2.md";
+    }
+
+    void conflictNames() {
+        QFETCH(QString, note);
+        QFETCH(QStringList, taken);
+        openWith(note, "start");
+        for (const QString &name : taken) {
+            if (name.endsWith(u'/'))
+                QDir(m_folder).mkpath(name);
+            else
+                writeText(path(name), "taken");
+        }
+        const QString title = QStringLiteral("%@ title %d");
+        m_store->update(path(note), title);
+        writeText(path(note), "changed elsewhere");
+        m_store->flush();
+        QFETCH(QString, copy);
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(path(copy)));
+        QCOMPARE(readText(path(copy)), title);
+        QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg(title)));
+        for (const QString &name : taken) {
+            if (!name.endsWith(u'/'))
+                QCOMPARE(readText(path(name)), QStringLiteral("taken"));
+        }
+    }
+
+    void newNoteNames_data() {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("clockReads");
+        QTest::newRow("free") << QStringList{} << "2024-03-05 07.08.09.md" << 1;
+        QTest::newRow("same second")
+            << QStringList{"2024-03-05 07.08.09.md"} << "2024-03-05 07.08.09 2.md" << 2;
+        QTest::newRow("twice") << QStringList{"2024-03-05 07.08.09.md", "2024-03-05 07.08.09 2.md"}
+                               << "2024-03-05 07.08.09 3.md" << 3;
+        QTest::newRow("only a suffixed name taken")
+            << QStringList{"2024-03-05 07.08.09 2.md"} << "2024-03-05 07.08.09.md" << 1;
+    }
+
+    void newNoteNames() {
+        QFETCH(QStringList, taken);
+        const QString folder = TestEnvironment::instance().makeFolder("names");
+        for (const QString &name : taken)
+            writeText(folder + "/" + name, "x");
+        const QDateTime fixed(QDate(2024, 3, 5), QTime(7, 8, 9));
+        int reads = 0;
+        const QString made = NoteNames::newNotePath(folder, [&] {
+            ++reads;
+            return fixed;
+        });
+        QTEST(QFileInfo(made).fileName(), "name");
+        QCOMPARE(QFileInfo(made).path(), folder);
+        QTEST(reads, "clockReads"); // the time is read again for every try
+    }
+
+    void createMakesSelectedFile() {
+        openWith("old.md", "old");
+        QSignalSpy structural(m_store.get(), &NoteStore::notesChanged);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Note first = m_store->create();
+        const Note second = m_store->create("Xin chào\nthế giới");
+        const QRegularExpression pattern(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\.md$"));
+        for (const Note &note : {first, second}) {
+            QVERIFY2(pattern.match(QFileInfo(note.url).fileName()).hasMatch(),
+                     qPrintable(note.url));
+            QCOMPARE(QFileInfo(note.url).path(), m_folder);
+            QCOMPARE(readText(note.url), note.text);
+            QCOMPARE(note.diskText, note.text);
+            QVERIFY(note.modified >= before);
+            QCOMPARE(note.diskModified, NoteFiles::stamp(note.url)->modified);
+        }
+        QVERIFY(first.url != second.url);
+        QCOMPARE(m_store->notes().size(), 3);
+        QCOMPARE(m_store->notes().at(0), second);
+        QCOMPARE(m_store->notes().at(1), first);
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(second.url));
+        QCOMPARE(structural.count(), 2);
+        QVERIFY(!m_store->message());
+    }
+
+    void createFailureKeepsNote() {
+        openWith("old.md", "old");
+        const QString moved = m_folder + ".away";
+        QDir(moved).removeRecursively();
+        QVERIFY(QDir().rename(m_folder, moved));
+        writeText(m_folder, "a file where the folder was");
+
+        const Note note = m_store->create("kept text");
+        QVERIFY(m_store->message());
+        QVERIFY2(m_store->message()->startsWith(QStringLiteral("Không tạo được ghi chú: ")),
+                 qPrintable(*m_store->message()));
+        QVERIFY(m_store->message()->size() > QStringLiteral("Không tạo được ghi chú: ").size());
+        QCOMPARE(m_store->notes().first().url, note.url);
+        QCOMPARE(note.diskModified, Note::distantPast());
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(note.url));
+
+        m_store->refreshFromDisk(); // must not drop the text that is only in memory
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("kept text"));
+
+        QVERIFY(QFile::remove(m_folder));
+        QVERIFY(QDir().rename(moved, m_folder));
+        m_store->flush();
+        QCOMPARE(readText(note.url), QStringLiteral("kept text"));
+        m_store->refreshFromDisk();
+        QCOMPARE(m_store->notes().size(), 2);
+    }
+
+    void writeFailureKeepsText_data() {
+        QTest::addColumn<bool>("folderReplaced");
+        QTest::newRow("a folder where the note file is") << false;
+        QTest::newRow("the notes folder replaced by a file") << true;
+    }
+
+    void writeFailureKeepsText() {
+        QFETCH(bool, folderReplaced);
+        openWith("note.md", "start");
+        const QString url = path("note.md");
+        const QString away = m_folder + ".away";
+        QDir(away).removeRecursively();
+        if (folderReplaced) {
+            QVERIFY(QDir().rename(m_folder, away));
+            writeText(m_folder, "in the way");
+        } else {
+            QVERIFY(QFile::remove(url));
+            QVERIFY(QDir().mkdir(url));
+        }
+
+        m_store->update(url, "precious");
+        m_store->flush();
+        QVERIFY(m_store->message());
+        QVERIFY2(m_store->message()->startsWith(QStringLiteral("Không lưu được ghi chú: ")),
+                 qPrintable(*m_store->message()));
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("precious"));
+        QCOMPARE(m_store->pendingCount(), 0);
+
+        m_store->refreshFromDisk();
+        QCOMPARE(m_store->notes().size(), 1);
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("precious"));
+
+        m_store->flush(); // still in the way: still kept
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("precious"));
+
+        if (folderReplaced) {
+            QVERIFY(QFile::remove(m_folder));
+            QVERIFY(QDir().rename(away, m_folder));
+        } else {
+            QVERIFY(QDir().rmdir(url));
+        }
+        m_store->flush();
+        QCOMPARE(readText(url), QStringLiteral("precious"));
+        QCOMPARE(m_store->notes().first().diskText, QStringLiteral("precious"));
+
+        writeText(path("other.md"), "arrived");
+        m_store->refreshFromDisk();
+        QCOMPARE(m_store->notes().size(), 2);
+    }
+};
+
+QUILLON_TEST_MAIN(NoteStoreSavingTest)
+#include "NoteStoreSavingTest.moc"

@@ -1,0 +1,101 @@
+#include "TestHttpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::accept);
+}
+
+void TestHttpServer::listen()
+{
+    if (!m_server.listen(QHostAddress::LocalHost, m_port))
+        qFatal("test server cannot listen");
+    m_port = m_server.serverPort();
+}
+
+void TestHttpServer::close()
+{
+    m_server.close();
+}
+
+QUrl TestHttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+int TestHttpServer::totalRequests() const
+{
+    int total = 0;
+    for (int count : m_requests)
+        total += count;
+    return total;
+}
+
+void TestHttpServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            // Requests are GETs without a body: the head ends the request.
+            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+            socket->setProperty("head", head);
+            if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+            answer(socket, requestLine.value(1));
+        });
+    }
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
+{
+    const QString key = QString::fromUtf8(path);
+    ++m_requests[key];
+    const Route route = m_routes.value(key, Route{404, "not found", 0});
+    auto send = [socket, route] {
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
+                              reason(route.status) + "\r\nContent-Length: " +
+                              QByteArray::number(route.body.size()) +
+                              "\r\nContent-Type: application/octet-stream"
+                              "\r\nConnection: close\r\n\r\n" +
+                              route.body;
+        socket->write(response);
+        socket->disconnectFromHost();
+    };
+    if (route.delayMs > 0)
+        QTimer::singleShot(route.delayMs, socket, send);
+    else
+        send();
+}
+
+quint16 unusedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        qFatal("cannot find a free port");
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}

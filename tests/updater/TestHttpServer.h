@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: answers GET requests by path with a fixed
+// status and body, optionally after a delay, and counts the requests per path. Unknown paths
+// answer 404.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        int delayMs = 0;
+    };
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+
+    // Listens on a free port of 127.0.0.1; fatal when that is impossible.
+    void listen();
+    // Stops listening: later connections are refused.
+    void close();
+    quint16 port() const { return m_port; }
+    QUrl url(const QString &path) const;
+
+    void setRoute(const QString &path, Route route) { m_routes.insert(path, route); }
+    void clearRoutes() { m_routes.clear(); }
+    int requests(const QString &path) const { return m_requests.value(path); }
+    int totalRequests() const;
+    void resetCounts() { m_requests.clear(); }
+
+private:
+    void accept();
+    void answer(class QTcpSocket *socket, const QByteArray &path);
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, Route> m_routes;
+    QHash<QString, int> m_requests;
+};
+
+// A port on 127.0.0.1 where nothing listens (taken from a server that was closed again).
+quint16 unusedPort();

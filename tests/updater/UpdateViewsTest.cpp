@@ -1,0 +1,347 @@
+#include "TestEnvironment.h"
+#include "TestHttpServer.h"
+#include "TestKeys.h"
+#include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "updater/UpdateAlert.h"
+#include "updater/UpdateBanner.h"
+#include "updater/UpdateChecker.h"
+#include "updater/UpdateMenu.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QByteArray newerFeed = R"({"apps": [{"id": "quillon", "versions": [
+  {"version": "3.0", "build": 30, "notes": ["Sửa lỗi lưu ghi chú"], "notes_en": ["Fixes saving"]}]}]})";
+const QByteArray currentFeed = R"({"apps": [{"id": "quillon", "versions": [{"version": "1.4", "build": 20}]}]})";
+const QString pageURL = QStringLiteral("/updates/apps/quillon/?installed=quillon:1.4");
+
+// A checker of "Quillon" 1.4 (build 20) whose feed is served by a local server, with a recorder
+// in place of the browser.
+struct Fixture {
+    TestHttpServer server;
+    TestKeys keys = TestKeys::make();
+    std::unique_ptr<UpdateChecker> checker;
+    QList<QUrl> opened;
+
+    explicit Fixture(bool withAddress = true)
+    {
+        server.listen();
+        QVariantMap info = testInfo(server, keys);
+        if (!withAddress)
+            info.remove(QStringLiteral("TovUpdateFeedURL"));
+        checker = std::make_unique<UpdateChecker>(info);
+        checker->setUrlOpener([this](const QUrl &url) { opened.append(url); });
+    }
+
+    bool check(const QByteArray &feed, bool manual = false)
+    {
+        serveSignedFeed(server, keys, feed);
+        bool done = false;
+        checker->check(manual, [&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 10000);
+    }
+};
+
+QString plain(QString text)
+{
+    return text.remove(u'&');
+}
+
+struct SeenAlert {
+    QString title;
+    QString text;
+    QString informative;
+    QStringList buttons; // sorted
+};
+
+// Answers the next modal message box: records what it shows and clicks the button with the
+// given title, or the only button when `choice` is empty.
+class ModalAnswer : public QObject {
+public:
+    explicit ModalAnswer(const QString &choice)
+        : m_choice(choice)
+    {
+        connect(&m_poll, &QTimer::timeout, this, &ModalAnswer::poll);
+        m_poll.start(10);
+    }
+
+    std::optional<SeenAlert> seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_poll.stop();
+        SeenAlert alert{box->windowTitle(), box->text(), box->informativeText(), {}};
+        QAbstractButton *target = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            alert.buttons.append(plain(button->text()));
+            if (m_choice.isEmpty() ? box->buttons().size() == 1 : plain(button->text()) == m_choice)
+                target = button;
+        }
+        alert.buttons.sort();
+        seen = alert;
+        if (target)
+            target->click();
+        else
+            box->reject();
+    }
+
+    QString m_choice;
+    QTimer m_poll;
+};
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList result;
+    for (const QAction *action : menu.actions())
+        result.append(action->text());
+    return result;
+}
+
+} // namespace
+
+class UpdateViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The texts below are the Vietnamese keys themselves.
+    void init() { Lang::shared().setChoice(AppLanguage::Vi); }
+    void cleanupTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
+
+    void bannerTakesSpaceOnlyWithABuild()
+    {
+        Fixture fixture;
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *banner = new UpdateBanner(*fixture.checker);
+        auto *content = new QLabel(QStringLiteral("content"));
+        layout->addWidget(banner);
+        layout->addWidget(content);
+        host.resize(620, 440);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QVERIFY(banner->isHidden());
+        QCOMPARE(content->geometry().top(), 0);
+
+        QVERIFY(fixture.check(newerFeed));
+        QTRY_VERIFY(banner->isVisible());
+        QTRY_VERIFY(content->geometry().top() >= banner->geometry().bottom());
+        QVERIFY(banner->height() > 20);
+
+        QVERIFY(fixture.check(currentFeed));
+        QTRY_VERIFY(banner->isHidden());
+        QTRY_COMPARE(content->geometry().top(), 0);
+    }
+
+    void bannerTextsAndDownload()
+    {
+        Fixture fixture;
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *banner = new UpdateBanner(*fixture.checker);
+        layout->addWidget(banner);
+        host.show();
+        QVERIFY(fixture.check(newerFeed));
+
+        auto *title = banner->findChild<QLabel *>(QStringLiteral("updateBannerTitle"));
+        auto *subtitle = banner->findChild<QLabel *>(QStringLiteral("updateBannerSubtitle"));
+        auto *download = banner->findChild<QPushButton *>(QStringLiteral("updateBannerDownload"));
+        QVERIFY(title && subtitle && download);
+        QCOMPARE(title->text(), QStringLiteral("Đã có Quillon 3.0"));
+        QVERIFY(title->font().bold());
+        QCOMPARE(subtitle->text(), QStringLiteral("Bạn đang dùng bản 1.4."));
+        QCOMPARE(download->text(), QStringLiteral("Tải bản mới"));
+        QVERIFY(title->isVisible() && subtitle->isVisible() && download->isVisible());
+
+        // The release notes are shown nowhere.
+        for (const QLabel *label : banner->findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(QStringLiteral("Sửa lỗi")), qPrintable(label->text()));
+
+        // The banner follows a change of the interface language at once.
+        Lang::shared().setChoice(AppLanguage::En);
+        QCOMPARE(title->text(), L(QStringLiteral("Đã có %@ %@"), QStringLiteral("Quillon"), QStringLiteral("3.0")));
+        QCOMPARE(subtitle->text(), L(QStringLiteral("Bạn đang dùng bản %@."), QStringLiteral("1.4")));
+        QCOMPARE(download->text(), L(QStringLiteral("Tải bản mới")));
+        QVERIFY(title->text() != QStringLiteral("Đã có Quillon 3.0"));
+        Lang::shared().setChoice(AppLanguage::Vi);
+        QCOMPARE(title->text(), QStringLiteral("Đã có Quillon 3.0"));
+
+        QVERIFY(fixture.opened.isEmpty());
+        QTest::mouseClick(download, Qt::LeftButton);
+        QCOMPARE(fixture.opened.size(), 1);
+        QVERIFY(fixture.opened.first().toString().endsWith(pageURL));
+    }
+
+    void menuItems_data()
+    {
+        QTest::addColumn<QByteArray>("feed"); // empty: no check before building the menu
+        QTest::addColumn<QStringList>("expected");
+
+        const QString check = QStringLiteral("Kiểm tra cập nhật…");
+        QTest::newRow("nothing known") << QByteArray() << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
+        QTest::newRow("running build current") << currentFeed << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
+        QTest::newRow("newer build")
+            << newerFeed
+            << QStringList{QStringLiteral("Ngôn ngữ"), QStringLiteral("Đã có Quillon 3.0. Bấm để tải về."), check,
+                           QStringLiteral("Giới thiệu")};
+    }
+
+    void menuItems()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(QStringList, expected);
+        Fixture fixture;
+        if (!feed.isEmpty())
+            QVERIFY(fixture.check(feed));
+
+        QMenu menu;
+        menu.addAction(QStringLiteral("Ngôn ngữ"));
+        UpdateMenu::addItems(&menu, *fixture.checker);
+        menu.addAction(QStringLiteral("Giới thiệu"));
+        QCOMPARE(titles(menu), expected);
+        QVERIFY(!titles(menu).join(u' ').contains(QStringLiteral("Sửa lỗi")));
+
+        if (expected.size() == 4) {
+            QAction *download = menu.actions().at(1);
+            QVERIFY(!download->icon().isNull());
+            QVERIFY(download->shortcut().isEmpty());
+            download->trigger();
+            QCOMPARE(fixture.opened.size(), 1);
+            QVERIFY(fixture.opened.first().toString().endsWith(pageURL));
+        }
+        QVERIFY(menu.actions().at(expected.size() - 2)->shortcut().isEmpty());
+    }
+
+    void menuCheck_data()
+    {
+        QTest::addColumn<bool>("withAddress");
+        QTest::addColumn<QByteArray>("earlier"); // a periodic check before; empty: none
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("opened");
+
+        const QStringList updateButtons{QStringLiteral("Tải bản mới"), QStringLiteral("Để sau")};
+        const QStringList single{QStringLiteral("OK")};
+        const QString updateText = QStringLiteral("Đã có Quillon 3.0\nBạn đang dùng bản 1.4.");
+        QTest::newRow("newer build, later")
+            << true << QByteArray() << newerFeed << QStringLiteral("Để sau") << updateText << updateButtons << 0;
+        QTest::newRow("newer build, download")
+            << true << QByteArray() << newerFeed << QStringLiteral("Tải bản mới") << updateText << updateButtons << 1;
+        QTest::newRow("running build current")
+            << true << QByteArray() << currentFeed << QString()
+            << QStringLiteral("Bạn đang dùng bản mới nhất (1.4).") << single << 0;
+        QTest::newRow("no feed address")
+            << false << QByteArray() << currentFeed << QString()
+            << QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.") << single << 0;
+        QTest::newRow("no entry")
+            << true << QByteArray() << QByteArray(R"({"apps": []})") << QString()
+            << QStringLiteral("Không tìm thấy thông tin phiên bản.") << single << 0;
+        // An update found earlier wins over this check's failure.
+        QTest::newRow("earlier update, failing check")
+            << true << newerFeed << QByteArray("{") << QStringLiteral("Để sau") << updateText << updateButtons << 0;
+    }
+
+    void menuCheck()
+    {
+        QFETCH(bool, withAddress);
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArray, feed);
+        QFETCH(QString, choice);
+        Fixture fixture(withAddress);
+        if (!earlier.isEmpty())
+            QVERIFY(fixture.check(earlier));
+        serveSignedFeed(fixture.server, fixture.keys, feed);
+
+        QMenu menu;
+        UpdateMenu::addItems(&menu, *fixture.checker);
+        QAction *check = menu.actions().constLast();
+        ModalAnswer answer(choice);
+        QSignalSpy finished(fixture.checker.get(), &UpdateChecker::checkFinished);
+        check->trigger();
+        QCOMPARE(finished.count(), 0); // returns before the check ends
+        QTRY_VERIFY_WITH_TIMEOUT(answer.seen.has_value(), 10000);
+
+        QCOMPARE(answer.seen->title, QStringLiteral("Cập nhật"));
+        QCOMPARE(answer.seen->text, QStringLiteral("Cập nhật"));
+        QTEST(answer.seen->informative, "informative");
+        QFETCH(QStringList, buttons);
+        buttons.sort();
+        QCOMPARE(answer.seen->buttons, buttons);
+        QTRY_COMPARE(fixture.checker->message(), std::optional<QString>());
+        QTEST(int(fixture.opened.size()), "opened");
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void alertShowsMessage()
+    {
+        Fixture fixture;
+        serveSignedFeed(fixture.server, fixture.keys, currentFeed);
+        QWidget host;
+        auto *alert = new UpdateAlert(&host, *fixture.checker);
+        QVERIFY(!fixture.checker->isStarted());
+        host.show();
+        // Showing the view starts the background checks.
+        QTRY_VERIFY(fixture.checker->isStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requests(feedPath), 1, 10000);
+        QCOMPARE(alert->presented(), nullptr);
+
+        QVERIFY(fixture.check(R"({"apps": []})", true));
+        QTRY_VERIFY(alert->presented() && alert->presented()->isVisible());
+        QMessageBox *box = alert->presented();
+        QCOMPARE(box->text(), QStringLiteral("Cập nhật"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Không tìm thấy thông tin phiên bản."));
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
+        box->buttons().first()->click();
+        QTRY_COMPARE(alert->presented(), nullptr);
+        QCOMPARE(fixture.checker->message(), std::optional<QString>());
+
+        // A message cleared elsewhere takes the alert away.
+        QVERIFY(fixture.check(R"({"apps": []})", true));
+        QTRY_VERIFY(alert->presented());
+        fixture.checker->clearMessage();
+        QTRY_COMPARE(alert->presented(), nullptr);
+
+        // A hidden view presents nothing until it is shown again.
+        host.hide();
+        QVERIFY(fixture.check(currentFeed, true));
+        QCOMPARE(alert->presented(), nullptr);
+        host.show();
+        QTRY_VERIFY(alert->presented());
+        QCOMPARE(alert->presented()->informativeText(), QStringLiteral("Bạn đang dùng bản mới nhất (1.4)."));
+        // Showing again starts no second loop.
+        QTest::qWait(200);
+        QCOMPARE(fixture.server.requests(feedPath), 4);
+    }
+
+    void alertWithoutAddressStartsNothing()
+    {
+        Fixture fixture(false);
+        QWidget host;
+        UpdateAlert alert(&host, *fixture.checker);
+        host.show();
+        QTest::qWait(100);
+        QVERIFY(!fixture.checker->isStarted());
+        QCOMPARE(fixture.server.totalRequests(), 0);
+    }
+};
+
+QUILLON_TEST_MAIN_WITH(QApplication, UpdateViewsTest)
+#include "UpdateViewsTest.moc"

@@ -231,23 +231,29 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("copy");
-        QTest::newRow("free") << "note.md" << QStringList{} << "note (xung đột).md";
+        QTest::addColumn<bool>("english");
+        QTest::newRow("free") << "note.md" << QStringList{} << "note (xung đột).md" << false;
         QTest::newRow("taken once")
-            << "note.md" << QStringList{"note (xung đột).md"} << "note (xung đột) 2.md";
+            << "note.md" << QStringList{"note (xung đột).md"} << "note (xung đột) 2.md" << false;
         QTest::newRow("taken twice")
             << "note.md" << QStringList{"note (xung đột).md", "note (xung đột) 2.md"}
-            << "note (xung đột) 3.md";
+            << "note (xung đột) 3.md" << false;
         QTest::newRow("format characters")
-            << "50%@ off.md" << QStringList{} << "50%@ off (xung đột).md";
+            << "50%@ off.md" << QStringList{} << "50%@ off (xung đột).md" << false;
         QTest::newRow("percent d and dots")
-            << "a.b %d %1$@.MD" << QStringList{} << "a.b %d %1$@ (xung đột).md";
+            << "a.b %d %1$@.MD" << QStringList{} << "a.b %d %1$@ (xung đột).md" << false;
         QTest::newRow("taken by a folder")
-            << "n.md" << QStringList{"n (xung đột).md/"} << "n (xung đột) 2.md";
+            << "n.md" << QStringList{"n (xung đột).md/"} << "n (xung đột) 2.md" << false;
+        QTest::newRow("English interface")
+            << "note.md" << QStringList{"note (conflict).md"} << "note (conflict) 2.md" << true;
     }
 
     void conflictNames() {
         QFETCH(QString, note);
         QFETCH(QStringList, taken);
+        QFETCH(bool, english);
+        Lang::shared().setChoice(english ? AppLanguage::En : AppLanguage::Vi);
+        const auto restoreVietnamese = qScopeGuard([] { useVietnamese(); });
         openWith(note, "start");
         for (const QString &name : taken) {
             if (name.endsWith(u'/'))
@@ -262,7 +268,10 @@ private slots:
         QFETCH(QString, copy);
         QCOMPARE(m_store->selectedID(), std::optional<QString>(path(copy)));
         QCOMPARE(readText(path(copy)), title);
-        QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg(title)));
+        if (english)
+            QVERIFY(m_store->message()->startsWith(QStringLiteral("The note “%@ title %d” was just changed")));
+        else
+            QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg(title)));
         for (const QString &name : taken) {
             if (!name.endsWith(u'/'))
                 QCOMPARE(readText(path(name)), QStringLiteral("taken"));

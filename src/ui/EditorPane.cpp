@@ -1,0 +1,230 @@
+#include "ui/EditorPane.h"
+
+#include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "store/NoteStore.h"
+#include "ui/FileReveal.h"
+#include "ui/Icons.h"
+#include "ui/TextStyles.h"
+#include "ui/WordCount.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+
+namespace {
+
+QFrame *separator(QFrame::Shape shape, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    // A hairline, not the frame's default 3-pixel box.
+    if (shape == QFrame::VLine)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+QToolButton *iconButton(const QIcon &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setIconSize({16, 16});
+    return button;
+}
+
+} // namespace
+
+EditorPane::EditorPane(NoteStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_revealer(&FileReveal::reveal)
+{
+    m_stack = new QStackedLayout(this);
+    m_editorForm = buildEditorForm();
+    m_placeholder = buildPlaceholder();
+    m_stack->addWidget(m_editorForm);
+    m_stack->addWidget(m_placeholder);
+
+    connect(&m_store, &NoteStore::notesChanged, this, &EditorPane::refresh);
+    connect(&m_store, &NoteStore::selectedIDChanged, this, &EditorPane::refresh);
+    connect(&m_store, &NoteStore::noteChanged, this, &EditorPane::storeNoteChanged);
+    connect(&Lang::shared(), &Lang::choiceChanged, this, &EditorPane::retranslate);
+    retranslate();
+    refresh();
+}
+
+QWidget *EditorPane::buildEditorForm()
+{
+    auto *form = new QWidget(this);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_editor = new QPlainTextEdit(form);
+    QFont font = m_editor->font();
+    font.setPointSizeF(14);
+    m_editor->setFont(font);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    // No background of its own: the pane shows through.
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(palette);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorPane::editorTextChanged);
+    auto *editorBox = new QVBoxLayout;
+    editorBox->setContentsMargins(8, 8, 8, 8);
+    editorBox->addWidget(m_editor);
+    column->addLayout(editorBox, 1);
+
+    column->addWidget(separator(QFrame::HLine, form));
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    m_wordCount = new QLabel(form);
+    m_wordCount->setFont(TextStyles::caption(m_wordCount->font()));
+    TextStyles::makeSecondary(m_wordCount);
+    bar->addWidget(m_wordCount);
+    bar->addStretch(1);
+    m_reveal = iconButton(Icons::folder(), form);
+    connect(m_reveal, &QToolButton::clicked, this, [this] {
+        if (!m_shownId.isEmpty() && m_revealer)
+            m_revealer(m_shownId);
+    });
+    bar->addWidget(m_reveal);
+    m_delete = iconButton(Icons::trash(), form);
+    connect(m_delete, &QToolButton::clicked, this, &EditorPane::confirmDeletion);
+    bar->addWidget(m_delete);
+    column->addLayout(bar);
+    return form;
+}
+
+QWidget *EditorPane::buildPlaceholder()
+{
+    auto *placeholder = new QWidget(this);
+    auto *column = new QVBoxLayout(placeholder);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto *symbol = new QLabel(placeholder);
+    symbol->setPixmap(Icons::note().pixmap(QSize(40, 40)));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    m_create = new QPushButton(placeholder);
+    connect(m_create, &QPushButton::clicked, this, [this] { m_store.create(); });
+    column->addWidget(m_create, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return placeholder;
+}
+
+bool EditorPane::showsEditor() const
+{
+    return m_stack->currentWidget() == m_editorForm;
+}
+
+void EditorPane::retranslate()
+{
+    m_editor->setAccessibleName(L(QStringLiteral("Nội dung ghi chú")));
+    const QString reveal = L(QStringLiteral("Hiện file trong trình quản lý file"));
+    m_reveal->setToolTip(reveal);
+    m_reveal->setAccessibleName(reveal);
+    const QString remove = L(QStringLiteral("Xoá ghi chú"));
+    m_delete->setToolTip(remove);
+    m_delete->setAccessibleName(remove);
+    m_create->setText(L(QStringLiteral("Tạo ghi chú mới")));
+    m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
+}
+
+const Note *EditorPane::selectedNote() const
+{
+    const std::optional<QString> &id = m_store.selectedID();
+    if (!id)
+        return nullptr;
+    // All notes, not only those the search shows: a hidden selection stays in the editor.
+    for (const Note &note : m_store.notes()) {
+        if (note.id() == *id)
+            return &note;
+    }
+    return nullptr;
+}
+
+void EditorPane::refresh()
+{
+    present(selectedNote());
+}
+
+void EditorPane::present(const Note *note)
+{
+    if (!note) {
+        m_shownId.clear();
+        m_stack->setCurrentWidget(m_placeholder);
+        return;
+    }
+    const bool otherNote = note->id() != m_shownId;
+    if (otherNote || m_editor->toPlainText() != note->text) {
+        // A new document for another note (its own undo history); for the same note only when
+        // its text changed elsewhere (a reload, a conflict).
+        m_loading = true;
+        m_editor->setPlainText(note->text);
+        m_loading = false;
+    }
+    m_shownId = note->id();
+    showWordCount(note->text);
+    m_stack->setCurrentWidget(m_editorForm);
+}
+
+void EditorPane::editorTextChanged()
+{
+    if (m_loading || m_shownId.isEmpty())
+        return;
+    const QString text = m_editor->toPlainText();
+    m_updating = true;
+    m_store.update(m_shownId, text);
+    m_updating = false;
+    showWordCount(text);
+}
+
+void EditorPane::storeNoteChanged(const QString &url)
+{
+    // The change came from this editor: its text is already the note's, and setting it again
+    // would lose the cursor, the selection and the undo history.
+    if (m_updating || url != m_shownId)
+        return;
+    present(selectedNote());
+}
+
+void EditorPane::showWordCount(const QString &text)
+{
+    m_words = WordCount::count(text);
+    m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
+}
+
+void EditorPane::confirmDeletion()
+{
+    const Note *note = selectedNote();
+    if (!note || m_confirmation)
+        return;
+    const QString url = note->id();
+    const QString question = L(QStringLiteral("Xoá ghi chú “%@”?"), note->title());
+    auto *box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *trash = box->addButton(L(QStringLiteral("Chuyển vào Thùng rác")), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(L(QStringLiteral("Huỷ")), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_confirmation = box;
+    connect(box, &QMessageBox::finished, this, [this, box, trash, url] {
+        const bool confirmed = box->clickedButton() == trash;
+        m_confirmation = nullptr;
+        if (confirmed)
+            m_store.deleteNote(url);
+    });
+    box->open();
+}

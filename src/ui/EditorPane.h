@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class NoteStore;
+class Note;
+class QLabel;
+
+class QPlainTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+// The right-hand side of the notes view: the selected note in an editor with its word count and
+// the reveal and delete commands, or, with nothing selected, a placeholder offering a new note.
+// Keeps no copy of the note: typing goes straight to store.update, and the editor is reloaded
+// only when another note is selected or the note's text changed somewhere else.
+class EditorPane : public QWidget {
+    Q_OBJECT
+
+public:
+    // Shows a file in the file manager; swapped in tests so that nothing is launched.
+    using Revealer = std::function<void(const QString &path)>;
+
+    explicit EditorPane(NoteStore &store, QWidget *parent = nullptr);
+
+    QPlainTextEdit *editor() const { return m_editor; }
+    QLabel *wordCountLabel() const { return m_wordCount; }
+    QToolButton *revealButton() const { return m_reveal; }
+    QToolButton *deleteButton() const { return m_delete; }
+    QPushButton *createButton() const { return m_create; }
+
+    // Whether the editor form (and not the placeholder) is showing.
+    bool showsEditor() const;
+    // The file location of the note in the editor, empty with the placeholder.
+    const QString &shownId() const { return m_shownId; }
+    // The delete confirmation while it is open.
+    QMessageBox *deleteConfirmation() const { return m_confirmation; }
+
+    void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
+
+private:
+    QWidget *buildEditorForm();
+    QWidget *buildPlaceholder();
+    void retranslate();
+    void refresh();
+    void present(const Note *note);
+    void editorTextChanged();
+    void storeNoteChanged(const QString &url);
+    void showWordCount(const QString &text);
+    void confirmDeletion();
+    const Note *selectedNote() const;
+
+    NoteStore &m_store;
+    Revealer m_revealer;
+    QString m_shownId;
+    qsizetype m_words = 0;
+    bool m_loading = false;  // the editor's text is being set from the store
+    bool m_updating = false; // the store is taking the editor's text
+    QPointer<QMessageBox> m_confirmation;
+
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_editorForm = nullptr;
+    QWidget *m_placeholder = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QLabel *m_wordCount = nullptr;
+    QToolButton *m_reveal = nullptr;
+    QToolButton *m_delete = nullptr;
+    QPushButton *m_create = nullptr;
+};

@@ -1,0 +1,132 @@
+#include "ui/NoteListModel.h"
+
+#include "lang/Lang.h"
+#include "store/NoteStore.h"
+#include "ui/RowDate.h"
+
+NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+{
+    connect(&m_store, &NoteStore::notesChanged, this, [this] {
+        reindexStore();
+        rebuild();
+    });
+    connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
+    connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
+    reindexStore();
+    rebuild();
+}
+
+void NoteListModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    rebuild();
+}
+
+QString NoteListModel::idAt(int row) const
+{
+    const Note *note = noteAt(row);
+    return note ? note->url : QString();
+}
+
+void NoteListModel::reindexStore()
+{
+    const QList<Note> &notes = m_store.notes();
+    m_storeIndex.clear();
+    m_storeIndex.reserve(notes.size());
+    // From the end, so that the first note of a url wins, as in the store's own lookups.
+    for (qsizetype i = notes.size() - 1; i >= 0; --i)
+        m_storeIndex.insert(notes.at(i).url, int(i));
+}
+
+void NoteListModel::rebuild()
+{
+    const QList<Note> shown = m_store.filtered(m_query);
+    beginResetModel();
+    m_rows.clear();
+    m_rowOf.clear();
+    m_rows.reserve(shown.size());
+    m_rowOf.reserve(shown.size());
+    for (const Note &note : shown) {
+        const int at = m_storeIndex.value(note.url, -1);
+        if (at < 0)
+            continue;
+        m_rowOf.insert(note.url, int(m_rows.size()));
+        m_rows.append(at);
+    }
+    endResetModel();
+}
+
+void NoteListModel::noteChanged(const QString &url)
+{
+    const int row = rowOf(url);
+    if (row < 0)
+        return;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
+}
+
+void NoteListModel::languageChanged()
+{
+    // Dates and the fallback title are worded in the interface language.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+const Note *NoteListModel::noteAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    const int at = m_rows.at(row);
+    const QList<Note> &notes = m_store.notes();
+    return at < notes.size() ? &notes.at(at) : nullptr;
+}
+
+int NoteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant NoteListModel::data(const QModelIndex &index, int role) const
+{
+    const Note *note = noteAt(index.row());
+    if (!note || index.parent().isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case TitleRole:
+        return note->title();
+    case Qt::AccessibleDescriptionRole: {
+        const QString date = RowDate::format(note->modified, Lang::shared().locale());
+        const QString preview = note->preview();
+        return preview.isEmpty() ? date : date + QStringLiteral("  ") + preview;
+    }
+    case Qt::ToolTipRole:
+        return note->title();
+    case IdRole:
+        return note->url;
+    case PreviewRole:
+        return note->preview();
+    case DateTextRole:
+        return RowDate::format(note->modified, Lang::shared().locale());
+    case ModifiedRole:
+        return note->modified;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NoteListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(TitleRole, "title");
+    names.insert(PreviewRole, "preview");
+    names.insert(DateTextRole, "date");
+    names.insert(ModifiedRole, "modified");
+    return names;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+
+class NoteStore;
+class Note;
+
+// The rows of the note list: one per note of store.filtered(query), in that order. Rows point
+// into the store's notes, so every read shows the store's current text. The row set is rebuilt
+// only when the query or the set of notes changes; an edit updates its one row in place.
+class NoteListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, // the note's file location
+        TitleRole,
+        PreviewRole,
+        DateTextRole,              // the modified time as shown, in the interface locale
+        ModifiedRole,
+    };
+
+    explicit NoteListModel(NoteStore &store, QObject *parent = nullptr);
+
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query);
+
+    // The row showing the note, or -1 when the search hides it.
+    int rowOf(const QString &id) const { return m_rowOf.value(id, -1); }
+    QString idAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void reindexStore();
+    void rebuild();
+    void noteChanged(const QString &url);
+    void languageChanged();
+    const Note *noteAt(int row) const;
+
+    NoteStore &m_store;
+    QString m_query;
+    // url -> position in store.notes(); valid until the next notesChanged.
+    QHash<QString, int> m_storeIndex;
+    // row -> position in store.notes(), and back from url to row.
+    QList<int> m_rows;
+    QHash<QString, int> m_rowOf;
+};

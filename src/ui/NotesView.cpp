@@ -1,0 +1,302 @@
+#include "ui/NotesView.h"
+
+#include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "store/NoteStore.h"
+#include "ui/Icons.h"
+#include "ui/LanguageMenu.h"
+#include "ui/NoteListModel.h"
+#include "ui/NoteRowDelegate.h"
+#include "ui/TextStyles.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int viewWidth = 620;
+constexpr int viewHeight = 440;
+constexpr int listColumnWidth = 220;
+
+QFrame *separator(QFrame::Shape shape, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    // A hairline, not the frame's default 3-pixel box.
+    if (shape == QFrame::VLine)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+NotesView::NotesView(NoteStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_model(new NoteListModel(store, this))
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // Exactly as large as the content: a shown banner adds its height to the 620 × 440, and the
+    // view shrinks back when the banner hides.
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    m_bannerSlot = new QHBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    root->addLayout(m_bannerSlot);
+
+    auto *row = new QWidget(this);
+    row->setFixedSize(viewWidth, viewHeight);
+    auto *columns = new QHBoxLayout(row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(buildListColumn());
+    columns->addWidget(separator(QFrame::VLine, row));
+    m_pane = new EditorPane(store, row);
+    m_pane->setAutoFillBackground(true);
+    m_pane->setBackgroundRole(QPalette::Base);
+    columns->addWidget(m_pane, 1);
+    root->addWidget(row, 0, Qt::AlignCenter);
+
+    setTabOrder(m_search, m_list);
+    setTabOrder(m_list, m_pane->editor());
+    setTabOrder(m_pane->editor(), m_pane->revealButton());
+    setTabOrder(m_pane->revealButton(), m_pane->deleteButton());
+    setTabOrder(m_pane->deleteButton(), m_languageMenu);
+    setTabOrder(m_languageMenu, m_newNote);
+
+    connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
+    connect(m_model, &NoteListModel::modelReset, this, [this] {
+        m_syncing = false;
+        selectionFromStore();
+        updateEmptyState();
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &NotesView::selectionFromList);
+    connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
+    connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
+
+    retranslate();
+    selectionFromStore();
+    updateEmptyState();
+}
+
+QWidget *NotesView::buildListColumn()
+{
+    auto *column = new QWidget(this);
+    column->setFixedWidth(listColumnWidth);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(10, 10, 10, 10);
+    header->setSpacing(6);
+    m_search = new QLineEdit(column);
+    m_search->setClearButtonEnabled(true);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, m_model, &NoteListModel::setQuery);
+    header->addWidget(m_search, 1);
+    m_newNote = new QToolButton(column);
+    m_newNote->setIcon(Icons::newNote());
+    m_newNote->setIconSize({16, 16});
+    m_newNote->setAutoRaise(true);
+    connect(m_newNote, &QToolButton::clicked, this, &NotesView::createNote);
+    // An action rather than the button's own shortcut, which clicks only after an animation;
+    // bound to the view so that it works wherever the focus is inside it.
+    auto *shortcut = new QAction(this);
+    shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    shortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QAction::triggered, this, &NotesView::createNote);
+    addAction(shortcut);
+    header->addWidget(m_newNote);
+    stack->addLayout(header);
+
+    // The empty-state text lies over the list, centred.
+    auto *listArea = new QGridLayout;
+    listArea->setContentsMargins(0, 0, 0, 0);
+    m_list = new QListView(column);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new NoteRowDelegate(m_list));
+    m_list->setUniformItemSizes(true); // 10,000 rows lay out without measuring each one
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    listArea->addWidget(m_list, 0, 0);
+    m_empty = new QLabel(column);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    TextStyles::makeSecondary(m_empty);
+    listArea->addWidget(m_empty, 0, 0, Qt::AlignCenter);
+    m_empty->raise();
+    stack->addLayout(listArea, 1);
+
+    stack->addWidget(separator(QFrame::HLine, column));
+
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(10, 6, 10, 6);
+    m_languageMenu = new LanguageMenu(column);
+    footer->addWidget(m_languageMenu);
+    footer->addStretch(1);
+    stack->addLayout(footer);
+    return column;
+}
+
+void NotesView::setTopBanner(QWidget *banner)
+{
+    m_bannerSlot->addWidget(banner, 0, Qt::AlignHCenter);
+}
+
+void NotesView::setRevealer(EditorPane::Revealer revealer)
+{
+    m_pane->setRevealer(std::move(revealer));
+}
+
+void NotesView::retranslate()
+{
+    setLocale(Lang::shared().locale());
+    const QString prompt = L(QStringLiteral("Tìm ghi chú"));
+    m_search->setPlaceholderText(prompt);
+    m_search->setAccessibleName(prompt);
+    const QString newNote = L(QStringLiteral("Ghi chú mới (Ctrl+N)"));
+    m_newNote->setToolTip(newNote);
+    m_newNote->setAccessibleName(newNote);
+    m_list->setAccessibleName(L(QStringLiteral("Ghi chú")));
+    updateEmptyState();
+}
+
+void NotesView::createNote()
+{
+    m_store.create();
+    m_search->clear();
+}
+
+void NotesView::updateEmptyState()
+{
+    // Chosen on whether anything at all was typed: a query of spaces finds "nothing".
+    m_empty->setText(m_model->query().isEmpty() ? L(QStringLiteral("Chưa có ghi chú"))
+                                                : L(QStringLiteral("Không tìm thấy")));
+    m_empty->setVisible(m_model->rowCount() == 0);
+}
+
+void NotesView::selectionFromStore()
+{
+    const std::optional<QString> &id = m_store.selectedID();
+    const int row = id ? m_model->rowOf(*id) : -1;
+    m_syncing = true;
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index);
+    } else {
+        // The search hides the selected note (or there is none): no highlight, selection kept.
+        m_list->selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+void NotesView::selectionFromList()
+{
+    if (m_syncing)
+        return;
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        m_store.setSelectedID(std::nullopt);
+    else
+        m_store.setSelectedID(m_model->idAt(rows.first().row()));
+}
+
+void NotesView::moveSelection(int delta)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const std::optional<QString> &id = m_store.selectedID();
+    const int current = id ? m_model->rowOf(*id) : -1;
+    const int next = current < 0 ? (delta > 0 ? 0 : rows - 1) : qBound(0, current + delta, rows - 1);
+    if (next != current)
+        m_list->selectionModel()->setCurrentIndex(m_model->index(next),
+                                                  QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(m_model->index(next));
+}
+
+bool NotesView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+            moveSelection(1);
+            return true;
+        case Qt::Key_Up:
+            moveSelection(-1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_pane->showsEditor())
+                m_pane->editor()->setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showMessageIfAny();
+}
+
+void NotesView::showMessageIfAny()
+{
+    const std::optional<QString> &message = m_store.message();
+    if (!message) {
+        // Cleared elsewhere: the alert has nothing left to say.
+        if (m_alert) {
+            QMessageBox *alert = m_alert;
+            m_alert = nullptr;
+            alert->close();
+        }
+        return;
+    }
+    // A hidden view shows the message when it next appears.
+    if (m_alert || !isVisible())
+        return;
+    auto *alert = new QMessageBox(QMessageBox::Warning, L(QStringLiteral("Quillon")), *message,
+                                  QMessageBox::NoButton, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *close = alert->addButton(L(QStringLiteral("Đóng")), QMessageBox::RejectRole);
+    alert->setEscapeButton(close);
+    alert->setDefaultButton(close);
+    m_alert = alert;
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        // Only closing writes: the alert never sets a message.
+        if (m_alert != alert)
+            return;
+        m_alert = nullptr;
+        m_store.clearMessage();
+    });
+    alert->open();
+}

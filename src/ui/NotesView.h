@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/EditorPane.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class LanguageMenu;
+class NoteListModel;
+class NoteStore;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+
+class QToolButton;
+
+// The whole notes interface, 620 × 440: the search field, the new-note button, the note list and
+// the language menu on the left; the editor of the selected note on the right. It keeps no notes:
+// it reads the store and turns each user action into one store call. The selection follows the
+// store's selectedID both ways; searching never changes it. A plain widget: the host decides the
+// window around it.
+class NotesView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NotesView(NoteStore &store, QWidget *parent = nullptr);
+
+    // Places a widget (the update banner) along the top edge, centred. The view takes it over.
+    void setTopBanner(QWidget *banner);
+    void setRevealer(EditorPane::Revealer revealer);
+
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *newNoteButton() const { return m_newNote; }
+    QListView *list() const { return m_list; }
+    NoteListModel *model() const { return m_model; }
+    QLabel *emptyLabel() const { return m_empty; }
+    LanguageMenu *languageMenu() const { return m_languageMenu; }
+    EditorPane *editorPane() const { return m_pane; }
+    // The alert showing the store's message while it is open.
+    QMessageBox *messageAlert() const { return m_alert; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildListColumn();
+    void retranslate();
+    void createNote();
+    void updateEmptyState();
+    void selectionFromStore();
+    void selectionFromList();
+    void moveSelection(int delta);
+    void showMessageIfAny();
+
+    NoteStore &m_store;
+    NoteListModel *m_model;
+    bool m_syncing = false; // the list's selection is being set from the store
+    QPointer<QMessageBox> m_alert;
+
+    QHBoxLayout *m_bannerSlot = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_newNote = nullptr;
+    QListView *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+    LanguageMenu *m_languageMenu = nullptr;
+    EditorPane *m_pane = nullptr;
+};

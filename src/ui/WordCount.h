@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace WordCount {
+
+// The number of words of a text: the pieces left after splitting at every separator character
+// and dropping the empty ones. A user-perceived character (so CR LF counts once, and a space with
+// a combining mark stays one character) separates when its first code point is Unicode White_Space
+// or a line break. Punctuation never separates: "a-b" and "a,b" are one word each.
+qsizetype count(const QString &text);
+
+} // namespace WordCount

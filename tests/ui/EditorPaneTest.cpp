@@ -1,0 +1,242 @@
+#include "TestEnvironment.h"
+#include "ViewFixture.h"
+
+#include "lang/Lang.h"
+#include "ui/EditorPane.h"
+#include "ui/NoteListModel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+const QStringList twoNotes{QStringLiteral("Việc cần làm\nmua sữa"), QStringLiteral("Ý tưởng")};
+
+// Types committed text the way an input method delivers it (QTest::keyClicks only takes ASCII).
+void typeText(QWidget *widget, const QString &text)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class EditorPaneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
+
+    void typingReachesTheFileAndTheRow()
+    {
+        ViewFixture f(QStringLiteral("typing"), twoNotes);
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        QCOMPARE(f.view().editorPane()->shownId(), url);
+        QSignalSpy resets(f.view().model(), &QAbstractItemModel::modelReset);
+        QSignalSpy rowChanges(f.view().model(), &QAbstractItemModel::dataChanged);
+
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::Start);
+        typeText(editor, QStringLiteral("Gấp: "));
+        QTest::keyClicks(editor, "ok ");
+
+        const QString expected = QStringLiteral("Gấp: ok ") + twoNotes.at(0);
+        QCOMPARE(f.store().notes().first().text, expected); // at once, in memory
+        QCOMPARE(f.view().model()->index(0).data(NoteListModel::TitleRole).toString(),
+                 QStringLiteral("Gấp: ok Việc cần làm"));
+        QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("7 từ"));
+        // In place: one row updated per keystroke, the list never rebuilt.
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(rowChanges.size() >= 4);
+        for (const QList<QVariant> &change : rowChanges) {
+            QCOMPARE(change.at(0).toModelIndex().row(), 0);
+            QCOMPARE(change.at(1).toModelIndex().row(), 0);
+        }
+        // Written by the store after its save delay.
+        QTRY_COMPARE(ViewFixture::readFile(url), expected);
+    }
+
+    void typingKeepsCursorSelectionAndUndo()
+    {
+        ViewFixture f(QStringLiteral("cursor"), twoNotes);
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        editor->setFocus();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(4); // inside "Việc"
+        editor->setTextCursor(cursor);
+        QTest::keyClicks(editor, "xy");
+        QCOMPARE(editor->textCursor().position(), 6);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Việcxy cần làm\nmua sữa"));
+
+        cursor = editor->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(3, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("Việc"));
+
+        QVERIFY(editor->document()->isUndoAvailable());
+        editor->undo();
+        QCOMPARE(editor->toPlainText(), twoNotes.at(0));
+        // The undo is an edit like any other: it reaches the store.
+        QCOMPARE(f.store().notes().first().text, twoNotes.at(0));
+    }
+
+    void changeElsewhereReloadsTheEditor()
+    {
+        ViewFixture f(QStringLiteral("external"), twoNotes);
+        QVERIFY(f.showActive());
+        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        ViewFixture::writeFile(url, "Sửa bằng trình khác");
+        f.store().reload();
+        QCOMPARE(f.view().editorPane()->shownId(), url);
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), QStringLiteral("Sửa bằng trình khác"));
+        QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
+        // Loading the text was not an edit: nothing is waiting to be saved.
+        QCOMPARE(f.store().pendingCount(), 0);
+    }
+
+    void selectingAnotherNoteStartsAFreshDocument()
+    {
+        ViewFixture f(QStringLiteral("switch"), twoNotes);
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        QTest::keyClicks(editor, "abc");
+        f.store().setSelectedID(f.notePath(QStringLiteral("note-1.md")));
+        QCOMPARE(editor->toPlainText(), twoNotes.at(1));
+        QVERIFY(!editor->document()->isUndoAvailable()); // no undoing into the other note
+        QCOMPARE(f.store().notes().at(1).text, twoNotes.at(1));
+    }
+
+    void wordCountWording_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("vi none") << "" << AppLanguage::Vi << "0 từ";
+        QTest::newRow("vi one") << "một" << AppLanguage::Vi << "1 từ";
+        QTest::newRow("en none") << " \n\t" << AppLanguage::En << "0 words";
+        QTest::newRow("en one") << "one" << AppLanguage::En << "1 word";
+        QTest::newRow("en two") << QStringLiteral("one\u2028two") << AppLanguage::En << "2 words";
+    }
+
+    void wordCountWording()
+    {
+        QFETCH(QString, text);
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, label);
+        ViewFixture f(QStringLiteral("words"), {text});
+        Lang::shared().setChoice(language);
+        QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), label);
+        Lang::shared().setChoice(AppLanguage::Vi);
+    }
+
+    void deleteConfirmation_data()
+    {
+        QTest::addColumn<QString>("answer"); // the button clicked, or "escape"
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("move to trash") << "Chuyển vào Thùng rác" << true;
+        QTest::newRow("cancel") << "Huỷ" << false;
+        QTest::newRow("dismissed") << "escape" << false;
+    }
+
+    void deleteConfirmation()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        ViewFixture f(QStringLiteral("delete"), twoNotes);
+        QVERIFY(f.showActive());
+        EditorPane *pane = f.view().editorPane();
+        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        QTest::mouseClick(pane->deleteButton(), Qt::LeftButton);
+        QPointer<QMessageBox> box(pane->deleteConfirmation());
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Xoá ghi chú “Việc cần làm”?"));
+        QVERIFY(QFile::exists(url)); // asking deletes nothing
+        QVERIFY(buttonNamed(box, QStringLiteral("Chuyển vào Thùng rác")));
+        QVERIFY(buttonNamed(box, QStringLiteral("Huỷ")));
+
+        if (answer == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(buttonNamed(box, answer), Qt::LeftButton);
+
+        QVERIFY(!pane->deleteConfirmation());
+        QTRY_VERIFY(!box);
+        QCOMPARE(QFile::exists(url), !deleted);
+        QCOMPARE(f.store().notes().size(), deleted ? 1 : 2);
+        const QString expectedShown = deleted ? f.notePath(QStringLiteral("note-1.md")) : url;
+        QCOMPARE(pane->shownId(), expectedShown);
+        QCOMPARE(f.view().list()->currentIndex().data(NoteListModel::IdRole).toString(), expectedShown);
+        QCOMPARE(ViewFixture::readFile(url).isEmpty(), deleted);
+    }
+
+    void deletingTheOnlyNoteLeavesThePlaceholder()
+    {
+        ViewFixture f(QStringLiteral("delete-last"), {QString()});
+        QVERIFY(f.showActive());
+        EditorPane *pane = f.view().editorPane();
+        QTest::mouseClick(pane->deleteButton(), Qt::LeftButton);
+        QMessageBox *box = pane->deleteConfirmation();
+        QVERIFY(box);
+        // An empty note is named by the fallback title.
+        QCOMPARE(box->text(), QStringLiteral("Xoá ghi chú “Ghi chú mới”?"));
+        QTest::mouseClick(buttonNamed(box, QStringLiteral("Chuyển vào Thùng rác")), Qt::LeftButton);
+        QVERIFY(f.store().notes().isEmpty());
+        QVERIFY(!f.store().selectedID());
+        QVERIFY(!pane->showsEditor());
+        QVERIFY(f.view().emptyLabel()->isVisible());
+        QCOMPARE(f.view().emptyLabel()->text(), QStringLiteral("Chưa có ghi chú"));
+        QVERIFY(QDir(f.folder()).entryList({"*.md"}, QDir::Files).isEmpty());
+    }
+
+    void revealShowsTheNoteFile()
+    {
+        ViewFixture f(QStringLiteral("reveal"), twoNotes);
+        QVERIFY(f.showActive());
+        f.store().setSelectedID(f.notePath(QStringLiteral("note-1.md")));
+        QTest::mouseClick(f.view().editorPane()->revealButton(), Qt::LeftButton);
+        QCOMPARE(f.revealed, QStringList{f.notePath(QStringLiteral("note-1.md"))});
+    }
+
+    void placeholderButtonCreatesANoteAndKeepsTheSearch()
+    {
+        ViewFixture f(QStringLiteral("placeholder"), twoNotes);
+        QVERIFY(f.showActive());
+        f.store().setSelectedID(std::nullopt);
+        f.view().searchField()->setText(QStringLiteral("sữa"));
+        EditorPane *pane = f.view().editorPane();
+        QVERIFY(!pane->showsEditor());
+        QTest::mouseClick(pane->createButton(), Qt::LeftButton);
+
+        QCOMPARE(f.store().notes().size(), 3);
+        const QString created = f.store().notes().first().url;
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(created));
+        QVERIFY(pane->showsEditor());
+        QCOMPARE(pane->shownId(), created);
+        QCOMPARE(f.view().searchField()->text(), QStringLiteral("sữa"));
+        // The empty new note does not match the search, so the list does not show it.
+        QCOMPARE(f.rowTitles(), QStringList{QStringLiteral("Việc cần làm")});
+        QVERIFY(QFile::exists(created));
+    }
+};
+
+QUILLON_TEST_MAIN_WITH(QApplication, EditorPaneTest)
+#include "EditorPaneTest.moc"

@@ -1,0 +1,325 @@
+#include "TestEnvironment.h"
+#include "ViewFixture.h"
+
+#include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "ui/EditorPane.h"
+#include "ui/NoteListModel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+const QStringList threeNotes{
+    QStringLiteral("# Chào mừng đến Quillon\nBấm Ctrl+Alt+N"),
+    QStringLiteral("Mua sữa\nvà bánh mì"),
+    QStringLiteral("Đi chợ Bến Thành"),
+};
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class NotesViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
+
+    void layoutHasTheStatedSizes()
+    {
+        ViewFixture f(QStringLiteral("layout"), threeNotes);
+        QVERIFY(f.showActive());
+        QCOMPARE(f.view().size(), QSize(620, 440));
+        QCOMPARE(f.view().list()->parentWidget()->width(), 220);
+        // The editor pane takes the rest of the row, beside a 1-pixel separator.
+        QCOMPARE(f.view().editorPane()->width(), 620 - 220 - 1);
+        QCOMPARE(f.view().windowFlags() & Qt::WindowType_Mask, Qt::Window); // a plain widget
+    }
+
+    void bannerSitsAboveTheContent()
+    {
+        ViewFixture f(QStringLiteral("banner"), threeNotes);
+        auto *banner = new QLabel(QStringLiteral("banner"));
+        banner->setFixedSize(300, 30);
+        f.view().setTopBanner(banner);
+        QVERIFY(f.showActive());
+        QCOMPARE(banner->parentWidget(), &f.view());
+        QCOMPARE(banner->geometry(), QRect((f.view().width() - 300) / 2, 0, 300, 30));
+        const QWidget *row = f.view().editorPane()->parentWidget();
+        QCOMPARE(row->y(), 30);
+        QCOMPARE(row->size(), QSize(620, 440));
+        QCOMPARE(f.view().size(), QSize(620, 470));
+        banner->hide();
+        QTRY_COMPARE(row->y(), 0);
+        QCOMPARE(f.view().size(), QSize(620, 440));
+    }
+
+    void searchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("emptyText");
+
+        const QStringList all{"Chào mừng đến Quillon", "Mua sữa", "Đi chợ Bến Thành"};
+        QTest::newRow("empty") << "" << all << "";
+        QTest::newRow("only spaces") << "   " << all << "";
+        QTest::newRow("without accents") << "chao mung" << QStringList{"Chào mừng đến Quillon"} << "";
+        QTest::newRow("capitals with accents") << "SỮA" << QStringList{"Mua sữa"} << "";
+        QTest::newRow("d finds đ") << "di cho" << QStringList{"Đi chợ Bến Thành"} << "";
+        QTest::newRow("second line") << "banh mi" << QStringList{"Mua sữa"} << "";
+        QTest::newRow("file name is not searched") << "note-0" << QStringList{} << "Không tìm thấy";
+        QTest::newRow("nothing") << "xyz" << QStringList{} << "Không tìm thấy";
+    }
+
+    void searchFiltersTheList()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, emptyText);
+        ViewFixture f(QStringLiteral("search"), threeNotes);
+        QVERIFY(f.showActive());
+        QLineEdit *search = f.view().searchField();
+        search->setFocus();
+        // Typed like a user, accented letters as one committed text each.
+        for (const QChar c : query) {
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(search->text(), query);
+        QCOMPARE(f.rowTitles(), titles);
+        QCOMPARE(f.view().emptyLabel()->isVisible(), titles.isEmpty());
+        if (titles.isEmpty())
+            QCOMPARE(f.view().emptyLabel()->text(), emptyText);
+    }
+
+    void emptyStoreShowsNoNotesAndPlaceholder_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("emptyText");
+        QTest::newRow("no search") << "" << "Chưa có ghi chú";
+        QTest::newRow("spaces") << "  " << "Không tìm thấy";
+        QTest::newRow("word") << "abc" << "Không tìm thấy";
+    }
+
+    void emptyStoreShowsNoNotesAndPlaceholder()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, emptyText);
+        ViewFixture f(QStringLiteral("empty"), {});
+        QVERIFY(f.showActive());
+        f.view().searchField()->setText(query);
+        QVERIFY(f.view().emptyLabel()->isVisible());
+        QCOMPARE(f.view().emptyLabel()->text(), emptyText);
+        QVERIFY(!f.view().editorPane()->showsEditor());
+        QVERIFY(f.view().editorPane()->createButton()->isVisible());
+    }
+
+    void searchNeverChangesTheSelection()
+    {
+        ViewFixture f(QStringLiteral("keep-selection"), threeNotes);
+        QVERIFY(f.showActive());
+        const QString second = f.notePath(QStringLiteral("note-1.md"));
+        f.store().setSelectedID(second);
+        f.view().searchField()->setText(QStringLiteral("chao"));
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QVERIFY(f.view().list()->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(f.view().editorPane()->shownId(), second);
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(1));
+
+        f.view().searchField()->clear();
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QCOMPARE(f.view().list()->currentIndex().row(), 1);
+        QVERIFY(f.view().list()->selectionModel()->isRowSelected(1, {}));
+    }
+
+    void ctrlNClearsSearchAndSelectsTheNewNote()
+    {
+        ViewFixture f(QStringLiteral("ctrl-n"), threeNotes);
+        QVERIFY(f.showActive());
+        f.view().searchField()->setText(QStringLiteral("sữa"));
+        f.view().editorPane()->editor()->setFocus();
+        QTest::keyClick(f.view().editorPane()->editor(), Qt::Key_N, Qt::ControlModifier);
+
+        QCOMPARE(f.store().notes().size(), 4);
+        const QString created = f.store().notes().first().url;
+        QVERIFY(!threeNotes.contains(ViewFixture::readFile(created)));
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(created));
+        QVERIFY(f.view().searchField()->text().isEmpty());
+        QCOMPARE(f.view().model()->rowCount(), 4);
+        QCOMPARE(f.view().model()->idAt(0), created);
+        QVERIFY(f.view().list()->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(f.rowTitles().first(), QStringLiteral("Ghi chú mới"));
+        QVERIFY(f.view().editorPane()->editor()->toPlainText().isEmpty());
+        // The ctrl+N typed into the editor did not become text.
+        QCOMPARE(f.store().notes().at(1).text, threeNotes.at(0));
+    }
+
+    void choosingARowDrivesTheEditor()
+    {
+        ViewFixture f(QStringLiteral("click"), threeNotes);
+        QVERIFY(f.showActive());
+        QListView *list = f.view().list();
+        const QRect row = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(f.notePath(QStringLiteral("note-2.md"))));
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(2));
+        QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
+    }
+
+    void storeSelectionMovesTheHighlight()
+    {
+        ViewFixture f(QStringLiteral("store-select"), threeNotes);
+        QVERIFY(f.showActive());
+        f.store().setSelectedID(f.notePath(QStringLiteral("note-1.md")));
+        QVERIFY(f.view().list()->selectionModel()->isRowSelected(1, {}));
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(1));
+        f.store().setSelectedID(std::nullopt);
+        QVERIFY(f.view().list()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(!f.view().editorPane()->showsEditor());
+    }
+
+    void searchFieldKeys()
+    {
+        ViewFixture f(QStringLiteral("keys"), threeNotes);
+        QVERIFY(f.showActive());
+        QLineEdit *search = f.view().searchField();
+        search->setFocus();
+        const QString first = f.notePath(QStringLiteral("note-0.md"));
+        const QString second = f.notePath(QStringLiteral("note-1.md"));
+        const QString third = f.notePath(QStringLiteral("note-2.md"));
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(first));
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(search, Qt::Key_Down); // stays on the last row
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(third));
+        QTest::keyClick(search, Qt::Key_Up);
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QCOMPARE(search->text(), QString());
+        QVERIFY(search->hasFocus());
+
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(f.view().editorPane()->editor()->hasFocus());
+        QCOMPARE(f.view().editorPane()->shownId(), second);
+    }
+
+    void tabOrderIsSearchListEditor()
+    {
+        ViewFixture f(QStringLiteral("tabs"), threeNotes);
+        QVERIFY(f.showActive());
+        f.view().searchField()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.view().list());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.view().editorPane()->editor());
+    }
+
+    void controlsHaveAccessibleNames()
+    {
+        ViewFixture f(QStringLiteral("a11y"), threeNotes);
+        NotesView &view = f.view();
+        QCOMPARE(view.searchField()->accessibleName(), QStringLiteral("Tìm ghi chú"));
+        QCOMPARE(view.searchField()->placeholderText(), QStringLiteral("Tìm ghi chú"));
+        QCOMPARE(view.newNoteButton()->accessibleName(), QStringLiteral("Ghi chú mới (Ctrl+N)"));
+        QCOMPARE(view.newNoteButton()->toolTip(), QStringLiteral("Ghi chú mới (Ctrl+N)"));
+        QCOMPARE(view.list()->accessibleName(), QStringLiteral("Ghi chú"));
+        QCOMPARE(view.editorPane()->editor()->accessibleName(), QStringLiteral("Nội dung ghi chú"));
+        QCOMPARE(view.editorPane()->revealButton()->accessibleName(),
+                 QStringLiteral("Hiện file trong trình quản lý file"));
+        QCOMPARE(view.editorPane()->deleteButton()->accessibleName(), QStringLiteral("Xoá ghi chú"));
+
+        const QModelIndex row = view.model()->index(1);
+        QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Mua sữa"));
+        const QString date = row.data(NoteListModel::DateTextRole).toString();
+        QVERIFY(!date.isEmpty());
+        QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), date + "  và bánh mì");
+        // No preview: the description is the date alone.
+        QCOMPARE(view.model()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
+                 view.model()->index(2).data(NoteListModel::DateTextRole).toString());
+    }
+
+    void messageAlertClearsTheMessage_data()
+    {
+        QTest::addColumn<bool>("presentAtStart");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("present when shown, closed with its button") << true << false;
+        QTest::newRow("arrives while shown, closed with Escape") << false << true;
+    }
+
+    void messageAlertClearsTheMessage()
+    {
+        QFETCH(bool, presentAtStart);
+        QFETCH(bool, byEscape);
+        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("alert"));
+        // A note file that is not UTF-8 is reported by the store when it loads the folder.
+        auto writeUnreadable = [&folder] {
+            ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xff\xfe\xfa");
+        };
+        if (presentAtStart)
+            writeUnreadable();
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        NoteStore store;
+        NotesView view(store);
+        QCOMPARE(bool(store.message()), presentAtStart);
+        QVERIFY(!view.messageAlert()); // nothing while hidden
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (!presentAtStart) {
+            QVERIFY(!view.messageAlert());
+            writeUnreadable();
+            store.reload();
+        }
+        QVERIFY(store.message());
+        QMessageBox *alert = view.messageAlert();
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(alert->text(), *store.message());
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Quillon"));
+        QCOMPARE(alert->buttons().size(), 1);
+        QPushButton *close = buttonNamed(alert, QStringLiteral("Đóng"));
+        QVERIFY(close);
+        QPointer<QMessageBox> watched(alert);
+        if (byEscape)
+            QTest::keyClick(alert, Qt::Key_Escape);
+        else
+            QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!store.message());
+        QVERIFY(!view.messageAlert());
+        QTRY_VERIFY(!watched);
+    }
+
+    void messageClearedElsewhereClosesTheAlert()
+    {
+        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("alert-gone"));
+        ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        NoteStore store;
+        NotesView view(store);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPointer<QMessageBox> alert(view.messageAlert());
+        QVERIFY(alert);
+        QSignalSpy changes(&store, &NoteStore::messageChanged);
+        store.clearMessage();
+        QTRY_VERIFY(!alert || !alert->isVisible());
+        // Closing did not write again: the one change is the store's own.
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(!view.messageAlert());
+    }
+};
+
+QUILLON_TEST_MAIN_WITH(QApplication, NotesViewTest)
+#include "NotesViewTest.moc"

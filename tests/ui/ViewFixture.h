@@ -1,0 +1,80 @@
+#pragma once
+
+#include "store/NoteStore.h"
+#include "ui/NotesView.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A notes folder of real files, the store that loads it and the view on top. The notes are
+// written with falling modification times, so the list shows them in the order given.
+class ViewFixture {
+public:
+    ViewFixture(const QString &folderName, const QStringList &texts,
+                const QDateTime &newest = QDateTime(QDate(2024, 5, 3), QTime(14, 5), Qt::UTC))
+        : m_folder(TestEnvironment::instance().makeFolder(folderName))
+    {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString path = notePath(QStringLiteral("note-%1.md").arg(i));
+            writeFile(path, texts.at(i).toUtf8());
+            QFile file(path);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(newest.addSecs(-3600 * i), QFileDevice::FileModificationTime);
+        }
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+            .setValue(NoteStore::folderKey, m_folder);
+        m_store = std::make_unique<NoteStore>();
+        m_view = std::make_unique<NotesView>(*m_store);
+        m_view->setRevealer([this](const QString &path) { revealed.append(path); });
+    }
+
+    NoteStore &store() { return *m_store; }
+    NotesView &view() { return *m_view; }
+    const QString &folder() const { return m_folder; }
+    QString notePath(const QString &name) const { return QDir(m_folder).filePath(name); }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        file.write(bytes);
+    }
+
+    static QString readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Shows the view as the active window, so that shortcuts and focus work.
+    bool showActive()
+    {
+        m_view->show();
+        m_view->activateWindow();
+        return QTest::qWaitForWindowActive(m_view.get());
+    }
+
+    // The titles of the list's rows, top to bottom.
+    QStringList rowTitles() const
+    {
+        QStringList titles;
+        const QAbstractItemModel *model = m_view->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            titles << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        return titles;
+    }
+
+    QStringList revealed;
+
+private:
+    QString m_folder;
+    std::unique_ptr<NoteStore> m_store;
+    std::unique_ptr<NotesView> m_view;
+};

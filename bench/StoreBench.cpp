@@ -1,0 +1,408 @@
+// Store costs on real files: loading a folder (cold and with the search keys kept), the first
+// search after a load, saving one note and one keystroke, each beside a plain baseline measured
+// in the same run. Every program run works in a fresh temporary home folder.
+#include "NoteCorpus.h"
+#include "store/NoteFiles.h"
+#include "store/NoteStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString g_home;
+
+// A folder of `count` note files, written once per size and reused by every benchmark.
+struct Folder {
+    QString path;
+    QList<QByteArray> utf8;
+    qint64 bytes = 0;
+};
+
+bool writeAll(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QString fileName(int index)
+{
+    return QStringLiteral("note-%1.md").arg(index, 5, 10, QLatin1Char('0'));
+}
+
+const Folder &folder(int count)
+{
+    static std::map<int, std::unique_ptr<Folder>> cache;
+    auto &slot = cache[count];
+    if (!slot) {
+        slot = std::make_unique<Folder>();
+        slot->path = g_home + QStringLiteral("/notes-%1").arg(count);
+        QDir().mkpath(slot->path);
+        slot->utf8 = NoteCorpus::notes(count);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray &bytes = slot->utf8.at(i);
+            if (!writeAll(QFile::encodeName(slot->path + u'/' + fileName(i)), bytes)) {
+                std::fprintf(stderr, "cannot write the notes of %s\n", qPrintable(slot->path));
+                std::exit(1);
+            }
+            slot->bytes += bytes.size();
+        }
+        // Written back now, so that the dirty pages do not slow the durable writes measured later.
+        const int fd = ::open(QFile::encodeName(slot->path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    return *slot;
+}
+
+// A store on that folder, through the same setting the app uses. It loads the folder, with no
+// search keys yet.
+std::unique_ptr<NoteStore> openStore(const Folder &notes)
+{
+    QSettings settings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
+    settings.setValue(NoteStore::folderKey, notes.path);
+    settings.sync();
+    return std::make_unique<NoteStore>();
+}
+
+bool holdsAll(benchmark::State &state, const NoteStore &store, const Folder &notes)
+{
+    if (store.folder() != notes.path || store.notes().size() != notes.utf8.size() ||
+        !store.unreadable().isEmpty()) {
+        state.SkipWithError("the store did not load the benchmark folder");
+        return false;
+    }
+    return true;
+}
+
+// --- Loading ---------------------------------------------------------------------------------
+
+// What any program must do at least: list the folder and read every file into memory.
+std::vector<std::string> readPlainly(const QString &path)
+{
+    std::vector<std::string> contents;
+    const QByteArray base = QFile::encodeName(path) + '/';
+    DIR *dir = ::opendir(base.constData());
+    if (!dir)
+        return contents;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = ::open((base + entry->d_name).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        ::fstat(fd, &info);
+        std::string bytes(size_t(info.st_size), '\0');
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        bytes.resize(done);
+        ::close(fd);
+        contents.push_back(std::move(bytes));
+    }
+    ::closedir(dir);
+    return contents;
+}
+
+void loadOurs(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const std::unique_ptr<NoteStore> store = openStore(notes);
+    if (!holdsAll(state, *store, notes))
+        return;
+    for (auto _ : state)
+        store->reload();
+    holdsAll(state, *store, notes);
+    state.SetBytesProcessed(notes.bytes * state.iterations());
+}
+
+// Nothing changed on disk and every search key was built before: reload keeps the keys.
+void reloadOurs(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const std::unique_ptr<NoteStore> store = openStore(notes);
+    if (!holdsAll(state, *store, notes))
+        return;
+    benchmark::DoNotOptimize(store->filtered(QStringLiteral("ghi chú")));
+    for (auto _ : state)
+        store->reload();
+    holdsAll(state, *store, notes);
+    state.SetBytesProcessed(notes.bytes * state.iterations());
+}
+
+void loadBaseline(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    size_t files = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> contents = readPlainly(notes.path);
+        files = contents.size();
+        benchmark::DoNotOptimize(contents.data());
+    }
+    if (files != size_t(notes.utf8.size()))
+        state.SkipWithError("the baseline did not read every file");
+    state.SetBytesProcessed(notes.bytes * state.iterations());
+}
+
+// --- First search after a load ---------------------------------------------------------------
+
+// Words that occur in the notes but seldom together: nearly every note is scanned to its end.
+const QString query = QStringLiteral("Cuộc họp Đà Nẵng quên");
+
+void firstSearchOurs(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    std::unique_ptr<NoteStore> store;
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.reset();
+        // Freed memory goes back to the system, so that the keys need fresh pages as after a
+        // start of the app, whatever the earlier benchmarks left in the heap.
+        ::malloc_trim(0);
+        store = openStore(notes); // a fresh load: no search key exists yet
+        state.ResumeTiming();
+        matches = store->filtered(query).size();
+    }
+    if (store)
+        holdsAll(state, *store, notes);
+    state.counters["matches"] = double(matches);
+    state.SetBytesProcessed(notes.bytes * state.iterations());
+}
+
+void firstSearchBaseline(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const QByteArray raw = query.toUtf8();
+    const std::string_view needle(raw.constData(), size_t(raw.size()));
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (const QByteArray &note : notes.utf8) {
+            const std::string_view haystack(note.constData(), size_t(note.size()));
+            matches += haystack.find(needle) != std::string_view::npos ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = double(matches);
+    state.SetBytesProcessed(notes.bytes * state.iterations());
+}
+
+// --- Saving one note and typing ----------------------------------------------------------------
+
+// Two versions of one note in the middle of the folder; alternating them makes every update a
+// real change.
+struct Edit {
+    QString url;
+    QString texts[2];
+};
+
+Edit editOf(const Folder &notes)
+{
+    const int index = int(notes.utf8.size() / 2);
+    Edit edit;
+    edit.url = notes.path + u'/' + fileName(index);
+    edit.texts[0] = QString::fromUtf8(notes.utf8.at(index)) + QStringLiteral("\nThêm một dòng.");
+    edit.texts[1] = edit.texts[0] + QStringLiteral(" Và một câu nữa.");
+    return edit;
+}
+
+void saveOurs(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const std::unique_ptr<NoteStore> store = openStore(notes);
+    if (!holdsAll(state, *store, notes))
+        return;
+    const Edit edit = editOf(notes);
+    const quint64 writesBefore = NoteFiles::writeCount();
+    int turn = 0;
+    for (auto _ : state) {
+        store->update(edit.url, edit.texts[turn ^= 1]);
+        store->flush();
+    }
+    if (NoteFiles::writeCount() - writesBefore != quint64(state.iterations()) ||
+        store->hasUnsavedText() || store->message())
+        state.SkipWithError("not every save wrote the note");
+    // Leave the folder as the other benchmarks expect it.
+    store->update(edit.url, QString::fromUtf8(notes.utf8.at(notes.utf8.size() / 2)));
+    store->flush();
+}
+
+// The same bytes written with no care for crashes: open, write, close.
+void saveBaseline(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const Edit edit = editOf(notes);
+    const QByteArray bytes[2] = {edit.texts[0].toUtf8(), edit.texts[1].toUtf8()};
+    const QByteArray path = QFile::encodeName(notes.path + QStringLiteral("/scratch.txt"));
+    int turn = 0;
+    bool written = true;
+    for (auto _ : state)
+        written = writeAll(path, bytes[turn ^= 1]) && written;
+    if (!written)
+        state.SkipWithError("plain write failed");
+    ::unlink(path.constData());
+}
+
+// What a durable replacement costs at least: a temporary file written, flushed to the disk and
+// renamed over the old one.
+void saveDurableBaseline(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const Edit edit = editOf(notes);
+    const QByteArray bytes[2] = {edit.texts[0].toUtf8(), edit.texts[1].toUtf8()};
+    const QByteArray path = QFile::encodeName(notes.path + QStringLiteral("/scratch.txt"));
+    const QByteArray temporary = path + ".tmp";
+    int turn = 0;
+    bool written = true;
+    for (auto _ : state) {
+        const QByteArray &data = bytes[turn ^= 1];
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              0644);
+        written = fd >= 0 && written;
+        if (fd < 0)
+            continue;
+        written = ::write(fd, data.constData(), size_t(data.size())) == data.size() && written;
+        written = ::fsync(fd) == 0 && written;
+        written = ::close(fd) == 0 && written;
+        written = ::rename(temporary.constData(), path.constData()) == 0 && written;
+    }
+    if (!written)
+        state.SkipWithError("durable write failed");
+    ::unlink(path.constData());
+}
+
+void keystrokeOurs(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const std::unique_ptr<NoteStore> store = openStore(notes);
+    if (!holdsAll(state, *store, notes))
+        return;
+    const Edit edit = editOf(notes);
+    int turn = 0;
+    for (auto _ : state)
+        store->update(edit.url, edit.texts[turn ^= 1]);
+    if (store->pendingCount() != 1)
+        state.SkipWithError("the keystrokes did not reach the note");
+    // Dropping the store drops the pending save: the file keeps its text.
+}
+
+// The least a keystroke can cost: the new text takes the place of the old one.
+void keystrokeBaseline(benchmark::State &state)
+{
+    const Folder &notes = folder(int(state.range(0)));
+    const Edit edit = editOf(notes);
+    QString held;
+    int turn = 0;
+    for (auto _ : state) {
+        held = edit.texts[turn ^= 1];
+        benchmark::DoNotOptimize(held);
+    }
+}
+
+using Function = void (*)(benchmark::State &);
+
+// iterations: how many runs for 1k, 10k and 50k notes; 0 lets the library choose (cheap cases).
+// Fixed counts keep the run short: every store benchmark loads its folder once more untimed.
+void add(const char *name, Function function, std::array<int, 3> iterations,
+         benchmark::TimeUnit unit)
+{
+    const int counts[3] = {1000, 10000, 50000};
+    for (int i = 0; i < 3; ++i) {
+        benchmark::internal::Benchmark *b =
+            benchmark::RegisterBenchmark(name, function)->Arg(counts[i])->Unit(unit);
+        if (iterations[size_t(i)] > 0)
+            b->Iterations(iterations[size_t(i)]);
+        else
+            b->MinTime(0.1);
+    }
+}
+
+void registerAll()
+{
+    using benchmark::kMicrosecond;
+    using benchmark::kMillisecond;
+    add("load folder/ours", loadOurs, {30, 8, 3}, kMillisecond);
+    add("load folder/baseline", loadBaseline, {30, 8, 3}, kMillisecond);
+    add("reload unchanged/ours", reloadOurs, {30, 8, 3}, kMillisecond);
+    add("reload unchanged/baseline", loadBaseline, {30, 8, 3}, kMillisecond);
+    add("first search/ours", firstSearchOurs, {20, 5, 2}, kMillisecond);
+    add("first search/baseline", firstSearchBaseline, {20, 5, 2}, kMillisecond);
+    add("save/ours", saveOurs, {100, 100, 100}, kMicrosecond);
+    add("save/baseline", saveBaseline, {0, 0, 0}, kMicrosecond);
+    add("save/baseline-durable", saveDurableBaseline, {100, 100, 100}, kMicrosecond);
+    add("keystroke/ours", keystrokeOurs, {20000, 20000, 20000}, kMicrosecond);
+    add("keystroke/baseline", keystrokeBaseline, {0, 0, 0}, kMicrosecond);
+}
+
+// The store reads and writes below HOME and the settings live below XDG_CONFIG_HOME: point all
+// of them into a fresh folder before Qt reads them.
+bool makeHome()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return false;
+    g_home = QString::fromLocal8Bit(pattern.c_str());
+    const std::string config = pattern + "/.config";
+    const std::string data = pattern + "/.local/share";
+    ::setenv("HOME", pattern.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!makeHome()) {
+        std::perror("cannot create a temporary home folder");
+        return 1;
+    }
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (!QDir(g_home).removeRecursively())
+        status = 1;
+    return status;
+}

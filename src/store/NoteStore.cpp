@@ -122,6 +122,17 @@ void NoteStore::insertAtTop(const Note &note) {
     emit notesChanged();
 }
 
+std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &url) const {
+    // Same modification and status-change times, size and inode as when the store last read or
+    // wrote the file: its content is the note's diskText, so the file need not be read again.
+    const int i = indexOf(url);
+    const auto known = m_stamps.constFind(url);
+    if (i < 0 || known == m_stamps.cend() || NoteFiles::stamp(url) != *known)
+        return std::nullopt;
+    const Note &note = m_notes.at(i);
+    return Note(url, note.diskText, note.diskModified, note.diskModified, note.diskText);
+}
+
 void NoteStore::reload() {
     const QString folder = listingFolder();
     QDir().mkpath(folder);
@@ -138,6 +149,11 @@ void NoteStore::reload() {
         if (entry.suffix().toLower() != QLatin1String("md"))
             continue;
         const QString url = QDir(folder).filePath(entry.fileName());
+        if (const std::optional<Note> known = unchangedSinceLastSeen(url)) {
+            stamps.insert(url, m_stamps.value(url));
+            loaded.append(*known);
+            continue;
+        }
         NoteFiles::ReadResult read = NoteFiles::read(url);
         if (!read.text) {
             unreadable.append(url);

@@ -95,6 +95,7 @@ private:
                         const std::optional<QString> &current);
     void forgetFile(const QString &url);
     QString listingFolder() const;
+    std::optional<Note> unchangedSinceLastSeen(const QString &url) const;
 
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;

@@ -219,6 +219,41 @@ private slots:
         QCOMPARE(readText(parent + "/Notes"), QStringLiteral("not a folder"));
     }
 
+    // A reload may skip reading a file the store has seen unchanged, so every kind of outside
+    // change must still be picked up, also one that keeps the size and puts the time back.
+    void reloadSeesOutsideChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("same size, old time restored") << "rewrite";
+        QTest::newRow("replaced by rename") << "rename";
+        QTest::newRow("after the store's own save") << "after-save";
+    }
+
+    void reloadSeesOutsideChanges() {
+        QFETCH(QString, change);
+        const QString folder = TestEnvironment::instance().makeFolder("outside");
+        const QString note = folder + "/a.md";
+        writeText(note, "aaaa");
+        setModified(note, 1'700'000'000);
+        auto store = openStore(folder);
+        if (change == "after-save") {
+            store->update(note, "mine");
+            store->flush();
+            const struct timespec saved = modifiedOf(note);
+            writeText(note, "bbbb");
+            setModified(note, saved.tv_sec, saved.tv_nsec);
+        } else if (change == "rewrite") {
+            writeText(note, "bbbb");
+            setModified(note, 1'700'000'000);
+        } else {
+            writeText(folder + "/.tmp", "bbbb");
+            setModified(folder + "/.tmp", 1'700'000'000);
+            QVERIFY(QFile::remove(note) && QFile::rename(folder + "/.tmp", note));
+        }
+        store->reload();
+        QCOMPARE(store->notes().first().text, QStringLiteral("bbbb"));
+        QCOMPARE(store->filtered("bbbb").size(), 1);
+    }
+
     void refreshWaitsForPendingSave() {
         const QString folder = TestEnvironment::instance().makeFolder("refresh");
         writeText(folder + "/a.md", "old");

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+namespace AppIcon {
+
+// The pencil-on-square symbol, bundled with the program (tray, about window, popup).
+QIcon icon();
+
+} // namespace AppIcon

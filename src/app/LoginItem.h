@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Opening at login through the XDG autostart folder: the entry
+// $XDG_CONFIG_HOME/autostart/quillon.desktop starts `quillon --autostart`.
+namespace LoginItem {
+
+QString autostartPath();
+
+// True when the entry exists and is not switched off (Hidden=true or
+// X-GNOME-Autostart-enabled=false, as desktops write when the user disables it).
+bool isEnabled();
+
+// true: writes the entry atomically for the running program; false: removes it.
+// Nothing on success, otherwise the system's explanation.
+std::optional<QString> set(bool enabled);
+std::optional<QString> set(bool enabled, const QString &program);
+
+// The autostart entry that starts program with --autostart.
+QString desktopEntry(const QString &program);
+
+// One argument of an Exec line, quoted and escaped by the Desktop Entry rules (including the
+// escaping of the string value itself), ready to be written into the file.
+QString execArgument(const QString &argument);
+
+} // namespace LoginItem

@@ -1,0 +1,214 @@
+#include "app/NoteApp.h"
+
+#include "app/AboutDialog.h"
+#include "app/AppIcon.h"
+#include "app/FolderChooser.h"
+#include "app/LoginItem.h"
+#include "app/PopupWindow.h"
+#include "app/StatusMenu.h"
+#include "app/TrayWatcher.h"
+#include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "ui/NotesView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+NoteApp::NoteApp(Options options, QObject *parent)
+    : QObject(parent),
+      m_options(options),
+      m_store(std::make_unique<NoteStore>()),
+      m_popup(new PopupWindow),
+      m_menu(new QMenu),
+      m_chooseFolder([this](QWidget *parent) {
+          return FolderChooser::run(parent, m_store->folder());
+      }),
+      m_openFolder([](const QString &folder) {
+          QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+      })
+{
+    m_popup->setWindowIcon(AppIcon::icon());
+    connect(m_popup, &PopupWindow::closed, m_store.get(), &NoteStore::flush);
+
+    // Ctrl+Q quits from the popup too, as the menu item shows.
+    auto *quitShortcut = new QAction(m_popup);
+    quitShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitShortcut->setShortcutContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QAction::triggered, this, &NoteApp::quit);
+    m_popup->addAction(quitShortcut);
+
+    // Built anew each time it opens, whoever draws it (our QMenu, or a tray host over D-Bus).
+    connect(m_menu, &QMenu::aboutToShow, this, &NoteApp::rebuildMenu);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_store.get(), &NoteStore::flush);
+    connect(qApp, &QGuiApplication::commitDataRequest, m_store.get(), &NoteStore::flush);
+}
+
+NoteApp::~NoteApp()
+{
+    delete m_tray;
+    delete m_menu;
+    delete m_popup;
+}
+
+void NoteApp::start()
+{
+    bool openNow = false;
+    if (TrayWatcher::isAvailable()) {
+        createTrayIcon();
+    } else {
+        m_trayWatcher = new TrayWatcher(this);
+        connect(m_trayWatcher, &TrayWatcher::available, this, &NoteApp::createTrayIcon);
+        m_trayWatcher->watch();
+        // Without a tray a user who started the app by hand would see nothing at all.
+        openNow = !m_options.autostart;
+    }
+
+    m_popup->setContent(new NotesView(*m_store));
+
+    if (m_options.hotKey) {
+        m_hotKey = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
+                                        [app = QPointer<NoteApp>(this)] {
+                                            if (app)
+                                                app->toggle();
+                                        });
+    }
+
+    if (m_store->notes().isEmpty())
+        m_store->seedWelcome();
+
+    // The update checker starts here (UpdateChecker::shared().start()).
+
+    if (openNow)
+        toggle();
+}
+
+void NoteApp::createTrayIcon()
+{
+    if (m_tray)
+        return;
+    m_tray = new QSystemTrayIcon(AppIcon::icon());
+    m_tray->setToolTip(QStringLiteral("Quillon"));
+    rebuildMenu(); // some hosts read the menu before they ever ask to show it
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(int(reason)); });
+    m_tray->show();
+}
+
+void NoteApp::trayActivated(int reason)
+{
+    // A second click within the double-click interval arrives as DoubleClick: it toggles too,
+    // so fast clicking never gets lost. Context opens the menu set on the icon.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    // A click on a panel drawn by another process first activates the panel, which closes the
+    // popup; that same click must not open it again.
+    if (!m_popup->isVisible() && m_popup->justClosedByDeactivation())
+        return;
+    toggle();
+}
+
+void NoteApp::toggle()
+{
+    if (m_popup->isVisible()) {
+        m_popup->hide();
+        return;
+    }
+    m_store->refreshFromDisk();
+    const QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    m_popup->open(anchor, QCursor::pos());
+}
+
+void NoteApp::handleMessage(const QByteArray &message)
+{
+    if (message == "toggle")
+        toggle();
+}
+
+void NoteApp::rebuildMenu()
+{
+    StatusMenuCommands commands;
+    commands.open = [this] { toggle(); };
+    commands.revealFolder = [this] { revealFolder(); };
+    commands.chooseFolder = [this] { chooseFolder(); };
+    commands.toggleLogin = [this] { toggleLogin(); };
+    commands.setLanguage = [this](AppLanguage language) { setLanguage(language); };
+    // Update items: UpdateMenu::addItems(menu) goes in here.
+    commands.addUpdateItems = nullptr;
+    commands.about = [this] { about(); };
+    commands.quit = [this] { quit(); };
+    StatusMenu::populate(m_menu, commands);
+}
+
+QWidget *NoteApp::dialogParent() const
+{
+    return m_popup->isVisible() ? m_popup : nullptr;
+}
+
+void NoteApp::revealFolder()
+{
+    m_openFolder(m_store->folder());
+}
+
+void NoteApp::chooseFolder()
+{
+    const std::optional<QString> folder = m_chooseFolder(dialogParent());
+    if (!folder)
+        return;
+    const std::optional<QString> failure = m_store->moveAll(*folder);
+    if (!failure)
+        return;
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Quillon"),
+                      L(QStringLiteral("Không đổi được thư mục ghi chú")), QMessageBox::Ok,
+                      dialogParent());
+    alert.setInformativeText(*failure);
+    alert.exec();
+}
+
+void NoteApp::toggleLogin()
+{
+    LoginItem::set(!LoginItem::isEnabled());
+}
+
+void NoteApp::setLanguage(AppLanguage language)
+{
+    Lang::shared().setChoice(language);
+}
+
+void NoteApp::about()
+{
+    if (!m_about) {
+        m_about = new AboutDialog;
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+AboutDialog *NoteApp::aboutDialog() const
+{
+    return m_about;
+}
+
+void NoteApp::quit()
+{
+    m_store->flush();
+    QCoreApplication::quit();
+}
+
+void NoteApp::setFolderChooser(std::function<std::optional<QString>(QWidget *)> chooser)
+{
+    m_chooseFolder = std::move(chooser);
+}
+
+void NoteApp::setFolderOpener(std::function<void(const QString &)> opener)
+{
+    m_openFolder = std::move(opener);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/GlobalHotKey.h"
+#include "lang/AppLanguage.h"
+#include "store/NoteStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AboutDialog;
+class PopupWindow;
+class QMenu;
+class QSystemTrayIcon;
+class TrayWatcher;
+
+// The application: owns the store, the popup with the notes view, the tray icon with its menu and
+// the global hot key, all for the life of the process.
+class NoteApp : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Started by the session at login: never opens the popup by itself, waits for a tray.
+        bool autostart = false;
+        // Register Ctrl+Alt+N (tests that run several apps in one process turn it off).
+        bool hotKey = true;
+    };
+
+    // Creates the store (which loads the notes folder) and the popup.
+    explicit NoteApp(Options options, QObject *parent = nullptr);
+    ~NoteApp() override;
+
+    // The start-up sequence: tray icon (now, or once a tray appears), notes view, hot key,
+    // welcome note for an empty folder.
+    void start();
+
+    // Opens the popup when it is closed (after re-reading the folder), closes it when it is open.
+    void toggle();
+    // A request handed over by a second instance ("toggle", "autostart").
+    void handleMessage(const QByteArray &message);
+
+    // Menu commands.
+    void revealFolder();
+    void chooseFolder();
+    void toggleLogin();
+    void setLanguage(AppLanguage language);
+    void about();
+    void quit();
+
+    NoteStore &store() { return *m_store; }
+    PopupWindow *popup() const { return m_popup; }
+    QMenu *menu() const { return m_menu; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    GlobalHotKey *hotKey() const { return m_hotKey.get(); }
+    AboutDialog *aboutDialog() const;
+
+    // Seams for the folder chooser and for opening a folder, so tests can stand in for the user
+    // and the file manager. The chooser returns the chosen folder, or nothing when cancelled.
+    void setFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser);
+    void setFolderOpener(std::function<void(const QString &folder)> opener);
+
+private:
+    void createTrayIcon();
+    void trayActivated(int reason);
+    void rebuildMenu();
+    QWidget *dialogParent() const;
+
+    Options m_options;
+    // The store is declared first so that it outlives the view that reads it.
+    std::unique_ptr<NoteStore> m_store;
+    QSystemTrayIcon *m_tray = nullptr;
+    PopupWindow *m_popup = nullptr;
+    std::unique_ptr<GlobalHotKey> m_hotKey;
+    QMenu *m_menu = nullptr;
+    TrayWatcher *m_trayWatcher = nullptr;
+    QPointer<AboutDialog> m_about;
+    std::function<std::optional<QString>(QWidget *)> m_chooseFolder;
+    std::function<void(const QString &)> m_openFolder;
+};

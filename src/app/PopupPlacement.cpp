@@ -1,0 +1,20 @@
+#include "app/PopupPlacement.h"
+
+#include <algorithm>
+
+namespace PopupPlacement {
+
+QPoint topLeft(QSize size, QRect anchor, QPoint cursor, QRect available)
+{
+    const QRect target = anchor.isEmpty() ? QRect(cursor, QSize(1, 1)) : anchor;
+    int x = target.center().x() - size.width() / 2;
+    int y = target.bottom() + 1;
+    if (y + size.height() > available.bottom() + 1 && target.top() - size.height() >= available.top())
+        y = target.top() - size.height();
+    // Clamp, left/top edges winning when the popup is larger than the screen.
+    x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());
+    y = std::max(std::min(y, available.bottom() + 1 - size.height()), available.top());
+    return {x, y};
+}
+
+} // namespace PopupPlacement

@@ -1,0 +1,88 @@
+#include "app/TrayWatcher.h"
+
+#include "app/X11Connection.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusServiceWatcher>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// The XEmbed tray has no notification of its own short of XFixes; a cheap look at one selection
+// owner every second while nothing is there does the job.
+constexpr int kPollMs = 1000;
+
+} // namespace
+
+TrayWatcher::TrayWatcher(QObject *parent) : QObject(parent) {}
+
+bool TrayWatcher::isAvailable()
+{
+    return hasStatusNotifierHost() || hasXEmbedTray();
+}
+
+bool TrayWatcher::hasStatusNotifierHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcherService))
+        return false;
+    QDBusInterface watcher(kWatcherService, kWatcherPath, kWatcherService, bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+bool TrayWatcher::hasXEmbedTray()
+{
+    xcb_connection_t *c = X11Connection::connection();
+    if (!c)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11Connection::screenNumber());
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    std::free(atom);
+    return owned;
+}
+
+void TrayWatcher::watch()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && !m_dbusWatcher) {
+        m_dbusWatcher = new QDBusServiceWatcher(kWatcherService, bus,
+                                                QDBusServiceWatcher::WatchForRegistration, this);
+        connect(m_dbusWatcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::check);
+        // A watcher may come up before its host; the host's registration is announced on it.
+        bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
+    }
+    if (X11Connection::connection() && !m_poll) {
+        m_poll = new QTimer(this);
+        m_poll->setInterval(kPollMs);
+        connect(m_poll, &QTimer::timeout, this, &TrayWatcher::check);
+        m_poll->start();
+    }
+    check();
+}
+
+void TrayWatcher::check()
+{
+    if (m_reported || !isAvailable())
+        return;
+    m_reported = true;
+    if (m_poll)
+        m_poll->stop();
+    emit available();
+}

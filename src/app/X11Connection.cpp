@@ -1,0 +1,35 @@
+#include "app/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+namespace X11Connection {
+
+xcb_connection_t *connection()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return nullptr;
+    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return XCB_WINDOW_NONE;
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (!it.rem)
+        return XCB_WINDOW_NONE;
+    return it.data->root;
+}
+
+int screenNumber()
+{
+    // Qt opens every screen of the display from one connection; the first one is the default
+    // screen of the usual single-screen display.
+    return 0;
+}
+
+} // namespace X11Connection

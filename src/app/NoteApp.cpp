@@ -4,12 +4,17 @@
 #include "app/AppIcon.h"
 #include "app/FolderChooser.h"
 #include "app/LoginItem.h"
+#include "app/MenuText.h"
 #include "app/PopupWindow.h"
 #include "app/StatusMenu.h"
 #include "app/TrayWatcher.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "ui/NotesView.h"
+#include "updater/UpdateAlert.h"
+#include "updater/UpdateBanner.h"
+#include "updater/UpdateChecker.h"
+#include "updater/UpdateMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +74,10 @@ void NoteApp::start()
         openNow = !m_options.autostart;
     }
 
-    m_popup->setContent(new NotesView(*m_store));
+    auto *view = new NotesView(*m_store);
+    view->setTopBanner(new UpdateBanner);
+    new UpdateAlert(view);
+    m_popup->setContent(view);
 
     if (m_options.hotKey) {
         m_hotKey = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
@@ -82,7 +90,7 @@ void NoteApp::start()
     if (m_store->notes().isEmpty())
         m_store->seedWelcome();
 
-    // The update checker starts here (UpdateChecker::shared().start()).
+    UpdateChecker::shared().start();
 
     if (openNow)
         toggle();
@@ -139,8 +147,14 @@ void NoteApp::rebuildMenu()
     commands.chooseFolder = [this] { chooseFolder(); };
     commands.toggleLogin = [this] { toggleLogin(); };
     commands.setLanguage = [this](AppLanguage language) { setLanguage(language); };
-    // Update items: UpdateMenu::addItems(menu) goes in here.
-    commands.addUpdateItems = nullptr;
+    commands.addUpdateItems = [](QMenu *menu) {
+        const qsizetype before = menu->actions().size();
+        UpdateMenu::addItems(menu);
+        // The version in a title comes from the feed: show "&" and "_" as written.
+        const MenuText::Drawer drawer = MenuText::drawerOf(menu);
+        for (QAction *item : menu->actions().mid(before))
+            item->setText(MenuText::escaped(item->text(), drawer));
+    };
     commands.about = [this] { about(); };
     commands.quit = [this] { quit(); };
     StatusMenu::populate(m_menu, commands);

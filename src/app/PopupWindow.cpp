@@ -23,9 +23,10 @@ PopupWindow::PopupWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("QuillonPopup"));
     setWindowTitle(QStringLiteral("Quillon"));
-    setFixedSize(fixedSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is exactly its content: 620 × 440, taller while the update banner shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &PopupWindow::applicationStateChanged);
 }
@@ -36,6 +37,7 @@ void PopupWindow::setContent(QWidget *content)
         m_content->deleteLater();
     m_content = content;
     layout()->addWidget(content);
+    layout()->activate();
 }
 
 void PopupWindow::open(QRect anchor, QPoint cursor)
@@ -43,8 +45,10 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     QScreen *screen = QGuiApplication::screenAt(anchor.isEmpty() ? cursor : anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), fixedSize);
-    move(PopupPlacement::topLeft(fixedSize, anchor, cursor, available));
+    layout()->activate();
+    const QSize size = sizeHint();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    move(PopupPlacement::topLeft(size, anchor, cursor, available));
     show();
     raise();
     activateWindow();

@@ -13,8 +13,6 @@ class PopupWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QSize fixedSize{620, 440};
-
     explicit PopupWindow(QWidget *parent = nullptr);
 
     // Replaces the content (owned by the popup from then on).

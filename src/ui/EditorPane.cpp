@@ -5,6 +5,7 @@
 #include "store/NoteStore.h"
 #include "ui/FileReveal.h"
 #include "ui/Icons.h"
+#include "ui/Separator.h"
 #include "ui/TextStyles.h"
 #include "ui/WordCount.h"
 
@@ -18,20 +19,6 @@
 #include <QToolButton>
 
 namespace {
-
-QFrame *separator(QFrame::Shape shape, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    // A hairline, not the frame's default 3-pixel box.
-    if (shape == QFrame::VLine)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
 
 QToolButton *iconButton(const QIcon &icon, QWidget *parent)
 {
@@ -85,7 +72,7 @@ QWidget *EditorPane::buildEditorForm()
     editorBox->addWidget(m_editor);
     column->addLayout(editorBox, 1);
 
-    column->addWidget(separator(QFrame::HLine, form));
+    column->addWidget(Separator::make(QFrame::HLine, form));
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);

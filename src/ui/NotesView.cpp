@@ -7,6 +7,7 @@
 #include "ui/LanguageMenu.h"
 #include "ui/NoteListModel.h"
 #include "ui/NoteRowDelegate.h"
+#include "ui/Separator.h"
 #include "ui/TextStyles.h"
 
 #include <QAction>
@@ -26,20 +27,6 @@ namespace {
 constexpr int viewWidth = 620;
 constexpr int viewHeight = 440;
 constexpr int listColumnWidth = 220;
-
-QFrame *separator(QFrame::Shape shape, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    // A hairline, not the frame's default 3-pixel box.
-    if (shape == QFrame::VLine)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
 
 } // namespace
 
@@ -64,7 +51,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     columns->addWidget(buildListColumn());
-    columns->addWidget(separator(QFrame::VLine, row));
+    columns->addWidget(Separator::make(QFrame::VLine, row));
     m_pane = new EditorPane(store, row);
     m_pane->setAutoFillBackground(true);
     m_pane->setBackgroundRole(QPalette::Base);
@@ -149,7 +136,7 @@ QWidget *NotesView::buildListColumn()
     m_empty->raise();
     stack->addLayout(listArea, 1);
 
-    stack->addWidget(separator(QFrame::HLine, column));
+    stack->addWidget(Separator::make(QFrame::HLine, column));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(10, 6, 10, 6);

@@ -23,15 +23,6 @@ void typeText(QWidget *widget, const QString &text)
     QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
 }
 
-QPushButton *buttonNamed(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == text)
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class EditorPaneTest : public QObject {

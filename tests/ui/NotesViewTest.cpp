@@ -22,15 +22,6 @@ const QStringList threeNotes{
     QStringLiteral("Đi chợ Bến Thành"),
 };
 
-QPushButton *buttonNamed(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == text)
-            return qobject_cast<QPushButton *>(button);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class NotesViewTest : public QObject {

@@ -7,11 +7,23 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+// The button of a message box that carries the given text.
+inline QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
 
 // A notes folder of real files, the store that loads it and the view on top. The notes are
 // written with falling modification times, so the list shows them in the order given.

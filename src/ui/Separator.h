@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QFrame>
+
+namespace Separator {
+
+// A one-pixel line in the palette's mid colour: QFrame::HLine or QFrame::VLine.
+QFrame *make(QFrame::Shape shape, QWidget *parent);
+
+} // namespace Separator

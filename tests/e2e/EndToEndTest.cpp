@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "DesktopTools.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,10 @@
 #include <cstdio>
 
 namespace {
+
+using DesktopTools::appWindows;
+using DesktopTools::run;
+using DesktopTools::xdotool;
 
 const QString kBin = QStringLiteral(QUILLON_BIN_DIR);
 const QString kWelcome = QStringLiteral(
@@ -42,42 +47,6 @@ QString onlyNote()
 {
     const QStringList files = noteFiles();
     return files.size() == 1 ? readFile(notesFolder() + u'/' + files.first()) : QString();
-}
-
-struct Result {
-    int exitCode = -1;
-    QString out;
-};
-
-Result run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs)) {
-        XServer::stopProcess(&process);
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
-}
-
-Result xdotool(const QStringList &arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-// Visible windows of the app with their root-relative geometry.
-QList<QRect> appWindows()
-{
-    QList<QRect> rects;
-    const Result ids = xdotool({"search", "--onlyvisible", "--classname", "quillon"});
-    for (const QString &id : ids.out.split(u'\n', Qt::SkipEmptyParts)) {
-        const Result shell = xdotool({"getwindowgeometry", "--shell", id});
-        QMap<QString, int> values;
-        for (const QString &line : shell.out.split(u'\n', Qt::SkipEmptyParts))
-            values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-        rects << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
-    return rects;
 }
 
 std::optional<QRect> popup()
@@ -208,18 +177,8 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         QVERIFY2(m_x.start(), qPrintable(m_x.error()));
         qputenv("DISPLAY", m_x.display().toLatin1());
-        QVERIFY(m_x.startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
-        // The tray host docks through the window manager: start it once openbox is managing.
-        QVERIFY2(QTest::qWaitFor([] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).out.contains("window id");
-        }, 3 * kTimeoutMs), "openbox did not start");
-        QProcess *tray = m_x.startClient(QStringLiteral("trayer"),
-                                         {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                          "--width", "120", "--height", "24", "--SetDockType", "true"});
-        QVERIFY(tray);
-        QVERIFY2(QTest::qWaitFor([] {
-            return !xdotool({"search", "--classname", "trayer"}).out.isEmpty();
-        }, 3 * kTimeoutMs), qPrintable(QStringLiteral("no tray; trayer %1").arg(tray->state() == QProcess::Running ? "runs" : "ended")));
+        const QString desktop = DesktopTools::startWindowManagerAndTray(m_x);
+        QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
     }
 
     void firstStartWritesOneWelcomeNote()
@@ -336,7 +295,7 @@ private slots:
         // Open, folder, change folder, (separator), "Mở cùng máy".
         xdotool({"key", "Down", "Down", "Down", "Down", "Return"});
         QVERIFY(QTest::qWaitFor([&entry] { return QFileInfo::exists(entry); }, kTimeoutMs));
-        const Result validate = run(QStringLiteral("desktop-file-validate"), {entry});
+        const DesktopTools::Result validate = run(QStringLiteral("desktop-file-validate"), {entry});
         QVERIFY2(validate.exitCode == 0, qPrintable(validate.out));
         QVERIFY(readFile(entry).contains("Exec=\"" + kBin + "/quillon\" --autostart\n"));
         stopApp();

@@ -2,12 +2,15 @@
 
 #include "XServer.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include <cstdio>
 
 // Small drivers of the X tools that the end-to-end tests use to act and look like a person.
 namespace DesktopTools {
@@ -74,3 +77,24 @@ inline QString startWindowManagerAndTray(XServer &x)
 }
 
 } // namespace DesktopTools
+
+// main() of an end-to-end test: skipped where Xvfb is missing; every program started there sees a
+// Vietnamese interface, the test's X display and no session bus of the developer's desktop.
+#define QUILLON_E2E_MAIN(TestClass)                                                                \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestEnvironment::instance();                                                               \
+        if (!XServer::xvfbInstalled()) {                                                           \
+            std::printf("SKIP: Xvfb is not installed\n");                                          \
+            return XServer::skipCode;                                                              \
+        }                                                                                          \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
+        qputenv("LANGUAGE", "vi");                                                                 \
+        qputenv("LANG", "C.UTF-8");                                                                \
+        qunsetenv("LC_ALL");                                                                       \
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                                     \
+        QCoreApplication app(argc, argv);                                                          \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -347,24 +347,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment::instance();
-    if (!XServer::xvfbInstalled()) {
-        std::printf("SKIP: Xvfb is not installed\n");
-        return XServer::skipCode;
-    }
-    // What every program started here sees: Vietnamese interface, the X display, no session bus
-    // of the developer's desktop.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("LANGUAGE", "vi");
-    qputenv("LANG", "C.UTF-8");
-    qunsetenv("LC_ALL");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QCoreApplication app(argc, argv);
-    EndToEndTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLON_E2E_MAIN(EndToEndTest)
 
 #include "EndToEndTest.moc"

@@ -99,4 +99,15 @@ QList<QByteArray> notes(int count)
     return all;
 }
 
+qsizetype countContaining(const QList<QByteArray> &notes, const QByteArray &query)
+{
+    const std::string_view needle(query.constData(), size_t(query.size()));
+    qsizetype matches = 0;
+    for (const QByteArray &note : notes) {
+        const std::string_view haystack(note.constData(), size_t(note.size()));
+        matches += haystack.find(needle) != std::string_view::npos ? 1 : 0;
+    }
+    return matches;
+}
+
 } // namespace NoteCorpus

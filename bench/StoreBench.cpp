@@ -206,14 +206,9 @@ void firstSearchBaseline(benchmark::State &state)
 {
     const Folder &notes = folder(int(state.range(0)));
     const QByteArray raw = query.toUtf8();
-    const std::string_view needle(raw.constData(), size_t(raw.size()));
     qsizetype matches = 0;
     for (auto _ : state) {
-        matches = 0;
-        for (const QByteArray &note : notes.utf8) {
-            const std::string_view haystack(note.constData(), size_t(note.size()));
-            matches += haystack.find(needle) != std::string_view::npos ? 1 : 0;
-        }
+        matches = NoteCorpus::countContaining(notes.utf8, raw);
         benchmark::DoNotOptimize(matches);
     }
     state.counters["matches"] = double(matches);

@@ -15,6 +15,13 @@ namespace NoteFiles {
 namespace {
 
 quint64 g_writes = 0;
+std::function<void(const QString &)> g_afterWrite;
+
+void written(const QString &path) {
+    ++g_writes;
+    if (g_afterWrite)
+        g_afterWrite(path);
+}
 
 Stamp stampOf(const struct stat &info) {
     const qint64 ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -103,7 +110,7 @@ bool writeAtomically(const QString &path, const QString &text, QString *error) {
         return false;
     }
     syncFolder(path);
-    ++g_writes;
+    written(path);
     return true;
 }
 
@@ -127,8 +134,35 @@ bool createExclusively(const QString &path, const QString &text, QString *error)
     }
     file.close();
     syncFolder(path);
-    ++g_writes;
+    written(path);
     return true;
+}
+
+bool move(const QString &from, const QString &to, QString *error) {
+    const std::optional<Stamp> before = stamp(from);
+    QFile file(from);
+    if (!file.rename(to)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    syncFolder(to);
+    const std::optional<Stamp> after = stamp(to);
+    if (before && after && after->device != before->device) {
+        // Qt copied the file: keep its time (the list is sorted on it) and make the copy durable.
+        QFile copy(to);
+        if (copy.open(QIODevice::ReadWrite)) {
+            copy.setFileTime(QDateTime::fromMSecsSinceEpoch(before->modifiedNs / 1000000, Qt::UTC),
+                             QFileDevice::FileModificationTime);
+            ::fsync(copy.handle());
+        }
+        syncFolder(from);
+    }
+    return true;
+}
+
+void setAfterWriteHook(std::function<void(const QString &)> hook) {
+    g_afterWrite = std::move(hook);
 }
 
 quint64 writeCount() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The file operations of the store: reading a note, writing it durably, creating it exclusively,
@@ -45,7 +46,15 @@ bool writeAtomically(const QString &path, const QString &text, QString *error);
 // Creates a new file, failing when anything of that name exists; flushed and the folder synced.
 bool createExclusively(const QString &path, const QString &text, QString *error);
 
+// Renames a note file to `to` (which must be free). Across volumes the file is copied: then its
+// modification time is put back and the copy flushed to disk before the source goes.
+bool move(const QString &from, const QString &to, QString *error);
+
 // Successful writes of this process so far (both kinds). Lets tests count saves.
 quint64 writeCount();
+
+// Called with the path right after each successful write: lets tests play another program that
+// writes at exactly that moment. Empty by default.
+void setAfterWriteHook(std::function<void(const QString &path)> hook);
 
 } // namespace NoteFiles

@@ -94,6 +94,7 @@ private:
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);
     void forgetFile(const QString &url);
+    std::optional<NoteFiles::Stamp> rememberWritten(const QString &url, const QString &text);
     QString listingFolder() const;
     std::optional<Note> unchangedSinceLastSeen(const QString &url) const;
 

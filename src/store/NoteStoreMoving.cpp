@@ -12,11 +12,12 @@
 #include <utility>
 
 void NoteStore::deleteNote(const QString &url) {
-    // A change still waiting for its timer is dropped, not written.
-    cancelPending(url);
-
+    // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
+    // below, before the timer can fire). When the trash refuses, the change is still saved.
     QString error;
-    switch (Trash::moveToTrash(url, &error)) {
+    const Trash::Outcome outcome =
+        NoteFiles::exists(url) ? Trash::moveToTrash(url, &error) : Trash::Outcome::Moved;
+    switch (outcome) {
     case Trash::Outcome::Moved:
         break;
     case Trash::Outcome::Failed:
@@ -37,8 +38,10 @@ void NoteStore::deleteNote(const QString &url) {
 
 std::optional<QString> NoteStore::moveAll(const QString &to) {
     flush();
-    if (QDir::cleanPath(to) == QDir::cleanPath(m_folder))
-        return std::nullopt;
+    const QString canonicalTarget = QFileInfo(to).canonicalFilePath();
+    if (QDir::cleanPath(to) == QDir::cleanPath(m_folder) ||
+        (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(m_folder).canonicalFilePath()))
+        return std::nullopt; // also the same folder reached through a symbolic link
     if (!isSafeFolder(to)) {
         return L(QStringLiteral("Chưa đổi thư mục. Hãy chọn một thư mục trong thư mục cá nhân "
                                 "(kể cả thư mục đồng bộ đám mây) hoặc trên ổ ngoài."));
@@ -65,12 +68,12 @@ std::optional<QString> NoteStore::moveAll(const QString &to) {
     QList<std::pair<QString, QString>> done;
     for (const QString &source : std::as_const(sources)) {
         const QString destination = NoteNames::movedPath(target, source);
-        QFile file(source);
-        if (!file.rename(destination)) {
+        QString error;
+        if (!NoteFiles::move(source, destination, &error)) {
             const QString failure = L(QStringLiteral("Không chuyển được “%@”: %@"),
-                                      QFileInfo(source).fileName(), file.errorString());
+                                      QFileInfo(source).fileName(), error);
             for (auto it = done.crbegin(); it != done.crend(); ++it)
-                QFile::rename(it->second, it->first);
+                NoteFiles::move(it->second, it->first, nullptr);
             reload();
             return unchanged + u'\n' + failure;
         }

@@ -25,10 +25,8 @@ Note NoteStore::create(const QString &text) {
     QDateTime disk = Note::distantPast();
     QString error;
     if (NoteFiles::createExclusively(url, text, &error)) {
-        const std::optional<NoteFiles::Stamp> stamp = NoteFiles::stamp(url);
+        const std::optional<NoteFiles::Stamp> stamp = rememberWritten(url, text);
         disk = stamp ? stamp->modified : now();
-        if (stamp)
-            m_stamps.insert(url, *stamp);
     } else {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
@@ -115,20 +113,39 @@ void NoteStore::commit(const QString &url) {
         return;
     }
     m_unsaved.remove(url);
-    const std::optional<NoteFiles::Stamp> written = NoteFiles::stamp(url);
-    if (written)
-        m_stamps.insert(url, *written);
-    else
-        m_stamps.remove(url);
+    const std::optional<NoteFiles::Stamp> written = rememberWritten(url, note.text);
     m_notes[i].diskModified = written ? written->modified : now();
     m_notes[i].diskText = note.text;
 }
 
+std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &url,
+                                                           const QString &text) {
+    // Read back rather than only looked at: when another program replaced the file between our
+    // write and now, no version is remembered, so the next save compares contents and makes a
+    // conflict copy instead of overwriting that program's text.
+    const NoteFiles::ReadResult back = NoteFiles::read(url);
+    if (back.text && *back.text == text) {
+        m_stamps.insert(url, *back.stamp);
+        return back.stamp;
+    }
+    m_stamps.remove(url);
+    return std::nullopt;
+}
+
 void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &disk,
                                const std::optional<QString> &current) {
-    const QString copy = NoteNames::conflictPath(note.url);
+    // Created exclusively: a file that takes the free name meanwhile (a sync client) is never
+    // replaced; the next free name is tried instead.
+    QString copy;
     QString error;
-    if (!NoteFiles::writeAtomically(copy, note.text, &error)) {
+    bool written = false;
+    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+        copy = NoteNames::conflictPath(note.url);
+        written = NoteFiles::createExclusively(copy, note.text, &error);
+        if (!written && !NoteFiles::exists(copy))
+            break; // a real failure, not a name taken in the meantime
+    }
+    if (!written) {
         m_unsaved.insert(note.url, error);
         report(saveFailedText(error));
         return;
@@ -150,9 +167,7 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     original.diskModified = disk.modified;
     original.modified = disk.modified;
 
-    const std::optional<NoteFiles::Stamp> copyStamp = NoteFiles::stamp(copy);
-    if (copyStamp)
-        m_stamps.insert(copy, *copyStamp);
+    const std::optional<NoteFiles::Stamp> copyStamp = rememberWritten(copy, note.text);
     insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
     assignSelection(copy);
     report(L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "

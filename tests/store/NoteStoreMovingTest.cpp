@@ -107,17 +107,40 @@ private slots:
         QCOMPARE(readText(trashFiles() + "/a.md"), QStringLiteral("a.md"));
     }
 
-    void deleteFailureReported() {
+    // The trash refuses (its data folder cannot exist: a file stands there): reported, nothing
+    // removed, and a change typed just before is still saved, not lost with the next reload.
+    void deleteFailureKeepsNoteAndTypedText() {
         const QString folder = makeNotes("delete-fail", {"a.md", "b.md"});
         auto store = openStore(folder);
         store->setSelectedID(folder + "/b.md");
-        QFile::remove(folder + "/b.md"); // vanished: nothing to trash
+        store->update(folder + "/b.md", "typed just before");
+
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QString blocker = TestEnvironment::instance().root() + "/data-home-is-a-file";
+        writeText(blocker, "x");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
         store->deleteNote(folder + "/b.md");
+        qputenv("XDG_DATA_HOME", dataHome);
+
         QVERIFY(store->message());
         QVERIFY2(store->message()->startsWith(QStringLiteral("Không chuyển được vào Thùng rác: ")),
                  qPrintable(*store->message()));
         QCOMPARE(fileNames(store->notes()), QStringList({"a.md", "b.md"}));
         QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/b.md"));
+        QVERIFY(store->hasUnsavedText()); // a refresh must not drop the typed text
+        store->flush();
+        QCOMPARE(readText(folder + "/b.md"), QStringLiteral("typed just before"));
+    }
+
+    // A note whose file is gone (never created, or removed elsewhere) has nothing to trash: it
+    // simply leaves the list.
+    void deleteNoteWithoutFile() {
+        const QString folder = makeNotes("delete-gone", {"a.md", "b.md"});
+        auto store = openStore(folder);
+        QFile::remove(folder + "/b.md");
+        store->deleteNote(folder + "/b.md");
+        QVERIFY(!store->message());
+        QCOMPARE(fileNames(store->notes()), QStringList({"a.md"}));
     }
 
     void deleteWithoutDataFolder() {

@@ -227,6 +227,43 @@ private slots:
         }
     }
 
+    // Another program replaces the file right after the store's own write, before the store
+    // looked at the result: that version must not be taken for the store's own, so the next
+    // save keeps it and puts the user's text into a conflict copy.
+    void writerRightAfterOurWrite_data() {
+        QTest::addColumn<bool>("newNote");
+        QTest::newRow("after a save") << false;
+        QTest::newRow("after creating a note") << true;
+    }
+
+    void writerRightAfterOurWrite() {
+        QFETCH(bool, newNote);
+        openWith("note.md", "start");
+        QString url = path("note.md");
+        bool replaced = false;
+        NoteFiles::setAfterWriteHook([&](const QString &written) {
+            if (replaced)
+                return;
+            replaced = true;
+            writeText(written + ".tmp", "OTHER");
+            QFile::remove(written);
+            QFile::rename(written + ".tmp", written);
+        });
+        const auto clearHook = qScopeGuard([] { NoteFiles::setAfterWriteHook({}); });
+        if (newNote) {
+            url = m_store->create("created").url;
+        } else {
+            m_store->update(url, "first");
+            m_store->flush();
+        }
+        QVERIFY(replaced);
+        m_store->update(url, "second");
+        m_store->flush();
+        QCOMPARE(readText(url), QStringLiteral("OTHER"));
+        QVERIFY(m_store->selectedID() != std::optional<QString>(url));
+        QCOMPARE(readText(*m_store->selectedID()), QStringLiteral("second"));
+    }
+
     void conflictNames_data() {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("taken");

@@ -168,8 +168,11 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     original.modified = disk.modified;
 
     const std::optional<NoteFiles::Stamp> copyStamp = rememberWritten(copy, note.text);
+    // Selected before anyone hears of the new note, so a view that follows the selection goes
+    // straight from the user's text to the same text in the copy (cursor and undo intact).
+    m_selectedID = copy;
     insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
-    assignSelection(copy);
+    emit selectedIDChanged();
     report(L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
                             "thảo khác). Để không mất chữ, Quillon lưu bản bạn đang gõ thành một "
                             "ghi chú mới."),

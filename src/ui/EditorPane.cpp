@@ -154,11 +154,14 @@ void EditorPane::present(const Note *note)
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
-    const bool otherNote = note->id() != m_shownId;
-    if (otherNote || m_editor->toPlainText() != note->text) {
+    // The conflict copy holds exactly what the editor shows: the user keeps typing where they
+    // were, in the same document.
+    const bool sameText = editorText() == note->text;
+    if (!sameText) {
         // A new document for another note (its own undo history); for the same note only when
         // its text changed elsewhere (a reload, a conflict).
         m_loading = true;
+        m_crlf = note->text.contains(QLatin1String("\r\n"));
         m_editor->setPlainText(note->text);
         m_loading = false;
     }
@@ -171,11 +174,21 @@ void EditorPane::editorTextChanged()
 {
     if (m_loading || m_shownId.isEmpty())
         return;
-    const QString text = m_editor->toPlainText();
+    const QString text = editorText();
     m_updating = true;
     m_store.update(m_shownId, text);
     m_updating = false;
     showWordCount(text);
+}
+
+QString EditorPane::editorText() const
+{
+    // The raw text keeps no-break spaces and U+2028 as they are (toPlainText turns them into
+    // spaces and line feeds, and typing one letter would rewrite the whole note); paragraphs
+    // become the note's own line breaks again.
+    QString text = m_editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return text;
 }
 
 void EditorPane::storeNoteChanged(const QString &url)
@@ -201,6 +214,7 @@ void EditorPane::confirmDeletion()
     const QString url = note->id();
     const QString question = L(QStringLiteral("Xoá ghi chú “%@”?"), note->title());
     auto *box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText); // a title is the user's text, never markup
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *trash = box->addButton(L(QStringLiteral("Chuyển vào Thùng rác")), QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(L(QStringLiteral("Huỷ")), QMessageBox::RejectRole);

@@ -50,6 +50,7 @@ private:
     void refresh();
     void present(const Note *note);
     void editorTextChanged();
+    QString editorText() const;
     void storeNoteChanged(const QString &url);
     void showWordCount(const QString &text);
     void confirmDeletion();
@@ -61,6 +62,7 @@ private:
     qsizetype m_words = 0;
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text
+    bool m_crlf = false;     // the shown note breaks its lines with CR LF
     QPointer<QMessageBox> m_confirmation;
 
     QStackedLayout *m_stack = nullptr;

@@ -106,7 +106,8 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return preview.isEmpty() ? date : date + QStringLiteral("  ") + preview;
     }
     case Qt::ToolTipRole:
-        return note->title();
+        // Always rich text with the title escaped: a title that looks like markup shows as written.
+        return QStringLiteral("<p>%1</p>").arg(note->title().toHtmlEscaped());
     case IdRole:
         return note->url;
     case PreviewRole:

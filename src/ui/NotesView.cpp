@@ -273,6 +273,7 @@ void NotesView::showMessageIfAny()
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, L(QStringLiteral("Quillon")), *message,
                                   QMessageBox::NoButton, this);
+    alert->setTextFormat(Qt::PlainText); // messages carry note titles and file names
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *close = alert->addButton(L(QStringLiteral("Đóng")), QMessageBox::RejectRole);
     alert->setEscapeButton(close);

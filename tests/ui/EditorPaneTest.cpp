@@ -115,6 +115,52 @@ private slots:
         QCOMPARE(f.store().notes().at(1).text, twoNotes.at(1));
     }
 
+    // Typing one letter must change only that letter: the rest of the text reaches the file as
+    // it was, whatever characters the editor's document keeps apart.
+    void typingKeepsTheRestOfTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no-break spaces") << QStringLiteral("Giá\u00A0100\u00A0€");
+        QTest::newRow("line separator") << QStringLiteral("dòng một\u2028dòng hai");
+        QTest::newRow("CR LF line breaks") << QStringLiteral("một\r\nhai\r\n\r\nba");
+        QTest::newRow("plain") << QStringLiteral("một\nhai");
+    }
+
+    void typingKeepsTheRestOfTheText()
+    {
+        QFETCH(QString, text);
+        ViewFixture f(QStringLiteral("fidelity"), {text});
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, "y");
+        f.store().flush();
+        QCOMPARE(ViewFixture::readFile(f.notePath(QStringLiteral("note-0.md"))), text + u'y');
+        // The store's notice of that edit did not reset the document.
+        QVERIFY(editor->document()->isUndoAvailable());
+    }
+
+    // A conflict found while the user types moves the editor to the copy holding their text:
+    // the next keystrokes land where the cursor was, not at the start of the copy.
+    void typingGoesOnInTheConflictCopy()
+    {
+        ViewFixture f(QStringLiteral("conflict"), {QStringLiteral("hello")});
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, " world");
+        ViewFixture::writeFile(url, "changed elsewhere");
+        f.store().flush();
+        QVERIFY(f.view().editorPane()->shownId() != url);
+        QTest::keyClicks(editor, "!!");
+        QCOMPARE(editor->toPlainText(), QStringLiteral("hello world!!"));
+        QCOMPARE(f.store().notes().first().text, QStringLiteral("hello world!!"));
+        QCOMPARE(ViewFixture::readFile(url), QStringLiteral("changed elsewhere"));
+    }
+
     void wordCountWording_data()
     {
         QTest::addColumn<QString>("text");

@@ -61,11 +61,13 @@ bool SingleInstance::sendToRunning(const QByteArray &message)
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kTimeoutMs))
         return false;
+    // Connected: an instance runs, even if it is too busy to answer now (loading a large
+    // folder, moving notes). Only a refused connection means a socket left by a crash.
     socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(kTimeoutMs))
-        return false;
-    // The primary answers once it has taken the request, so a caller can rely on it.
-    return socket.waitForReadyRead(kTimeoutMs) && socket.readAll().startsWith("ok");
+    socket.waitForBytesWritten(kTimeoutMs);
+    // The primary answers once it has taken the request.
+    socket.waitForReadyRead(kTimeoutMs);
+    return true;
 }
 
 void SingleInstance::acceptConnections()

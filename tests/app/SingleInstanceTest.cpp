@@ -105,6 +105,19 @@ private slots:
         QTRY_COMPARE(received.size(), 1);
     }
 
+    // A first instance too busy to answer (still loading, moving notes) is still running: the
+    // second must not take its socket over and run beside it on the same notes.
+    void busyFirstInstanceIsNotReplaced()
+    {
+        const QString name = QStringLiteral("quillon-test-busy");
+        QLocalServer busy; // accepts connections but never answers: this thread does not serve it
+        QVERIFY(busy.listen(name));
+        auto second = claimElsewhere(name, "toggle");
+        QCOMPARE(second.get(), SingleInstance::Role::Secondary);
+        QVERIFY(QFileInfo::exists(busy.fullServerName()));
+        QVERIFY(busy.isListening());
+    }
+
     void nextStartAfterTheFirstEndedIsPrimary()
     {
         const QString name = QStringLiteral("quillon-test-restart");

@@ -206,6 +206,12 @@ void EditorPane::showWordCount(const QString &text)
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
 }
 
+void EditorPane::cancelConfirmation()
+{
+    if (m_confirmation)
+        m_confirmation->reject();
+}
+
 void EditorPane::confirmDeletion()
 {
     const Note *note = selectedNote();

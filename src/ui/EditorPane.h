@@ -43,6 +43,9 @@ public:
 
     void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
 
+    // Closes the delete confirmation, if one is open, as if cancelled.
+    void cancelConfirmation();
+
 private:
     QWidget *buildEditorForm();
     QWidget *buildPlaceholder();

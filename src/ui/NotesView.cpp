@@ -256,6 +256,19 @@ void NotesView::showEvent(QShowEvent *event)
     showMessageIfAny();
 }
 
+void NotesView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The popup closed: its dialogs go with it. The message stays, shown again at the next
+    // opening; a pending delete confirmation counts as cancelled.
+    if (m_alert) {
+        QMessageBox *alert = m_alert;
+        m_alert = nullptr;
+        alert->close();
+    }
+    m_pane->cancelConfirmation();
+}
+
 void NotesView::showMessageIfAny()
 {
     const std::optional<QString> &message = m_store.message();

@@ -310,6 +310,27 @@ private slots:
         QCOMPARE(changes.size(), 1);
         QVERIFY(!view.messageAlert());
     }
+
+    // Closing the popup takes its alert along, without clearing the message: it comes back at
+    // the next opening.
+    void hidingTheViewKeepsTheMessageForLater()
+    {
+        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("alert-hide"));
+        ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        NoteStore store;
+        NotesView view(store);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPointer<QMessageBox> alert(view.messageAlert());
+        QVERIFY(alert);
+        view.hide();
+        QTRY_VERIFY(!alert || !alert->isVisible());
+        QVERIFY(store.message());
+        view.show();
+        QVERIFY(view.messageAlert());
+        QTRY_VERIFY(view.messageAlert()->isVisible());
+    }
 };
 
 QUILLON_TEST_MAIN_WITH(QApplication, NotesViewTest)

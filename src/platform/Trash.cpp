@@ -35,8 +35,8 @@ Outcome moveToTrash(const QString &path, QString *error) {
     // Qt moves the file into the working folder and reports success when the data folder that
     // holds the home trash is missing, so make sure it exists first.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dataHome.isEmpty())
-        QDir().mkpath(dataHome);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return Outcome::NoTrash; // e.g. a file stands where that folder should be
 
     QFile file(path);
     if (!file.moveToTrash()) {
@@ -50,8 +50,18 @@ Outcome moveToTrash(const QString &path, QString *error) {
         return Outcome::Moved;
 
     // Reported as done, but not into a trash: put the file back where the user had it.
-    if (trashed != path && present(trashed) && !present(path))
-        QFile::rename(trashed, path);
+    if (trashed != path && present(trashed) && !present(path) && QFile::rename(trashed, path)) {
+        // Take away the record Qt wrote beside it, and the two folders if it made them.
+        const QFileInfo moved(trashed);
+        const QDir filesDir = moved.dir();
+        QDir top = filesDir;
+        if (top.cdUp()) {
+            QFile::remove(top.filePath(QStringLiteral("info/") + moved.fileName() +
+                                       QStringLiteral(".trashinfo")));
+            top.rmdir(QStringLiteral("info"));
+            top.rmdir(QStringLiteral("files"));
+        }
+    }
     return Outcome::NoTrash;
 }
 

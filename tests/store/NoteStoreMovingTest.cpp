@@ -119,8 +119,13 @@ private slots:
         const QString blocker = TestEnvironment::instance().root() + "/data-home-is-a-file";
         writeText(blocker, "x");
         qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+        const QString work = TestEnvironment::instance().makeFolder("working-refused");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
         store->deleteNote(folder + "/b.md");
+        QDir::setCurrent(previous);
         qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(folderEntries(work), QStringList{}); // no trash litter in the working folder
 
         QVERIFY(store->message());
         QVERIFY2(store->message()->startsWith(QStringLiteral("Không chuyển được vào Thùng rác: ")),

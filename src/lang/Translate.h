@@ -5,10 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-// Marks a translation key that is kept in a variable and passed to L later, so that the check of
-// the English table finds it like the keys written inside L(…) and LN(…).
-#define L_KEY(text) QStringLiteral(text)
-
 // Lookups keyed by the Vietnamese text: the text in the current interface language.
 QString L(const QString &key);
 QString formatTranslated(const QString &key, const QVariantList &arguments);

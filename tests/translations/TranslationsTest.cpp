@@ -30,12 +30,12 @@ QString unescape(const QString &literal)
     return out;
 }
 
-// Every key written in the sources as L(QStringLiteral("…")), LN(QStringLiteral("…"), n) or
-// L_KEY("…"), with the files it appears in.
+// Every key written in the sources as L(QStringLiteral("…")) or LN(QStringLiteral("…"), n), with
+// the files it appears in.
 QMultiMap<QString, QString> keysInSources()
 {
     static const QRegularExpression call(
-        QStringLiteral(R"re(\b(?:LN?\(\s*QStringLiteral\(|L_KEY\()\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+        QStringLiteral(R"re(\bLN?\(\s*QStringLiteral\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
     static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     QMultiMap<QString, QString> keys;
     QDirIterator files(QStringLiteral(QUILLON_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,

@@ -4,7 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // The XEmbed tray has no notification of its own short of XFixes; a cheap look at one selection
 // owner every second while nothing is there does the job.
 constexpr int kPollMs = 1000;
+constexpr int kDBusTimeoutMs = 500;
 
 } // namespace
 
@@ -35,8 +37,15 @@ bool TrayWatcher::hasStatusNotifierHost()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcherService))
         return false;
-    QDBusInterface watcher(kWatcherService, kWatcherPath, kWatcherService, bus);
-    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+    // A plain property read with a short time-out: a watcher that hangs must not freeze the app
+    // (QDBusInterface would introspect it first, synchronously, with the 25 s default).
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, kDBusTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
 bool TrayWatcher::hasXEmbedTray()

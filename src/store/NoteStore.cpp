@@ -93,6 +93,11 @@ int NoteStore::indexOf(const QString &url) const {
     return m_index.value(url, -1);
 }
 
+const Note *NoteStore::note(const QString &url) const {
+    const int i = indexOf(url);
+    return i < 0 ? nullptr : &m_notes.at(i);
+}
+
 void NoteStore::rebuildIndex() {
     m_index.clear();
     m_index.reserve(m_notes.size());

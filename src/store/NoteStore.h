@@ -33,6 +33,11 @@ public:
     // Note files of the folder that could not be read at the last load, in listing order.
     const QStringList &unreadable() const { return m_unreadable; }
 
+    // Position of the first note with that url in notes(), or -1. Constant time.
+    int indexOf(const QString &url) const;
+    // That note, or none; valid until the next change of notes.
+    const Note *note(const QString &url) const;
+
     void setSelectedID(const std::optional<QString> &id);
     void clearMessage();
 
@@ -88,7 +93,6 @@ private:
     void replaceNotes(QList<Note> notes);
     void insertAtTop(const Note &note);
     void rebuildIndex();
-    int indexOf(const QString &url) const;
     void cancelPending(const QString &url);
     void commit(const QString &url);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,

@@ -135,11 +135,7 @@ const Note *EditorPane::selectedNote() const
     if (!id)
         return nullptr;
     // All notes, not only those the search shows: a hidden selection stays in the editor.
-    for (const Note &note : m_store.notes()) {
-        if (note.id() == *id)
-            return &note;
-    }
-    return nullptr;
+    return m_store.note(*id);
 }
 
 void EditorPane::refresh()

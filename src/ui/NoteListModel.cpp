@@ -8,13 +8,9 @@ NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
 {
-    connect(&m_store, &NoteStore::notesChanged, this, [this] {
-        reindexStore();
-        rebuild();
-    });
+    connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::rebuild);
     connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
-    reindexStore();
     rebuild();
 }
 
@@ -32,16 +28,6 @@ QString NoteListModel::idAt(int row) const
     return note ? note->url : QString();
 }
 
-void NoteListModel::reindexStore()
-{
-    const QList<Note> &notes = m_store.notes();
-    m_storeIndex.clear();
-    m_storeIndex.reserve(notes.size());
-    // From the end, so that the first note of a url wins, as in the store's own lookups.
-    for (qsizetype i = notes.size() - 1; i >= 0; --i)
-        m_storeIndex.insert(notes.at(i).url, int(i));
-}
-
 void NoteListModel::rebuild()
 {
     const QList<Note> shown = m_store.filtered(m_query);
@@ -51,7 +37,7 @@ void NoteListModel::rebuild()
     m_rows.reserve(shown.size());
     m_rowOf.reserve(shown.size());
     for (const Note &note : shown) {
-        const int at = m_storeIndex.value(note.url, -1);
+        const int at = m_store.indexOf(note.url);
         if (at < 0)
             continue;
         m_rowOf.insert(note.url, int(m_rows.size()));

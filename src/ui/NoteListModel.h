@@ -36,7 +36,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    void reindexStore();
     void rebuild();
     void noteChanged(const QString &url);
     void languageChanged();
@@ -44,8 +43,6 @@ private:
 
     NoteStore &m_store;
     QString m_query;
-    // url -> position in store.notes(); valid until the next notesChanged.
-    QHash<QString, int> m_storeIndex;
     // row -> position in store.notes(), and back from url to row.
     QList<int> m_rows;
     QHash<QString, int> m_rowOf;

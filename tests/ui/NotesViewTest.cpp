@@ -22,6 +22,27 @@ const QStringList threeNotes{
     QStringLiteral("Đi chợ Bến Thành"),
 };
 
+// A folder whose one note is not UTF-8, its store (which reports that) and the view, shown.
+struct ShownViewWithMessage {
+    explicit ShownViewWithMessage(const QString &name)
+        : folder(prepare(name))
+    {
+        view.show();
+    }
+
+    static QString prepare(const QString &name)
+    {
+        const QString folder = TestEnvironment::instance().makeFolder(name);
+        ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        return folder;
+    }
+
+    QString folder;
+    NoteStore store;
+    NotesView view{store};
+};
+
 } // namespace
 
 class NotesViewTest : public QObject {
@@ -294,12 +315,9 @@ private slots:
 
     void messageClearedElsewhereClosesTheAlert()
     {
-        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("alert-gone"));
-        ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
-        NoteStore store;
-        NotesView view(store);
-        view.show();
+        ShownViewWithMessage f(QStringLiteral("alert-gone"));
+        NoteStore &store = f.store;
+        NotesView &view = f.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QPointer<QMessageBox> alert(view.messageAlert());
         QVERIFY(alert);
@@ -315,12 +333,9 @@ private slots:
     // the next opening.
     void hidingTheViewKeepsTheMessageForLater()
     {
-        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("alert-hide"));
-        ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
-        NoteStore store;
-        NotesView view(store);
-        view.show();
+        ShownViewWithMessage f(QStringLiteral("alert-hide"));
+        NoteStore &store = f.store;
+        NotesView &view = f.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QPointer<QMessageBox> alert(view.messageAlert());
         QVERIFY(alert);

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <sodium.h>
 
 namespace FeedTrust {
@@ -14,11 +16,31 @@ bool sodiumReady()
     return ready;
 }
 
+QByteArray encodeBase64(const QByteArray &bytes)
+{
+    QByteArray text(qsizetype(sodium_base64_ENCODED_LEN(size_t(bytes.size()),
+                                                        sodium_base64_VARIANT_ORIGINAL)),
+                    Qt::Uninitialized);
+    sodium_bin2base64(text.data(), size_t(text.size()),
+                      reinterpret_cast<const unsigned char *>(bytes.constData()),
+                      size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL);
+    text.chop(1); // the terminating zero
+    return text;
+}
+
 } // namespace
 
 std::optional<QByteArray> decodeBase64(const QByteArray &text)
 {
     if (!sodiumReady())
+        return std::nullopt;
+    // libsodium's decoder alone is not strict enough: some versions read bytes of 0x80 and above
+    // as alphabet characters. Check the alphabet first and the round trip after.
+    const auto inAlphabet = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    };
+    if (!std::all_of(text.begin(), text.end(), inAlphabet))
         return std::nullopt;
     QByteArray bytes(text.size() / 4 * 3 + 3, Qt::Uninitialized);
     size_t length = 0;
@@ -28,6 +50,8 @@ std::optional<QByteArray> decodeBase64(const QByteArray &text)
                           sodium_base64_VARIANT_ORIGINAL) != 0)
         return std::nullopt;
     bytes.truncate(qsizetype(length));
+    if (encodeBase64(bytes) != text)
+        return std::nullopt;
     return bytes;
 }
 

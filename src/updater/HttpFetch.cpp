@@ -1,9 +1,14 @@
 #include "updater/HttpFetch.h"
 
+#include "lang/Translate.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
 
 QString HttpResult::statusLine() const
 {
@@ -24,11 +29,16 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-HttpResult resultOf(QNetworkReply *reply, bool timedOut)
+// Why a request was cut short by this side; the reply itself only says "canceled".
+enum class Cut { No, TimedOut, TooLarge };
+
+HttpResult resultOf(QNetworkReply *reply, Cut cut)
 {
     HttpResult result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
+    if (cut == Cut::TooLarge) {
+        result.transportError = L(QStringLiteral("Dữ liệu tải về quá lớn."));
+    } else if (cut == Cut::TimedOut) {
         // After a transfer time-out the reply only says "canceled"; use the client's own words
         // for a time-out instead (translated along with the rest of Qt's texts).
         result.transportError = QCoreApplication::translate("QAbstractSocket", "Connection timed out");
@@ -44,20 +54,40 @@ HttpResult resultOf(QNetworkReply *reply, bool timedOut)
 
 } // namespace
 
-void get(QNetworkAccessManager &manager, const QUrl &url, std::chrono::milliseconds timeout,
-         QObject *context, std::function<void(const HttpResult &)> done)
+void get(QNetworkAccessManager &manager, const QUrl &url, const Limits &limits, QObject *context,
+         std::function<void(const HttpResult &)> done)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(int(timeout.count()));
+    request.setTransferTimeout(int(limits.transferTimeout.count()));
     QNetworkReply *reply = manager.get(request);
 
-    // Nothing else aborts these replies, so a cancellation means the transfer time-out fired.
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+    auto cut = std::make_shared<Cut>(Cut::No);
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, cut] {
+        *cut = Cut::TimedOut;
+        reply->abort();
+    });
+    deadline->start(limits.deadline);
+
+    // `total` is the announced length (-1 when none), so an oversized body is refused before it
+    // arrives; an unannounced one is cut as soon as it grows past the limit.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, cut, maxBytes = limits.maxBytes](qint64 received, qint64 total) {
+        if (*cut == Cut::No && (received > maxBytes || total > maxBytes)) {
+            *cut = Cut::TooLarge;
+            reply->abort();
+        }
+    });
+
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, cut, done = std::move(done)] {
         reply->deleteLater();
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-        done(resultOf(reply, timedOut));
+        // Besides the two cuts above, only the transfer time-out cancels these replies.
+        if (*cut == Cut::No && reply->error() == QNetworkReply::OperationCanceledError)
+            *cut = Cut::TimedOut;
+        done(resultOf(reply, *cut));
     });
 }
 

@@ -25,9 +25,18 @@ struct HttpResult {
 
 namespace HttpFetch {
 
+// Bounds of one request. The transfer time-out restarts with every byte that arrives, so a
+// server sending a trickle never hits it: the deadline bounds the whole request. A body longer
+// than `maxBytes` (announced or received) ends the request as a transport failure.
+struct Limits {
+    std::chrono::milliseconds transferTimeout{15000};
+    std::chrono::milliseconds deadline{60000};
+    qint64 maxBytes = 4 * 1024 * 1024;
+};
+
 // One plain GET that always goes to the network. `done` runs once, on the thread of `context`,
 // unless `context` is gone by then.
-void get(QNetworkAccessManager &manager, const QUrl &url, std::chrono::milliseconds timeout,
-         QObject *context, std::function<void(const HttpResult &)> done);
+void get(QNetworkAccessManager &manager, const QUrl &url, const Limits &limits, QObject *context,
+         std::function<void(const HttpResult &)> done);
 
 } // namespace HttpFetch

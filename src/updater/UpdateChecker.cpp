@@ -5,7 +5,6 @@
 #include "platform/Bundle.h"
 #include "updater/FeedFormat.h"
 #include "updater/FeedTrust.h"
-#include "updater/HttpFetch.h"
 #include "updater/UpdateSettings.h"
 
 #include <QDesktopServices>
@@ -102,7 +101,7 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
         return;
     }
 
-    HttpFetch::get(m_network, *url, m_transferTimeout, this,
+    HttpFetch::get(m_network, *url, m_feedLimits, this,
                    [this, manual, url = *url, finish](const HttpResult &feed) {
         if (feed.transportError) {
             failed(manual, *feed.transportError);
@@ -138,7 +137,7 @@ void UpdateChecker::isTrusted(const QByteArray &data, const QUrl &feedURL,
     const auto key = FeedTrust::publicKey(m_info.value(UpdateSettings::publicKeyKey));
     if (!key)
         return done(Trust::Untrusted, {});
-    HttpFetch::get(m_network, FeedTrust::signatureURL(feedURL), m_transferTimeout, this,
+    HttpFetch::get(m_network, FeedTrust::signatureURL(feedURL), m_signatureLimits, this,
                    [data, key = *key, done = std::move(done)](const HttpResult &signature) {
         if (signature.transportError)
             return done(Trust::Failed, *signature.transportError);
@@ -202,7 +201,14 @@ void UpdateChecker::setUrlOpener(std::function<void(const QUrl &)> opener)
 
 void UpdateChecker::setTransferTimeout(std::chrono::milliseconds timeout)
 {
-    m_transferTimeout = timeout;
+    m_feedLimits.transferTimeout = timeout;
+    m_signatureLimits.transferTimeout = timeout;
+}
+
+void UpdateChecker::setRequestDeadline(std::chrono::milliseconds deadline)
+{
+    m_feedLimits.deadline = deadline;
+    m_signatureLimits.deadline = deadline;
 }
 
 void UpdateChecker::setCheckInterval(std::chrono::milliseconds interval)

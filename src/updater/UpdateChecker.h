@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/HttpFetch.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
@@ -59,6 +61,7 @@ public:
     // Seams for tests: how URLs are opened, the per-request time-out, the background period.
     void setUrlOpener(std::function<void(const QUrl &)> opener);
     void setTransferTimeout(std::chrono::milliseconds timeout);
+    void setRequestDeadline(std::chrono::milliseconds deadline);
     void setCheckInterval(std::chrono::milliseconds interval);
 
 signals:
@@ -82,6 +85,8 @@ private:
     bool m_started = false;
     QTimer m_loop;
     QNetworkAccessManager m_network;
-    std::chrono::milliseconds m_transferTimeout{15000};
+    // The feed is a few KB today; a few MB leaves room to grow. A signature is 88 characters.
+    HttpFetch::Limits m_feedLimits{};
+    HttpFetch::Limits m_signatureLimits{.maxBytes = 4 * 1024};
     std::function<void(const QUrl &)> m_openUrl;
 };

@@ -74,6 +74,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
     const QString key = QString::fromUtf8(path);
     ++m_requests[key];
     const Route route = m_routes.value(key, Route{404, "not found", 0});
+    if (route.endless != Endless::No)
+        return sendEndless(socket, route);
     auto send = [socket, route] {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                               reason(route.status) + "\r\nContent-Length: " +
@@ -88,6 +90,25 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
         QTimer::singleShot(route.delayMs, socket, send);
     else
         send();
+}
+
+void TestHttpServer::sendEndless(QTcpSocket *socket, const Route &route)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status) +
+                  "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+    if (route.endless == Endless::Trickle) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        timer->start(route.trickleMs);
+        return;
+    }
+    // Keep about one chunk queued: refill whenever the previous one has gone out.
+    const QByteArray chunk(64 * 1024, 'x');
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+        if (socket->bytesToWrite() < chunk.size())
+            socket->write(chunk);
+    });
+    socket->write(chunk);
 }
 
 quint16 unusedPort()

@@ -13,10 +13,16 @@ class TestHttpServer : public QObject {
     Q_OBJECT
 
 public:
+    // A body that never ends, sent without a length after the head: as fast as the client reads
+    // it, or one byte every `trickleMs`.
+    enum class Endless { No, Flood, Trickle };
+
     struct Route {
         int status = 200;
         QByteArray body;
         int delayMs = 0;
+        Endless endless = Endless::No;
+        int trickleMs = 50;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -37,6 +43,7 @@ public:
 private:
     void accept();
     void answer(class QTcpSocket *socket, const QByteArray &path);
+    static void sendEndless(class QTcpSocket *socket, const Route &route);
 
     QTcpServer m_server;
     quint16 m_port = 0;

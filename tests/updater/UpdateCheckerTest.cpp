@@ -19,8 +19,11 @@ struct Setup {
     int feedStatus = 200;
     int signatureStatus = 200;
     int signatureDelayMs = 0;
+    TestHttpServer::Endless feedEndless = TestHttpServer::Endless::No;
+    TestHttpServer::Endless signatureEndless = TestHttpServer::Endless::No;
     bool serverDown = false;
     std::chrono::milliseconds timeout = 15s;
+    std::chrono::milliseconds deadline = 60s;
     TestKeys keys;
 };
 
@@ -31,6 +34,8 @@ using Expected = std::optional<Available>;
 const QByteArray primingFeed =
     R"({"apps": [{"id": "quillon", "versions": [{"version": "5.0", "build": 50, "notes": ["Bản 5"]}]}]})";
 const Available primed{QStringLiteral("5.0"), 50, {QStringLiteral("Bản 5")}};
+
+const QString tooLarge = QStringLiteral("Dữ liệu tải về quá lớn.");
 
 QString wrongType(const QString &path)
 {
@@ -104,6 +109,26 @@ private slots:
                    s.signatureDelayMs = 8000;
                })
             << true << true << vi << Expected(primed) << failed + QStringLiteral("Connection timed out") << 1 << 1;
+        // A server that never stops sending must neither fill the memory nor keep the check alive.
+        QTest::newRow("endless feed")
+            << Prepare([](Setup &s) { s.feedEndless = TestHttpServer::Endless::Flood; })
+            << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 0;
+        QTest::newRow("feed over the size limit")
+            << Prepare([](Setup &s) { s.feed = QByteArray(5 * 1024 * 1024, ' ') + defaultFeed; })
+            << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 0;
+        QTest::newRow("endless signature")
+            << Prepare([](Setup &s) { s.signatureEndless = TestHttpServer::Endless::Flood; })
+            << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 1;
+        QTest::newRow("signature over the size limit")
+            << Prepare([](Setup &s) { s.signature = s.keys.signatureFile(s.feed) + QByteArray(8192, ' '); })
+            << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 1;
+        QTest::newRow("feed trickling past the deadline")
+            << Prepare([](Setup &s) {
+                   s.feedEndless = TestHttpServer::Endless::Trickle;
+                   s.timeout = 5s;
+                   s.deadline = 1500ms;
+               })
+            << true << true << vi << Expected(primed) << failed + QStringLiteral("Connection timed out") << 1 << 0;
         QTest::newRow("signature by another key")
             << Prepare([](Setup &s) { s.signature = TestKeys::make().signatureFile(s.feed); })
             << true << true << vi << none << untrusted << 1 << 1;
@@ -296,6 +321,7 @@ private slots:
 
         UpdateChecker checker(setup.info);
         checker.setTransferTimeout(setup.timeout);
+        checker.setRequestDeadline(setup.deadline);
         if (primedFirst) {
             serveSignedFeed(server, setup.keys, primingFeed);
             QVERIFY(runCheck(checker, false));
@@ -303,11 +329,11 @@ private slots:
             server.resetCounts();
         }
 
-        server.setRoute(feedPath, {setup.feedStatus, setup.feed});
+        server.setRoute(feedPath, {setup.feedStatus, setup.feed, 0, setup.feedEndless});
         server.setRoute(signaturePath,
                         {setup.signatureStatus,
                          setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
-                         setup.signatureDelayMs});
+                         setup.signatureDelayMs, setup.signatureEndless});
         if (setup.serverDown)
             server.close();
         Lang::shared().setChoice(language);

@@ -247,6 +247,10 @@ private slots:
         QTest::newRow("leading space") << QByteArray(" QUJD") << false << QByteArray();
         QTest::newRow("star") << QByteArray("QUJ*") << false << QByteArray();
         QTest::newRow("non-ascii") << QByteArray("QUJ\xc3\xa9") << false << QByteArray();
+        // Some libsodium versions decode bytes of 0x80 and above as '/'.
+        QTest::newRow("e-acute for two slashes") << QByteArray("QU\xc3\xa9") << false << QByteArray();
+        QTest::newRow("high byte for slash") << QByteArray("+/v\xff") << false << QByteArray();
+        QTest::newRow("stray bits before pad") << QByteArray("QR==") << false << QByteArray();
     }
 
     void base64()

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -60,6 +62,40 @@ bool restore(const QString &trash, const Record &record, const QByteArray &topdi
            QFile::remove(trash + "/info/" + record.name + ".trashinfo");
 }
 
+// What GIO's own trash backend (gvfs) reads as the original path of trash:///name, asked on a
+// session bus of its own; empty when gio or gvfs is not installed.
+QByteArray gioOriginalPath(const QString &name) {
+    if (QStandardPaths::findExecutable("gio").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+        !(QFile::exists("/usr/libexec/gvfsd-trash") || QFile::exists("/usr/lib/gvfs/gvfsd-trash")))
+        return {};
+    QProcess gio;
+    gio.start("dbus-run-session",
+              {"--", "gio", "info", "-a", "trash::orig-path",
+               "trash:///" + QString::fromLatin1(QFile::encodeName(name).toPercentEncoding())});
+    if (!gio.waitForFinished(60000))
+        return "<gio did not answer>";
+    const QByteArray marker = "trash::orig-path: ";
+    for (const QByteArray &line : gio.readAllStandardOutput().split('\n')) {
+        const qsizetype at = line.indexOf(marker);
+        if (at < 0)
+            continue;
+        // gio escapes bytes outside ASCII as \xNN.
+        QByteArray value = line.mid(at + marker.size());
+        QByteArray bytes;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x') {
+                bytes += char(value.mid(i + 2, 2).toInt(nullptr, 16));
+                i += 3;
+            } else {
+                bytes += value[i];
+            }
+        }
+        return bytes;
+    }
+    return "<no orig-path in gio's answer>";
+}
+
 } // namespace
 
 class TrashTest : public QObject {
@@ -105,6 +141,9 @@ private slots:
             QVERIFY2(c > 0x20 && c < 0x7f, record.lines.at(1).constData());
         QCOMPARE(record.path(), QFile::encodeName(path));
         QCOMPARE(read(homeTrash() + "/files/" + record.name), QByteArray("nội dung"));
+        const QByteArray gioSays = gioOriginalPath(record.name);
+        if (!gioSays.isEmpty())
+            QCOMPARE(gioSays, QFile::encodeName(path));
 
         QVERIFY(restore(homeTrash(), record));
         QCOMPARE(read(path), QByteArray("nội dung"));

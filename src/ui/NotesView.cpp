@@ -172,7 +172,7 @@ void NotesView::retranslate()
 
 void NotesView::createNote()
 {
-    m_store.create();
+    m_pane->createNote();
     m_search->clear();
 }
 

@@ -71,6 +71,14 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
         selectionFromStore();
         updateEmptyState();
     });
+    // An edit that changes what the search finds adds or removes rows; the selection stays the
+    // store's, even when its row goes.
+    connect(m_model, &NoteListModel::rowsAboutToChange, this, [this] { m_syncing = true; });
+    connect(m_model, &NoteListModel::rowsChanged, this, [this] {
+        m_syncing = false;
+        selectionFromStore();
+        updateEmptyState();
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);

@@ -21,10 +21,10 @@
 
 namespace {
 
-QToolButton *iconButton(const QIcon &icon, QWidget *parent)
+QToolButton *iconButton(const char *symbol, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icon);
+    Icons::follow(button, symbol);
     button->setAutoRaise(true);
     button->setIconSize({16, 16});
     return button;
@@ -83,13 +83,13 @@ QWidget *EditorPane::buildEditorForm()
     TextStyles::makeSecondary(m_wordCount);
     bar->addWidget(m_wordCount);
     bar->addStretch(1);
-    m_reveal = iconButton(Icons::folder(), form);
+    m_reveal = iconButton(Icons::folder, form);
     connect(m_reveal, &QToolButton::clicked, this, [this] {
         if (!m_shownId.isEmpty() && m_revealer)
             m_revealer(m_shownId);
     });
     bar->addWidget(m_reveal);
-    m_delete = iconButton(Icons::trash(), form);
+    m_delete = iconButton(Icons::trash, form);
     connect(m_delete, &QToolButton::clicked, this, &EditorPane::confirmDeletion);
     bar->addWidget(m_delete);
     column->addLayout(bar);
@@ -103,7 +103,7 @@ QWidget *EditorPane::buildPlaceholder()
     column->setSpacing(10);
     column->addStretch(1);
     auto *symbol = new QLabel(placeholder);
-    symbol->setPixmap(Icons::note().pixmap(QSize(40, 40)));
+    Icons::follow(symbol, Icons::note, 40);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_create = new QPushButton(placeholder);

@@ -108,7 +108,7 @@ QWidget *NotesView::buildListColumn()
     connect(m_search, &QLineEdit::textChanged, m_model, &NoteListModel::setQuery);
     header->addWidget(m_search, 1);
     m_newNote = new QToolButton(column);
-    m_newNote->setIcon(Icons::newNote());
+    Icons::follow(m_newNote, Icons::newNote);
     m_newNote->setIconSize({16, 16});
     m_newNote->setAutoRaise(true);
     connect(m_newNote, &QToolButton::clicked, this, &NotesView::createNote);

@@ -18,12 +18,6 @@ namespace {
 
 const QStringList twoNotes{QStringLiteral("Việc cần làm\nmua sữa"), QStringLiteral("Ý tưởng")};
 
-// Types committed text the way an input method delivers it (QTest::keyClicks only takes ASCII).
-void typeText(QWidget *widget, const QString &text)
-{
-    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
-}
-
 } // namespace
 
 class EditorPaneTest : public QObject {

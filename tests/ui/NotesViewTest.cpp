@@ -45,11 +45,6 @@ struct ShownViewWithMessage {
     NotesView view{store};
 };
 
-void typeText(QWidget *widget, const QString &text)
-{
-    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
-}
-
 } // namespace
 
 class NotesViewTest : public QObject {

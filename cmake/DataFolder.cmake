@@ -21,3 +21,22 @@ configure_file(${CMAKE_BINARY_DIR}/info.json.new ${QUILLON_DATA_DIR}/info.json C
 
 configure_file(${CMAKE_SOURCE_DIR}/resources/en.lproj/Localizable.strings
                ${QUILLON_DATA_DIR}/en.lproj/Localizable.strings COPYONLY)
+
+# Qt's own texts (folder chooser, context menus, standard buttons) in the languages Debian ships
+# no Qt translation for, compiled into translations/qt_<code>.qm at build time.
+find_program(QUILLON_LRELEASE NAMES lrelease lrelease-qt6
+  HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBEXECS} ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}
+        /usr/lib/qt6/bin
+  REQUIRED)
+set(_quillon_qm "")
+foreach(_code vi)
+  set(_ts ${CMAKE_SOURCE_DIR}/resources/translations/qt_${_code}.ts)
+  set(_qm ${QUILLON_DATA_DIR}/translations/qt_${_code}.qm)
+  add_custom_command(OUTPUT ${_qm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLON_DATA_DIR}/translations
+    COMMAND ${QUILLON_LRELEASE} -silent ${_ts} -qm ${_qm}
+    DEPENDS ${_ts}
+    VERBATIM)
+  list(APPEND _quillon_qm ${_qm})
+endforeach()
+add_custom_target(quillon_qt_translations ALL DEPENDS ${_quillon_qm})

@@ -8,6 +8,20 @@
 #include <QTranslator>
 
 namespace QtTranslations {
+namespace {
+
+bool installFile(const QString &name, const QString &folder)
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(name, folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+} // namespace
 
 QString storedLanguage()
 {
@@ -16,18 +30,21 @@ QString storedLanguage()
     return languages.isEmpty() ? QString() : languages.constFirst();
 }
 
-bool install(const QString &language)
+QString startLanguage()
+{
+    const QString stored = storedLanguage();
+    return stored.isEmpty() ? Lang::shared().code() : stored;
+}
+
+bool install(const QString &language, const QString &dataFolder)
 {
     if (language.isEmpty())
         return false;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_") + language,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    return true;
+    const bool qt = installFile(QStringLiteral("qtbase_") + language,
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const bool own = installFile(QStringLiteral("qt_") + language,
+                                 dataFolder + QStringLiteral("/translations"));
+    return qt || own;
 }
 
 } // namespace QtTranslations

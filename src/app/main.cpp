@@ -3,6 +3,7 @@
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignals.h"
+#include "platform/Bundle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
     if (instance.claim(autostart ? "autostart" : "toggle") == SingleInstance::Role::Secondary)
         return 0;
 
-    QtTranslations::install(QtTranslations::storedLanguage());
+    QtTranslations::install(QtTranslations::startLanguage(), Bundle::dataFolder());
     UnixSignals::quitOnTermination();
 
     NoteApp noteApp(NoteApp::Options{autostart, true});

@@ -9,6 +9,7 @@
 #include "ui/TextStyles.h"
 #include "ui/WordCount.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,10 +21,10 @@
 
 namespace {
 
-QToolButton *iconButton(const QIcon &icon, QWidget *parent)
+QToolButton *iconButton(const char *symbol, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icon);
+    Icons::follow(button, symbol);
     button->setAutoRaise(true);
     button->setIconSize({16, 16});
     return button;
@@ -66,6 +67,7 @@ QWidget *EditorPane::buildEditorForm()
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(palette);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this, &EditorPane::documentChanged);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorPane::editorTextChanged);
     auto *editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(8, 8, 8, 8);
@@ -81,13 +83,13 @@ QWidget *EditorPane::buildEditorForm()
     TextStyles::makeSecondary(m_wordCount);
     bar->addWidget(m_wordCount);
     bar->addStretch(1);
-    m_reveal = iconButton(Icons::folder(), form);
+    m_reveal = iconButton(Icons::folder, form);
     connect(m_reveal, &QToolButton::clicked, this, [this] {
         if (!m_shownId.isEmpty() && m_revealer)
             m_revealer(m_shownId);
     });
     bar->addWidget(m_reveal);
-    m_delete = iconButton(Icons::trash(), form);
+    m_delete = iconButton(Icons::trash, form);
     connect(m_delete, &QToolButton::clicked, this, &EditorPane::confirmDeletion);
     bar->addWidget(m_delete);
     column->addLayout(bar);
@@ -101,11 +103,11 @@ QWidget *EditorPane::buildPlaceholder()
     column->setSpacing(10);
     column->addStretch(1);
     auto *symbol = new QLabel(placeholder);
-    symbol->setPixmap(Icons::note().pixmap(QSize(40, 40)));
+    Icons::follow(symbol, Icons::note, 40);
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_create = new QPushButton(placeholder);
-    connect(m_create, &QPushButton::clicked, this, [this] { m_store.create(); });
+    connect(m_create, &QPushButton::clicked, this, &EditorPane::createNote);
     column->addWidget(m_create, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return placeholder;
@@ -147,44 +149,64 @@ void EditorPane::present(const Note *note)
 {
     if (!note) {
         m_shownId.clear();
+        m_noteCount = m_store.notes().size();
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
-    // The conflict copy holds exactly what the editor shows: the user keeps typing where they
-    // were, in the same document.
-    const bool sameText = editorText() == note->text;
-    if (!sameText) {
-        // A new document for another note (its own undo history); for the same note only when
-        // its text changed elsewhere (a reload, a conflict).
+    // The same document (cursor, undo) only for the same note with the same text, or for the
+    // conflict copy just made from the shown note, which holds exactly what the editor shows:
+    // the user keeps typing where they were. Any other note, even one with the same text,
+    // starts a fresh undo history, so that undoing never reaches into another note.
+    const bool sameText = m_source.text() == note->text;
+    const bool keep = sameText && (note->id() == m_shownId || isConflictCopyOfShown(*note));
+    if (!keep) {
         m_loading = true;
-        m_crlf = note->text.contains(QLatin1String("\r\n"));
         m_editor->setPlainText(note->text);
+        m_source.reset(note->text);
         m_loading = false;
     }
     m_shownId = note->id();
+    m_noteCount = m_store.notes().size();
     showWordCount(note->text);
     m_stack->setCurrentWidget(m_editorForm);
+}
+
+bool EditorPane::isConflictCopyOfShown(const Note &note) const
+{
+    // Just made: one note more than before, at the top, named after the shown note
+    // ("<name> (xung đột).md", perhaps with a number) in the same folder.
+    if (m_shownId.isEmpty() || m_store.notes().size() != m_noteCount + 1
+        || m_store.indexOf(note.id()) != 0)
+        return false;
+    const QFileInfo shown(m_shownId);
+    const QFileInfo copy(note.id());
+    const QString stem = L(QStringLiteral("%@ (xung đột)"), shown.completeBaseName());
+    const QString name = copy.completeBaseName();
+    if (copy.path() != shown.path() || !name.startsWith(stem))
+        return false;
+    const QString number = name.mid(stem.size());
+    if (number.isEmpty())
+        return true;
+    bool isNumber = false;
+    return number.startsWith(u' ') && number.mid(1).toInt(&isNumber) >= 2 && isNumber;
+}
+
+void EditorPane::documentChanged(int position, int removed, int added)
+{
+    if (m_loading)
+        return;
+    m_source.apply(position, removed, added, m_editor->document()->toRawText());
 }
 
 void EditorPane::editorTextChanged()
 {
     if (m_loading || m_shownId.isEmpty())
         return;
-    const QString text = editorText();
+    const QString &text = m_source.text();
     m_updating = true;
     m_store.update(m_shownId, text);
     m_updating = false;
     showWordCount(text);
-}
-
-QString EditorPane::editorText() const
-{
-    // The raw text keeps no-break spaces and U+2028 as they are (toPlainText turns them into
-    // spaces and line feeds, and typing one letter would rewrite the whole note); paragraphs
-    // become the note's own line breaks again.
-    QString text = m_editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-    return text;
 }
 
 void EditorPane::storeNoteChanged(const QString &url)
@@ -200,6 +222,13 @@ void EditorPane::showWordCount(const QString &text)
 {
     m_words = WordCount::count(text);
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
+}
+
+void EditorPane::createNote()
+{
+    m_store.create();
+    if (showsEditor())
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorPane::cancelConfirmation()

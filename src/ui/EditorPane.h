@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/NoteText.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +47,10 @@ public:
 
     // Closes the delete confirmation, if one is open, as if cancelled.
     void cancelConfirmation();
+    // Asks whether to delete the shown note (the delete button, the Delete key on the list).
+    void confirmDeletion();
+    // Creates an empty note and puts the cursor in its editor.
+    void createNote();
 
 private:
     QWidget *buildEditorForm();
@@ -53,10 +59,10 @@ private:
     void refresh();
     void present(const Note *note);
     void editorTextChanged();
-    QString editorText() const;
+    void documentChanged(int position, int removed, int added);
+    bool isConflictCopyOfShown(const Note &note) const;
     void storeNoteChanged(const QString &url);
     void showWordCount(const QString &text);
-    void confirmDeletion();
     const Note *selectedNote() const;
 
     NoteStore &m_store;
@@ -65,7 +71,8 @@ private:
     qsizetype m_words = 0;
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text
-    bool m_crlf = false;     // the shown note breaks its lines with CR LF
+    NoteText m_source;       // the shown note's text, as the editor's document changes it
+    qsizetype m_noteCount = 0; // notes in the store when the pane last showed one
     QPointer<QMessageBox> m_confirmation;
 
     QStackedLayout *m_stack = nullptr;

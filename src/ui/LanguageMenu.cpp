@@ -12,7 +12,7 @@ LanguageMenu::LanguageMenu(QWidget *parent)
     , m_menu(new QMenu(this))
     , m_group(new QActionGroup(this))
 {
-    setIcon(Icons::globe());
+    Icons::follow(this, Icons::globe);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);

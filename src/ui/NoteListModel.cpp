@@ -48,11 +48,58 @@ void NoteListModel::rebuild()
 
 void NoteListModel::noteChanged(const QString &url)
 {
+    // With a search, an edit may take the note out of the list or bring it in.
+    if (!m_query.isEmpty())
+        refilter();
     const int row = rowOf(url);
     if (row < 0)
         return;
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
+}
+
+void NoteListModel::refilter()
+{
+    QList<int> wanted;
+    for (const Note &note : m_store.filtered(m_query)) {
+        const int at = m_store.indexOf(note.url);
+        if (at >= 0)
+            wanted.append(at);
+    }
+    if (wanted == m_rows)
+        return;
+    // Both lists follow the store's order: walk them together, removing the rows that went and
+    // inserting those that came, so that views keep their selection and scrolling.
+    emit rowsAboutToChange();
+    int row = 0;
+    qsizetype next = 0;
+    while (row < m_rows.size() || next < wanted.size()) {
+        if (next < wanted.size() && row < m_rows.size() && m_rows.at(row) == wanted.at(next)) {
+            ++row;
+            ++next;
+        } else if (next >= wanted.size() || (row < m_rows.size() && m_rows.at(row) < wanted.at(next))) {
+            beginRemoveRows({}, row, row);
+            m_rows.removeAt(row);
+            reindex();
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, row, row);
+            m_rows.insert(row, wanted.at(next));
+            reindex();
+            endInsertRows();
+            ++row;
+            ++next;
+        }
+    }
+    emit rowsChanged();
+}
+
+void NoteListModel::reindex()
+{
+    m_rowOf.clear();
+    const QList<Note> &notes = m_store.notes();
+    for (int row = 0; row < m_rows.size(); ++row)
+        m_rowOf.insert(notes.at(m_rows.at(row)).url, row);
 }
 
 void NoteListModel::languageChanged()

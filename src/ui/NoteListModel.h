@@ -35,8 +35,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    // Around the rows an edit inserts or removes; sent before any view hears of them.
+    void rowsAboutToChange();
+    void rowsChanged();
+
 private:
     void rebuild();
+    void refilter();
+    void reindex();
     void noteChanged(const QString &url);
     void languageChanged();
     const Note *noteAt(int row) const;

@@ -64,9 +64,18 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     setTabOrder(m_pane->revealButton(), m_pane->deleteButton());
     setTabOrder(m_pane->deleteButton(), m_languageMenu);
     setTabOrder(m_languageMenu, m_newNote);
+    m_pane->editor()->installEventFilter(this);
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, [this] {
+        m_syncing = false;
+        selectionFromStore();
+        updateEmptyState();
+    });
+    // An edit that changes what the search finds adds or removes rows; the selection stays the
+    // store's, even when its row goes.
+    connect(m_model, &NoteListModel::rowsAboutToChange, this, [this] { m_syncing = true; });
+    connect(m_model, &NoteListModel::rowsChanged, this, [this] {
         m_syncing = false;
         selectionFromStore();
         updateEmptyState();
@@ -99,7 +108,7 @@ QWidget *NotesView::buildListColumn()
     connect(m_search, &QLineEdit::textChanged, m_model, &NoteListModel::setQuery);
     header->addWidget(m_search, 1);
     m_newNote = new QToolButton(column);
-    m_newNote->setIcon(Icons::newNote());
+    Icons::follow(m_newNote, Icons::newNote);
     m_newNote->setIconSize({16, 16});
     m_newNote->setAutoRaise(true);
     connect(m_newNote, &QToolButton::clicked, this, &NotesView::createNote);
@@ -110,6 +119,14 @@ QWidget *NotesView::buildListColumn()
     shortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QAction::triggered, this, &NotesView::createNote);
     addAction(shortcut);
+    auto *find = new QAction(this);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    addAction(find);
     header->addWidget(m_newNote);
     stack->addLayout(header);
 
@@ -126,6 +143,7 @@ QWidget *NotesView::buildListColumn()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->installEventFilter(this);
     listArea->addWidget(m_list, 0, 0);
     m_empty = new QLabel(column);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -172,7 +190,7 @@ void NotesView::retranslate()
 
 void NotesView::createNote()
 {
-    m_store.create();
+    m_pane->createNote();
     m_search->clear();
 }
 
@@ -227,6 +245,16 @@ void NotesView::moveSelection(int delta)
 
 bool NotesView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_pane->editor())
+        return editorKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::KeyPress && watched == m_list) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)
+            && !m_list->selectionModel()->selectedRows().isEmpty()) {
+            m_pane->confirmDeletion();
+            return true;
+        }
+    }
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
@@ -248,6 +276,19 @@ bool NotesView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool NotesView::editorKey(QKeyEvent *key)
+{
+    // Tab belongs to the text (notes may hold tabs); Ctrl+Tab and Ctrl+Shift+Tab leave it.
+    if (!(key->modifiers() & Qt::ControlModifier))
+        return false;
+    const bool backward = key->key() == Qt::Key_Backtab
+                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (!backward && key->key() != Qt::Key_Tab)
+        return false;
+    focusNextPrevChild(!backward);
+    return true;
 }
 
 void NotesView::showEvent(QShowEvent *event)

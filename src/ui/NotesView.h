@@ -10,6 +10,7 @@ class LanguageMenu;
 class NoteListModel;
 class NoteStore;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -54,6 +55,7 @@ private:
     void selectionFromStore();
     void selectionFromList();
     void moveSelection(int delta);
+    bool editorKey(QKeyEvent *key);
     void showMessageIfAny();
 
     NoteStore &m_store;

@@ -340,6 +340,27 @@ private slots:
         QVERIFY2(onlyNote().contains("e2e-quit"), qPrintable(onlyNote()));
     }
 
+    // Ctrl+N from the search field: what is typed next lands in the new note.
+    void newNoteTakesTheTyping()
+    {
+        startApp();
+        openEditor();
+        if (QTest::currentTestFailed())
+            return;
+        click(popup()->topLeft() + QPoint(100, 22)); // the search field
+        xdotool({"key", "ctrl+n"});
+        QVERIFY(QTest::qWaitFor([] { return noteFiles().size() == 2; }, kTimeoutMs));
+        type(QStringLiteral("e2e-new"));
+        xdotool({"key", "Escape"});
+        waitPopup(false);
+        QVERIFY(QTest::qWaitFor([] {
+            const QStringList files = noteFiles();
+            return std::any_of(files.cbegin(), files.cend(), [](const QString &name) {
+                return readFile(notesFolder() + u'/' + name) == QLatin1String("e2e-new");
+            });
+        }, kTimeoutMs));
+    }
+
     void cleanupTestCase()
     {
         stopApp();

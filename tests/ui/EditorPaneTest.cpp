@@ -11,17 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
 
 const QStringList twoNotes{QStringLiteral("Việc cần làm\nmua sữa"), QStringLiteral("Ý tưởng")};
-
-// Types committed text the way an input method delivers it (QTest::keyClicks only takes ASCII).
-void typeText(QWidget *widget, const QString &text)
-{
-    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
-}
 
 } // namespace
 
@@ -141,6 +136,61 @@ private slots:
         QVERIFY(editor->document()->isUndoAvailable());
     }
 
+    // Every kind of line break the document turns into a block separator, typed next to at the
+    // start, in the middle and at the end: the file gets the typed letter and nothing else.
+    void typingKeepsEveryLineBreak_data()
+    {
+        QTest::addColumn<QString>("marked"); // the note's text, '|' where the letter is typed
+        const QList<std::pair<const char *, QString>> breaks{
+            {"LF", QStringLiteral("\n")},
+            {"lone CR", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},
+            {"CR CR LF", QStringLiteral("\r\r\n")},
+            {"U+2029", QStringLiteral("\u2029")},
+            {"U+FDD0", QStringLiteral("\uFDD0")},
+            {"U+FDD1", QStringLiteral("\uFDD1")},
+            {"U+2028", QStringLiteral("\u2028")},
+        };
+        for (const auto &[name, brk] : breaks) {
+            const QString text = QStringLiteral("một") + brk + QStringLiteral("hai") + brk + brk + QStringLiteral("ba");
+            QTest::addRow("%s, start", name) << u'|' + text;
+            QTest::addRow("%s, middle", name) << QStringLiteral("một") + brk + QStringLiteral("h|ai") + brk + brk + QStringLiteral("ba");
+            QTest::addRow("%s, end", name) << text + u'|';
+            QTest::addRow("%s, after a break", name) << QStringLiteral("một") + brk + QStringLiteral("hai") + brk + u'|' + brk + QStringLiteral("ba");
+        }
+        QTest::newRow("mixed CR LF and LF, middle") << QStringLiteral("a\r\nb\nc|\r\nd\n");
+        QTest::newRow("mixed CR LF and LF, start") << QStringLiteral("|a\nb\r\nc\r\rd");
+        QTest::newRow("everything, end") << QStringLiteral("a\rb\r\nc\nd\r\r\ne\u2029f\uFDD0g\uFDD1h\u2028i\u00A0j|");
+    }
+
+    void typingKeepsEveryLineBreak()
+    {
+        QFETCH(QString, marked);
+        const qsizetype at = marked.indexOf(u'|');
+        QString text = marked;
+        text.remove(at, 1);
+        QString expected = text;
+        expected.insert(at, u'y');
+
+        ViewFixture f(QStringLiteral("breaks"), {text});
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        // Where '|' stands in the document: what the text before it becomes there.
+        QTextDocument before;
+        before.setPlainText(text.left(at));
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(before.characterCount() - 1);
+        editor->setTextCursor(cursor);
+        editor->setFocus();
+        QTest::keyClicks(editor, "y");
+        QCOMPARE(f.store().notes().first().text, expected);
+        f.store().flush();
+        QCOMPARE(ViewFixture::readFile(f.notePath(QStringLiteral("note-0.md"))), expected);
+        // And back: undo gives the note exactly as it was.
+        editor->undo();
+        QCOMPARE(f.store().notes().first().text, text);
+    }
+
     // A conflict found while the user types moves the editor to the copy holding their text:
     // the next keystrokes land where the cursor was, not at the start of the copy.
     void typingGoesOnInTheConflictCopy()
@@ -159,6 +209,72 @@ private slots:
         QCOMPARE(editor->toPlainText(), QStringLiteral("hello world!!"));
         QCOMPARE(f.store().notes().first().text, QStringLiteral("hello world!!"));
         QCOMPARE(ViewFixture::readFile(url), QStringLiteral("changed elsewhere"));
+    }
+
+    // Two notes with the same text (two empty ones): undo in the second never brings back
+    // what was typed, or deleted, in the first.
+    void undoStaysInItsNote()
+    {
+        ViewFixture f(QStringLiteral("undo"), {QString(), QStringLiteral("khác")});
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        const QString first = f.notePath(QStringLiteral("note-0.md"));
+        editor->setFocus();
+        QTest::keyClicks(editor, "abc");
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(f.store().note(first)->text, QString());
+
+        QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier); // a new, empty note
+        const QString created = f.store().notes().first().url;
+        QVERIFY(created != first);
+        QCOMPARE(f.view().editorPane()->shownId(), created);
+        QVERIFY(!editor->document()->isUndoAvailable());
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QString());
+        QCOMPARE(f.store().note(created)->text, QString());
+
+        // Back to the first note by the store: a fresh history there too.
+        f.store().setSelectedID(first);
+        QVERIFY(!editor->document()->isUndoAvailable());
+    }
+
+    // After the new-note button, Ctrl+N (from the search field too) or the placeholder's button,
+    // typing goes into the new note.
+    void newNoteTakesTheCursor_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << "button";
+        QTest::newRow("ctrl+N in the search field") << "search";
+        QTest::newRow("ctrl+N in the list") << "list";
+        QTest::newRow("placeholder button") << "placeholder";
+    }
+
+    void newNoteTakesTheCursor()
+    {
+        QFETCH(QString, how);
+        ViewFixture f(QStringLiteral("new-focus"), twoNotes);
+        QVERIFY(f.showActive());
+        NotesView &view = f.view();
+        if (how == QLatin1String("button")) {
+            QTest::mouseClick(view.newNoteButton(), Qt::LeftButton);
+        } else if (how == QLatin1String("placeholder")) {
+            f.store().setSelectedID(std::nullopt);
+            view.searchField()->setFocus();
+            QTest::mouseClick(view.editorPane()->createButton(), Qt::LeftButton);
+        } else {
+            QWidget *from = how == QLatin1String("search") ? static_cast<QWidget *>(view.searchField())
+                                                           : view.list();
+            from->setFocus();
+            QTRY_VERIFY(from->hasFocus());
+            QTest::keyClick(from, Qt::Key_N, Qt::ControlModifier);
+        }
+        QCOMPARE(f.store().notes().size(), 3);
+        const QString created = f.store().notes().first().url;
+        QCOMPARE(view.editorPane()->shownId(), created);
+        QTRY_VERIFY(view.editorPane()->editor()->hasFocus());
+        typeText(QApplication::focusWidget(), QStringLiteral("Ý mới"));
+        QCOMPARE(f.store().note(created)->text, QStringLiteral("Ý mới"));
     }
 
     void wordCountWording_data()

@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -155,6 +156,52 @@ private slots:
         QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
         QCOMPARE(f.view().list()->currentIndex().row(), 1);
         QVERIFY(f.view().list()->selectionModel()->isRowSelected(1, {}));
+    }
+
+    // With a search, an edit that makes a note stop or start matching takes its row out or puts
+    // it in, without touching the editor or the selection.
+    void editsFilterTheListAgain()
+    {
+        ViewFixture f(QStringLiteral("refilter"), threeNotes);
+        QVERIFY(f.showActive());
+        const QString second = f.notePath(QStringLiteral("note-1.md"));
+        const QString third = f.notePath(QStringLiteral("note-2.md"));
+        f.store().setSelectedID(second);
+        f.view().searchField()->setText(QStringLiteral("sua"));
+        QCOMPARE(f.rowTitles(), QStringList{QStringLiteral("Mua sữa")});
+        QSignalSpy resets(f.view().model(), &QAbstractItemModel::modelReset);
+
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        editor->setFocus();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(4); // before "sữa"
+        editor->setTextCursor(cursor);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(f.store().note(second)->text, QStringLiteral("Mua \nvà bánh mì"));
+        QCOMPARE(f.rowTitles(), QStringList{});
+        QVERIFY(f.view().emptyLabel()->isVisible());
+        QCOMPARE(f.view().emptyLabel()->text(), QStringLiteral("Không tìm thấy"));
+        // The editor goes on with the same note, cursor and history.
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QCOMPARE(f.view().editorPane()->shownId(), second);
+        QCOMPARE(editor->textCursor().position(), 4);
+        QVERIFY(editor->document()->isUndoAvailable());
+        QVERIFY(editor->hasFocus());
+
+        typeText(editor, QStringLiteral("sữa"));
+        QCOMPARE(f.rowTitles(), QStringList{QStringLiteral("Mua sữa")});
+        QVERIFY(!f.view().emptyLabel()->isVisible());
+        QVERIFY(f.view().list()->selectionModel()->isRowSelected(0, {}));
+
+        // A note the search hid comes in at its place in the list.
+        f.store().setSelectedID(third);
+        editor->moveCursor(QTextCursor::End);
+        typeText(editor, QStringLiteral(" sữa"));
+        QCOMPARE(f.rowTitles(), (QStringList{QStringLiteral("Mua sữa"), QStringLiteral("Đi chợ Bến Thành sữa")}));
+        QVERIFY(f.view().list()->selectionModel()->isRowSelected(1, {}));
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(third));
+        QCOMPARE(resets.size(), 0);
     }
 
     void ctrlNClearsSearchAndSelectsTheNewNote()

@@ -1,6 +1,7 @@
-// Saves pictures of the notes view in Vietnamese and in English for the documentation:
+// Saves pictures of the notes view for the documentation:
 //   render_notes_view <output folder>
-// writes notes-view-vi.png and notes-view-en.png. Runs on any platform plugin (offscreen works).
+// writes notes-view-vi.png and notes-view-en.png (light) and notes-view-dark.png (Vietnamese on a
+// dark palette). Runs on any platform plugin (offscreen works).
 #include "TestEnvironment.h"
 
 #include "lang/Lang.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QSettings>
 
 namespace {
@@ -27,6 +29,36 @@ const Sample samples[] = {
     {"Công thức phở bò\nXương bò, quế, hồi, thảo quả, gừng nướng", 60 * 24 * 9},
     {"Mật khẩu wifi quán\n(hỏi lại chủ quán)", 60 * 24 * 20},
 };
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor text(0xe8, 0xe6, 0xe3);
+    const QColor dimmed(0x7a, 0x78, 0x76);
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+    palette.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x21));
+    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x38));
+    palette.setColor(QPalette::Highlight, QColor(0x3a, 0x6e, 0xa5));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4b));
+    palette.setColor(QPalette::PlaceholderText, dimmed);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    }
+    return palette;
+}
+
+bool save(QWidget &view, const QString &out, const char *name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(out).filePath(QStringLiteral("notes-view-%1.png").arg(QLatin1String(name)));
+    if (view.grab().save(path))
+        return true;
+    qWarning("cannot write %s", qPrintable(path));
+    return false;
+}
 
 } // namespace
 
@@ -59,12 +91,10 @@ int main(int argc, char **argv)
     view.show();
     for (const auto &[choice, name] : {std::pair{AppLanguage::Vi, "vi"}, std::pair{AppLanguage::En, "en"}}) {
         Lang::shared().setChoice(choice);
-        QApplication::processEvents();
-        const QString path = QDir(out).filePath(QStringLiteral("notes-view-%1.png").arg(QLatin1String(name)));
-        if (!view.grab().save(path)) {
-            qWarning("cannot write %s", qPrintable(path));
+        if (!save(view, out, name))
             return 1;
-        }
     }
-    return 0;
+    Lang::shared().setChoice(AppLanguage::Vi);
+    QApplication::setPalette(darkPalette());
+    return save(view, out, "dark") ? 0 : 1;
 }

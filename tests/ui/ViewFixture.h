@@ -15,6 +15,12 @@
 
 #include <memory>
 
+// Types committed text the way an input method delivers it (QTest::keyClicks only takes ASCII).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
 // The button of a message box that carries the given text.
 inline QPushButton *buttonNamed(QMessageBox *box, const QString &text)
 {

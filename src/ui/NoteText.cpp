@@ -1,0 +1,98 @@
+#include "ui/NoteText.h"
+
+namespace {
+
+constexpr QChar separator = QChar::ParagraphSeparator;
+
+// The length of the line break starting at i, or 0 when there is none.
+int breakAt(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c == u'\r')
+        return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+    return c == u'\n' || c == separator || c == QChar(0xFDD0) || c == QChar(0xFDD1) ? 1 : 0;
+}
+
+int separatorsIn(const QString &raw, qsizetype from, qsizetype length)
+{
+    return int(QStringView(raw).mid(from, length).count(separator));
+}
+
+} // namespace
+
+void NoteText::reset(const QString &text)
+{
+    m_text = text;
+    m_raw.clear();
+    m_raw.reserve(text.size());
+    m_breaks.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        const int length = breakAt(text, i);
+        if (length) {
+            m_breaks.append(text.mid(i, length));
+            m_raw.append(separator);
+            i += length;
+        } else {
+            m_raw.append(text.at(i));
+            ++i;
+        }
+    }
+    m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+int NoteText::notePosition(int rawPosition, int separatorsBefore) const
+{
+    int position = rawPosition;
+    for (int i = 0; i < separatorsBefore; ++i)
+        position += int(m_breaks.at(i).size()) - 1;
+    return position;
+}
+
+void NoteText::apply(int position, int removed, int added, const QString &raw)
+{
+    const QString &old = m_raw;
+    // The document may report more than changed (its final separator, a format change):
+    // keep the range inside both texts and drop what is the same on either side.
+    position = qBound(0, position, int(qMin(old.size(), raw.size())));
+    removed = qBound(0, removed, int(old.size()) - position);
+    added = qBound(0, added, int(raw.size()) - position);
+    const bool consistent = int(old.size()) - removed + added == raw.size()
+                            && QStringView(old).left(position) == QStringView(raw).left(position)
+                            && QStringView(old).mid(position + removed)
+                                   == QStringView(raw).mid(position + added);
+    if (!consistent) {
+        // Not what the document said: the whole span between the common ends changed.
+        position = 0;
+        while (position < old.size() && position < raw.size() && old.at(position) == raw.at(position))
+            ++position;
+        removed = int(old.size()) - position;
+        added = int(raw.size()) - position;
+    }
+    while (removed > 0 && added > 0 && old.at(position) == raw.at(position)) {
+        ++position;
+        --removed;
+        --added;
+    }
+    while (removed > 0 && added > 0
+           && old.at(position + removed - 1) == raw.at(position + added - 1)) {
+        --removed;
+        --added;
+    }
+
+    const int before = separatorsIn(old, 0, position);
+    const int gone = separatorsIn(old, position, removed);
+    const int from = notePosition(position, before);
+    int length = removed;
+    for (int i = before; i < before + gone; ++i)
+        length += int(m_breaks.at(i).size()) - 1;
+
+    QString inserted = raw.mid(position, added);
+    const int came = int(inserted.count(separator));
+    inserted.replace(separator, m_newBreak);
+
+    m_text.replace(from, length, inserted);
+    m_breaks.remove(before, gone);
+    for (int i = 0; i < came; ++i)
+        m_breaks.insert(before, m_newBreak);
+    m_raw = raw;
+}

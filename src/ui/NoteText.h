@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The note's own text behind an editor document. A QTextDocument turns every line break it knows
+// (LF, CR, CR LF, U+2029 and the noncharacters U+FDD0 and U+FDD1) into one block separator and
+// hands each back as U+2029. This keeps the note's text together with the break each separator
+// stood for, and applies every change of the document to that text alone, so that characters
+// the user did not touch stay exactly as they were.
+class NoteText {
+public:
+    // The text just loaded into the document.
+    void reset(const QString &text);
+
+    // The document changed at position: removed characters went, added ones came; raw is the
+    // document's whole raw text after the change (QTextDocument::toRawText()).
+    void apply(int position, int removed, int added, const QString &raw);
+
+    const QString &text() const { return m_text; }
+    // What the document holds: the text with each line break as one U+2029.
+    const QString &raw() const { return m_raw; }
+
+private:
+    int notePosition(int rawPosition, int separatorsBefore) const;
+
+    QString m_text;
+    QString m_raw;
+    QStringList m_breaks;  // the note's break for each separator of m_raw, in order
+    QString m_newBreak;    // for breaks the user types
+};

@@ -32,6 +32,8 @@ public:
     const QString &folder() const { return m_folder; }
     // Note files of the folder that could not be read at the last load, in listing order.
     const QStringList &unreadable() const { return m_unreadable; }
+    // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
+    const QList<QByteArray> &undecodable() const { return m_undecodable; }
 
     // Position of the first note with that url in notes(), or -1. Constant time.
     int indexOf(const QString &url) const;
@@ -97,6 +99,9 @@ private:
     void commit(const QString &url);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);
+    void keepAside(const QByteArray &kept, const Note &note);
+    void failSave(const QString &url, const QString &error);
+    void prepareFolder();
     void forgetFile(const QString &url);
     std::optional<NoteFiles::Stamp> rememberWritten(const QString &url, const QString &text);
     QString listingFolder() const;
@@ -107,7 +112,9 @@ private:
     std::optional<QString> m_message;
     QString m_folder;
     QStringList m_unreadable;
-    QSet<QString> m_reportedUnreadable;
+    // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
+    QList<QByteArray> m_undecodable;
+    QSet<QByteArray> m_reportedUnreadable;
     QHash<QString, QTimer *> m_pending;
 
     // url -> why its last save failed: text held in memory only.

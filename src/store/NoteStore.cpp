@@ -40,6 +40,7 @@ NoteStore::NoteStore(QObject *parent)
     : QObject(parent) {
     const QString stored = userSettings().value(folderKey).toString();
     m_folder = isSafeFolder(stored) ? QDir::cleanPath(stored) : defaultFolder();
+    announceRecovered(); // before the load, whose news is less urgent
     reload();
 }
 

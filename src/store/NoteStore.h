@@ -70,6 +70,13 @@ public:
     // or when folder already is the notes folder; otherwise the text that explains why not.
     std::optional<QString> moveAll(const QString &to);
 
+    // At quit: flush(), then every text that still could not be saved goes to a new file named
+    // after its note in the recovery folder, and the next start says where. False when some
+    // text could not be kept anywhere (the message says why).
+    bool keepUnsavedText();
+    // $XDG_STATE_HOME/quillon/recovered (~/.local/state/… when unset).
+    static QString recoveryFolder();
+
     // Creates the welcome note.
     void seedWelcome();
 
@@ -99,6 +106,7 @@ private:
     void commit(const QString &url);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);
+    void announceRecovered();
     void keepAside(const QByteArray &kept, const Note &note);
     void failSave(const QString &url, const QString &error);
     void prepareFolder();
@@ -119,6 +127,8 @@ private:
 
     // url -> why its last save failed: text held in memory only.
     QHash<QString, QString> m_unsaved;
+    // url -> the text last put in a recovery file.
+    QHash<QString, QString> m_recovered;
     // url -> the file version the store last read or wrote. Missing: compare contents on save.
     QHash<QString, NoteFiles::Stamp> m_stamps;
     // url -> index of its first note in m_notes.

@@ -207,6 +207,53 @@ private slots:
         m_store.reset();
     }
 
+    // A file system that reports success but keeps something else: the save counts as failed,
+    // the text stays in memory, and the retry keeps both versions.
+    void readBackDiffers() {
+        openWith(TestEnvironment::instance().makeFolder("durable"), "old");
+        const QString url = path("note.md");
+        bool truncated = false;
+        NoteFiles::setAfterWriteHook([&](const QString &written) {
+            if (!truncated && written == url)
+                truncated = QFile::resize(written, 2);
+        });
+        const auto clearHook = qScopeGuard([] { NoteFiles::setAfterWriteHook({}); });
+        m_store->update(url, "mine");
+        m_store->flush();
+        QVERIFY(truncated);
+        QCOMPARE(m_store->message(),
+                 std::optional<QString>(
+                     "Không lưu được ghi chú: file đọc lại không giống nội dung vừa ghi"));
+        QVERIFY(m_store->hasUnsavedText());
+        m_store->flush();
+        QVERIFY(!m_store->hasUnsavedText());
+        QCOMPARE(texts(m_folder), (QStringList{"mi", "mine"}));
+    }
+
+    // Across volumes a move copies: names kept by their bytes, times kept, sources gone.
+    void moveToAnotherVolume() {
+        const QString target = TestEnvironment::instance().makeFolder("tmpfs");
+        SmallDisk disk(target);
+        if (!disk.mounted())
+            QSKIP(qPrintable("cannot mount a tmpfs here: " + disk.error()));
+        openWith(TestEnvironment::instance().makeFolder("durable"), "moved across");
+        const QByteArray raw = QFile::encodeName(m_folder) + "/raw\xff.md";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "plain", 5), ssize_t(5));
+        ::close(fd);
+        m_store->reload();
+        QCOMPARE(m_store->moveAll(target), std::nullopt);
+
+        QCOMPARE(readText(target + "/note.md"), QStringLiteral("moved across"));
+        QCOMPARE(modifiedOf(target + "/note.md").tv_sec, time_t(1700000000));
+        QCOMPARE(DurableWrite::readAll(QFile::encodeName(target) + "/raw\xff.md"),
+                 std::optional<QByteArray>("plain"));
+        QCOMPARE(folderEntries(m_folder), QStringList{});
+        QVERIFY(!NoteFiles::exists(raw));
+        m_store.reset();
+    }
+
     // Another program writes the note file at the last moment before the save is published.
     void racingWriter_data() {
         QTest::addColumn<bool>("absent");      // the note file is gone before the save looks

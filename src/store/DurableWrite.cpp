@@ -160,22 +160,26 @@ std::optional<QByteArray> readAll(const QByteArray &path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    std::optional<QByteArray> bytes = readRest(fd);
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<QByteArray> readRest(int fd, qsizetype sizeHint) {
     QByteArray bytes;
+    bytes.reserve(sizeHint);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0)
-            break;
+            return bytes;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ::close(fd);
             return std::nullopt;
         }
         bytes.append(buffer, got);
     }
-    ::close(fd);
-    return bytes;
 }
 
 Result write(const QByteArray &path, const QByteArray &bytes, Publish how,

@@ -45,6 +45,8 @@ Result renameNoReplace(const QByteArray &from, const QByteArray &to);
 
 // The whole file, or none when it cannot be read.
 std::optional<QByteArray> readAll(const QByteArray &path);
+// The rest of an open file (read until its end), or none on a read error.
+std::optional<QByteArray> readRest(int fd, qsizetype sizeHint = 0);
 
 // fsync of the folder holding path, so that a rename or creation there survives a crash.
 void syncFolderOf(const QByteArray &path);

@@ -110,28 +110,13 @@ ReadResult read(const QByteArray &path) {
         ::close(fd);
         return result;
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
-    char buffer[65536];
-    bool failed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            break;
-        }
-        bytes.append(buffer, got);
-    }
+    const std::optional<QByteArray> bytes = DurableWrite::readRest(fd, qsizetype(info.st_size));
     ::close(fd);
-    if (failed)
+    if (!bytes)
         return result;
     result.stamp = stampOf(info);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (!decoder.hasError())
         result.text = std::move(text);
     return result;

@@ -50,8 +50,8 @@ class SmallDisk {
 public:
     explicit SmallDisk(const QString &folder)
         : m_folder(folder) {
-        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                            "size=256k") == 0;
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
         m_error = std::strerror(errno);
     }
     ~SmallDisk() {
@@ -125,7 +125,8 @@ private slots:
         m_store->update(url, "new text that does not fit");
         m_store->flush();
 
-        QCOMPARE(m_store->message(), std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
+        QCOMPARE(m_store->message(),
+                 std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
         QCOMPARE(readText(url), QStringLiteral("old version"));
         QCOMPARE(folderEntries(m_folder), QStringList{"note.md"});
         QCOMPARE(m_store->notes().first().text, QStringLiteral("new text that does not fit"));
@@ -166,7 +167,8 @@ private slots:
         writeText(url, "theirs");
         runOutOfSpaceAfter(0);
         m_store->flush();
-        QCOMPARE(m_store->message(), std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
+        QCOMPARE(m_store->message(),
+                 std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
         QCOMPARE(folderEntries(m_folder), QStringList{"note.md"});
         QCOMPARE(readText(url), QStringLiteral("theirs"));
 
@@ -190,7 +192,8 @@ private slots:
 
         m_store->update(url, "short new text");
         m_store->flush();
-        QCOMPARE(m_store->message(), std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
+        QCOMPARE(m_store->message(),
+                 std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
         QCOMPARE(readText(url), QStringLiteral("old version"));
         m_store->clearMessage();
         const Note created = m_store->create("created on a full disk");
@@ -256,10 +259,10 @@ private slots:
 
     // Another program writes the note file at the last moment before the save is published.
     void racingWriter_data() {
-        QTest::addColumn<bool>("absent");      // the note file is gone before the save looks
-        QTest::addColumn<QString>("theirs");   // what the other program writes
-        QTest::addColumn<bool>("byRename");    // a new file renamed over, or rewritten in place
-        QTest::addColumn<bool>("noFlags");     // a file system without the renameat2 flags
+        QTest::addColumn<bool>("absent");       // the note file is gone before the save looks
+        QTest::addColumn<QString>("theirs");    // what the other program writes
+        QTest::addColumn<bool>("byRename");     // a new file renamed over, or rewritten in place
+        QTest::addColumn<bool>("noFlags");      // a file system without the renameat2 flags
         QTest::addColumn<QStringList>("files"); // the texts of the .md files afterwards
         QTest::addColumn<bool>("conflict");
 
@@ -292,8 +295,8 @@ private slots:
             wrote = true;
             if (byRename) {
                 writeText(url + ".new", theirs);
-                QVERIFY(QFile::rename(url + ".new", url) || (QFile::remove(url) &&
-                                                             QFile::rename(url + ".new", url)));
+                QVERIFY(QFile::rename(url + ".new", url) ||
+                        (QFile::remove(url) && QFile::rename(url + ".new", url)));
             } else {
                 writeText(url, theirs);
             }

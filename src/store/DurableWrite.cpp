@@ -1,5 +1,6 @@
 #include "store/DurableWrite.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <optional>
@@ -192,7 +193,7 @@ Result write(const QByteArray &path, const QByteArray &bytes, Publish how,
     if (!temporary)
         return failed(errno);
     if (g_beforePublish)
-        g_beforePublish(QString::fromLocal8Bit(path));
+        g_beforePublish(QFile::decodeName(path));
     Result result = how == Publish::Replace ? publishOver(*temporary, path, bytes, known)
                                             : publishNew(*temporary, path);
     if (result.outcome == Outcome::Written || result.outcome == Outcome::Displaced)

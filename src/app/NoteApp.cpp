@@ -50,7 +50,8 @@ NoteApp::NoteApp(Options options, QObject *parent)
 
     // Built anew each time it opens, whoever draws it (our QMenu, or a tray host over D-Bus).
     connect(m_menu, &QMenu::aboutToShow, this, &NoteApp::rebuildMenu);
-    connect(qApp, &QCoreApplication::aboutToQuit, m_store.get(), &NoteStore::flush);
+    // Text that still cannot be saved goes to the recovery folder rather than being dropped.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_store.get(), &NoteStore::keepUnsavedText);
     connect(qApp, &QGuiApplication::commitDataRequest, m_store.get(), &NoteStore::flush);
 }
 
@@ -213,7 +214,13 @@ AboutDialog *NoteApp::aboutDialog() const
 
 void NoteApp::quit()
 {
-    m_store->flush();
+    // Never leave silently with text that is nowhere on disk: the first time, stay and show why.
+    if (!m_store->keepUnsavedText() && !m_quitWarned) {
+        m_quitWarned = true;
+        if (!m_popup->isVisible())
+            toggle();
+        return;
+    }
     QCoreApplication::quit();
 }
 

@@ -79,6 +79,8 @@ private:
     QMenu *m_menu = nullptr;
     TrayWatcher *m_trayWatcher = nullptr;
     QPointer<AboutDialog> m_about;
+    // Set once the user was shown that some text could not be kept: the next quit goes ahead.
+    bool m_quitWarned = false;
     std::function<std::optional<QString>(QWidget *)> m_chooseFolder;
     std::function<void(const QString &)> m_openFolder;
 };

@@ -1,12 +1,15 @@
 #include "store/NoteFiles.h"
 
+#include "store/DurableWrite.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,17 +42,42 @@ QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Makes the rename or creation inside the folder durable.
-void syncFolder(const QString &filePath) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+// Where a write to path lands: the final target of a symbolic link (also a dangling one), as a
+// replacing rename would otherwise put a plain file in the link's place.
+QByteArray writeTarget(const QString &path) {
+    QByteArray target = QFile::encodeName(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(target.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        target = QFile::encodeName(QFileInfo(QFile::decodeName(target)).symLinkTarget());
+    }
+    return target;
 }
 
 } // namespace
+
+Listing list(const QString &folder) {
+    Listing listing;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return listing;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(name);
+        if (decoder.hasError())
+            listing.undecodable.append(name);
+        else
+            listing.names.append(decoded);
+    }
+    ::closedir(dir);
+    std::sort(listing.names.begin(), listing.names.end());
+    std::sort(listing.undecodable.begin(), listing.undecodable.end());
+    return listing;
+}
 
 std::optional<Stamp> stamp(const QString &path) {
     struct stat info {};
@@ -59,14 +87,22 @@ std::optional<Stamp> stamp(const QString &path) {
 }
 
 bool exists(const QString &path) {
+    return exists(QFile::encodeName(path));
+}
+
+bool exists(const QByteArray &path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(path.constData(), &info) == 0;
 }
 
 ReadResult read(const QString &path) {
+    return read(QFile::encodeName(path));
+}
+
+ReadResult read(const QByteArray &path) {
     ReadResult result;
     // Non-blocking, so that a named pipe called x.md cannot hang the store.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return result;
     struct stat info {};
@@ -74,91 +110,74 @@ ReadResult read(const QString &path) {
         ::close(fd);
         return result;
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
-    char buffer[65536];
-    bool failed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            break;
-        }
-        bytes.append(buffer, got);
-    }
+    const std::optional<QByteArray> bytes = DurableWrite::readRest(fd, qsizetype(info.st_size));
     ::close(fd);
-    if (failed)
+    if (!bytes)
         return result;
     result.stamp = stampOf(info);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (!decoder.hasError())
         result.text = std::move(text);
     return result;
 }
 
-bool writeAtomically(const QString &path, const QString &text, QString *error) {
-    QSaveFile file(path);
+WriteResult writeAtomically(const QString &path, const QString &text,
+                            const std::optional<QStringList> &known) {
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    syncFolder(path);
-    written(path);
-    return true;
+    const DurableWrite::Publish how =
+        known ? DurableWrite::Publish::Replace : DurableWrite::Publish::NoReplace;
+    const WriteResult result =
+        DurableWrite::write(writeTarget(path), bytes, how, [&](const QByteArray &replaced) {
+            const std::optional<QString> was = read(replaced).text;
+            return was && (*was == text || known->contains(*was));
+        });
+    if (result.outcome == WriteOutcome::Written)
+        written(path);
+    return result;
 }
 
-bool createExclusively(const QString &path, const QString &text, QString *error) {
-    QFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
-    file.close();
-    syncFolder(path);
-    written(path);
-    return true;
+WriteResult createExclusively(const QString &path, const QString &text) {
+    const WriteResult result = DurableWrite::write(QFile::encodeName(path), text.toUtf8(),
+                                                   DurableWrite::Publish::NoReplace, {});
+    if (result.outcome == WriteOutcome::Written)
+        written(path);
+    return result;
 }
 
-bool move(const QString &from, const QString &to, QString *error) {
-    const std::optional<Stamp> before = stamp(from);
-    QFile file(from);
-    if (!file.rename(to)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    syncFolder(to);
-    const std::optional<Stamp> after = stamp(to);
-    if (before && after && after->device != before->device) {
-        // Qt copied the file: keep its time (the list is sorted on it) and make the copy durable.
-        QFile copy(to);
-        if (copy.open(QIODevice::ReadWrite)) {
-            copy.setFileTime(QDateTime::fromMSecsSinceEpoch(before->modifiedNs / 1000000, Qt::UTC),
-                             QFileDevice::FileModificationTime);
-            ::fsync(copy.handle());
+WriteResult renameFree(const QByteArray &from, const QByteArray &to) {
+    return DurableWrite::renameNoReplace(from, to);
+}
+
+bool move(const QByteArray &from, const QByteArray &to, QString *error) {
+    const WriteResult renamed = DurableWrite::renameNoReplace(from, to);
+    if (renamed.outcome == WriteOutcome::Written)
+        return true;
+    QString why = renamed.error;
+    struct stat info {};
+    if (renamed.code == EXDEV && ::stat(from.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // Another volume: copy, keep the time (the list is sorted on it), then drop the source.
+        const std::optional<QByteArray> bytes = DurableWrite::readAll(from);
+        const WriteResult copied =
+            bytes ? DurableWrite::write(to, *bytes, DurableWrite::Publish::NoReplace, {})
+                  : WriteResult{WriteOutcome::Failed, systemError(errno), errno, {}};
+        if (copied.outcome == WriteOutcome::Written) {
+            const struct timespec times[2] = {info.st_atim, info.st_mtim};
+            const int fd = ::open(to.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::futimens(fd, times);
+                ::fsync(fd);
+                ::close(fd);
+            }
+            ::unlink(from.constData());
+            DurableWrite::syncFolderOf(from);
+            return true;
         }
-        syncFolder(from);
+        why = copied.error;
     }
-    return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 void setAfterWriteHook(std::function<void(const QString &)> hook) {

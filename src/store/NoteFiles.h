@@ -1,7 +1,10 @@
 #pragma once
 
+#include "store/DurableWrite.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,26 +32,50 @@ struct ReadResult {
     std::optional<Stamp> stamp;  // of the version that was read
 };
 
+// The entries directly inside a folder, hidden ones (a leading dot) left out, each list in name
+// order. Qt's own listing skips names that are not valid UTF-8: here they come by their bytes.
+// An unreadable folder gives empty lists.
+struct Listing {
+    QStringList names;
+    QList<QByteArray> undecodable;
+};
+Listing list(const QString &folder);
+
 // The stamp of the regular file at path (symbolic links followed), or none when there is no
 // such regular file.
 std::optional<Stamp> stamp(const QString &path);
 
 // Whether anything at all (also a dangling symbolic link or a folder) stands at path.
 bool exists(const QString &path);
+bool exists(const QByteArray &path);
 
 // The whole file as strict UTF-8 (a leading byte-order mark is dropped).
 ReadResult read(const QString &path);
+ReadResult read(const QByteArray &path);
 
-// Replaces the file atomically (temporary file, flushed, renamed over it) and syncs the folder,
-// so a crash leaves either the old or the new text.
-bool writeAtomically(const QString &path, const QString &text, QString *error);
+// Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
+// something stands there now) or Displaced (another program replaced the file meanwhile: its
+// version stays in place); see DurableWrite.
+using WriteOutcome = DurableWrite::Outcome;
+using WriteResult = DurableWrite::Result;
 
-// Creates a new file, failing when anything of that name exists; flushed and the folder synced.
-bool createExclusively(const QString &path, const QString &text, QString *error);
+// Writes the whole file durably (hidden temporary file, every write checked, fdatasync, then
+// published and the folder synced); a failure leaves nothing behind. `known` none: there was no
+// file, and one that appears meanwhile is never replaced (Taken). Otherwise the texts the file
+// may hold when it is replaced; any other version found at that moment is put back (Displaced).
+// A symbolic link is followed: its target is written.
+WriteResult writeAtomically(const QString &path, const QString &text,
+                            const std::optional<QStringList> &known);
 
-// Renames a note file to `to` (which must be free). Across volumes the file is copied: then its
-// modification time is put back and the copy flushed to disk before the source goes.
-bool move(const QString &from, const QString &to, QString *error);
+// Creates a new file in the same durable way, Taken when anything of that name exists.
+WriteResult createExclusively(const QString &path, const QString &text);
+
+// Gives a file a free name `to`, never replacing anything there (Taken when `to` exists).
+WriteResult renameFree(const QByteArray &from, const QByteArray &to);
+
+// Moves a note file, named by its bytes, to a free name `to`. Across volumes the file is copied:
+// its modification time is put back and the copy flushed to disk before the source goes.
+bool move(const QByteArray &from, const QByteArray &to, QString *error);
 
 // Successful writes of this process so far (both kinds). Lets tests count saves.
 quint64 writeCount();

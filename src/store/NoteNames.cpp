@@ -35,12 +35,13 @@ QString conflictPath(const QString &notePath) {
     return firstFree(info.path(), [&] { return name; });
 }
 
-QString movedPath(const QString &folder, const QString &sourcePath) {
-    const QFileInfo info(sourcePath);
-    QString target = QDir(folder).filePath(info.fileName());
-    const QString stem = info.completeBaseName();
+QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath) {
+    const QByteArray name = sourcePath.mid(sourcePath.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray stem = dot < 0 ? name : name.left(dot);
+    QByteArray target = folder + '/' + name;
     for (int n = 2; NoteFiles::exists(target); ++n)
-        target = QDir(folder).filePath(stem + u' ' + QString::number(n) + extension);
+        target = folder + '/' + stem + ' ' + QByteArray::number(n) + extension.toLatin1();
     return target;
 }
 

@@ -18,7 +18,7 @@ QString newNotePath(const QString &folder, const std::function<QDateTime()> &now
 QString conflictPath(const QString &notePath);
 
 // The place for a note moved into folder: its own name when free, else its name without the
-// extension + " 2", " 3" … + ".md".
-QString movedPath(const QString &folder, const QString &sourcePath);
+// extension + " 2", " 3" … + ".md". Paths as bytes: a name need not be valid UTF-8.
+QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath);
 
 } // namespace NoteNames

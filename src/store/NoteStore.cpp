@@ -4,6 +4,7 @@
 #include "store/AccentFolding.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -39,6 +40,7 @@ NoteStore::NoteStore(QObject *parent)
     : QObject(parent) {
     const QString stored = userSettings().value(folderKey).toString();
     m_folder = isSafeFolder(stored) ? QDir::cleanPath(stored) : defaultFolder();
+    announceRecovered(); // before the load, whose news is less urgent
     reload();
 }
 
@@ -142,18 +144,22 @@ void NoteStore::reload() {
     const QString folder = listingFolder();
     QDir().mkpath(folder);
 
-    // Hidden entries are left out; System brings in pipes, sockets and dangling links, which
-    // count as unreadable notes like any other file that is not a regular one.
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // Hidden entries are left out; pipes, sockets and dangling links count as unreadable notes
+    // like any other file that is not a regular one, and so do names that are not UTF-8.
+    const NoteFiles::Listing entries = NoteFiles::list(folder);
+    QList<QByteArray> undecodable;
+    for (const QByteArray &name : entries.undecodable) {
+        if (name.toLower().endsWith(".md"))
+            undecodable.append(QFile::encodeName(folder) + '/' + name);
+    }
 
     QList<Note> loaded;
     QStringList unreadable;
     QHash<QString, NoteFiles::Stamp> stamps;
-    for (const QFileInfo &entry : entries) {
-        if (entry.suffix().toLower() != QLatin1String("md"))
+    for (const QString &name : entries.names) {
+        if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
             continue;
-        const QString url = QDir(folder).filePath(entry.fileName());
+        const QString url = QDir(folder).filePath(name);
         if (const std::optional<Note> known = unchangedSinceLastSeen(url)) {
             stamps.insert(url, m_stamps.value(url));
             loaded.append(*known);
@@ -179,15 +185,17 @@ void NoteStore::reload() {
     m_stamps = std::move(stamps);
     replaceNotes(std::move(loaded));
     m_unreadable = unreadable;
+    m_undecodable = undecodable;
 
-    QStringList fresh;
-    for (const QString &url : std::as_const(m_unreadable)) {
-        if (!m_reportedUnreadable.contains(url))
-            fresh.append(url);
-    }
+    // Known by their bytes, as names that are not UTF-8 have no faithful text form.
+    QList<QByteArray> fresh;
+    for (const QString &url : std::as_const(m_unreadable))
+        fresh.append(QFile::encodeName(url));
+    fresh += m_undecodable;
+    fresh.removeIf([&](const QByteArray &path) { return m_reportedUnreadable.contains(path); });
     if (!fresh.isEmpty()) {
-        for (const QString &url : std::as_const(fresh))
-            m_reportedUnreadable.insert(url);
+        for (const QByteArray &path : std::as_const(fresh))
+            m_reportedUnreadable.insert(path);
         report(LN(QStringLiteral("%d file .md không đọc được (không phải UTF-8) nên không hiện "
                                  "trong danh sách. File vẫn nằm nguyên trong thư mục."),
                   fresh.size()));

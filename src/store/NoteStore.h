@@ -32,6 +32,8 @@ public:
     const QString &folder() const { return m_folder; }
     // Note files of the folder that could not be read at the last load, in listing order.
     const QStringList &unreadable() const { return m_unreadable; }
+    // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
+    const QList<QByteArray> &undecodable() const { return m_undecodable; }
 
     // Position of the first note with that url in notes(), or -1. Constant time.
     int indexOf(const QString &url) const;
@@ -68,6 +70,13 @@ public:
     // or when folder already is the notes folder; otherwise the text that explains why not.
     std::optional<QString> moveAll(const QString &to);
 
+    // At quit: flush(), then every text that still could not be saved goes to a new file named
+    // after its note in the recovery folder, and the next start says where. False when some
+    // text could not be kept anywhere (the message says why).
+    bool keepUnsavedText();
+    // $XDG_STATE_HOME/quillon/recovered (~/.local/state/… when unset).
+    static QString recoveryFolder();
+
     // Creates the welcome note.
     void seedWelcome();
 
@@ -97,6 +106,10 @@ private:
     void commit(const QString &url);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);
+    void announceRecovered();
+    void keepAside(const QByteArray &kept, const Note &note);
+    void failSave(const QString &url, const QString &error);
+    void prepareFolder();
     void forgetFile(const QString &url);
     std::optional<NoteFiles::Stamp> rememberWritten(const QString &url, const QString &text);
     QString listingFolder() const;
@@ -107,11 +120,15 @@ private:
     std::optional<QString> m_message;
     QString m_folder;
     QStringList m_unreadable;
-    QSet<QString> m_reportedUnreadable;
+    // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
+    QList<QByteArray> m_undecodable;
+    QSet<QByteArray> m_reportedUnreadable;
     QHash<QString, QTimer *> m_pending;
 
     // url -> why its last save failed: text held in memory only.
     QHash<QString, QString> m_unsaved;
+    // url -> the text last put in a recovery file.
+    QHash<QString, QString> m_recovered;
     // url -> the file version the store last read or wrote. Missing: compare contents on save.
     QHash<QString, NoteFiles::Stamp> m_stamps;
     // url -> index of its first note in m_notes.

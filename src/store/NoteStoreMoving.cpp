@@ -53,25 +53,29 @@ std::optional<QString> NoteStore::moveAll(const QString &to) {
         return unchanged + u'\n' +
                L(QStringLiteral("Không lưu được ghi chú: %@"), *m_unsaved.cbegin());
 
-    QStringList sources;
+    // By their bytes: unreadable notes include names that are not valid UTF-8.
+    QList<QByteArray> sources;
     QSet<QString> seen;
     for (const Note &note : std::as_const(m_notes)) {
         if (!seen.contains(note.url)) {
             seen.insert(note.url);
-            sources.append(note.url);
+            sources.append(QFile::encodeName(note.url));
         }
     }
-    sources += m_unreadable;
+    for (const QString &url : std::as_const(m_unreadable))
+        sources.append(QFile::encodeName(url));
+    sources += m_undecodable;
 
     const QString target = QDir::cleanPath(to);
     QDir().mkpath(target);
-    QList<std::pair<QString, QString>> done;
-    for (const QString &source : std::as_const(sources)) {
-        const QString destination = NoteNames::movedPath(target, source);
+    QList<std::pair<QByteArray, QByteArray>> done;
+    for (const QByteArray &source : std::as_const(sources)) {
+        const QByteArray destination = NoteNames::movedPath(QFile::encodeName(target), source);
         QString error;
         if (!NoteFiles::move(source, destination, &error)) {
-            const QString failure = L(QStringLiteral("Không chuyển được “%@”: %@"),
-                                      QFileInfo(source).fileName(), error);
+            const QString failure =
+                L(QStringLiteral("Không chuyển được “%@”: %@"),
+                  QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)), error);
             for (auto it = done.crbegin(); it != done.crend(); ++it)
                 NoteFiles::move(it->second, it->first, nullptr);
             reload();

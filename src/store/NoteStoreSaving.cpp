@@ -3,6 +3,8 @@
 #include "lang/Translate.h"
 #include "store/NoteNames.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -17,17 +19,33 @@ QString saveFailedText(const QString &error) {
     return L(QStringLiteral("Không lưu được ghi chú: %@"), error);
 }
 
+QString readBackDiffers() {
+    return L(QStringLiteral("file đọc lại không giống nội dung vừa ghi"));
+}
+
+QString conflictText(const QString &title) {
+    return L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
+                            "thảo khác). Để không mất chữ, Quillon lưu bản bạn đang gõ thành một "
+                            "ghi chú mới."),
+             title);
+}
+
 } // namespace
 
 Note NoteStore::create(const QString &text) {
+    prepareFolder();
     const QString url =
         NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });
     QDateTime disk = Note::distantPast();
-    QString error;
-    if (NoteFiles::createExclusively(url, text, &error)) {
-        const std::optional<NoteFiles::Stamp> stamp = rememberWritten(url, text);
-        disk = stamp ? stamp->modified : now();
-    } else {
+    const NoteFiles::WriteResult result = NoteFiles::createExclusively(url, text);
+    QString error = result.error;
+    if (result.outcome == NoteFiles::WriteOutcome::Written) {
+        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(url, text))
+            disk = stamp->modified;
+        else
+            error = readBackDiffers();
+    }
+    if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
         m_unsaved.insert(url, error);
@@ -83,6 +101,18 @@ void NoteStore::forgetFile(const QString &url) {
     m_stamps.remove(url);
 }
 
+void NoteStore::prepareFolder() {
+    // The default folder is the app's own: when it vanished, it is made again. A folder the user
+    // chose is never made behind their back (it may be a drive that is not mounted).
+    if (listingFolder() == QDir::cleanPath(defaultFolder()))
+        QDir().mkpath(listingFolder());
+}
+
+void NoteStore::failSave(const QString &url, const QString &error) {
+    m_unsaved.insert(url, error);
+    report(saveFailedText(error));
+}
+
 void NoteStore::commit(const QString &url) {
     cancelPending(url);
     const int i = indexOf(url);
@@ -91,12 +121,15 @@ void NoteStore::commit(const QString &url) {
         return;
     }
     const Note note = m_notes.at(i);
+    prepareFolder();
 
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
+    std::optional<QStringList> known; // none: no file, and none may appear unseen
     if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(url)) {
-        const auto known = m_stamps.constFind(url);
-        if (disk->modified != note.diskModified || known == m_stamps.cend() || *known != *disk) {
+        known = QStringList{note.diskText};
+        const auto seen = m_stamps.constFind(url);
+        if (disk->modified != note.diskModified || seen == m_stamps.cend() || *seen != *disk) {
             const NoteFiles::ReadResult current = NoteFiles::read(url);
             if (!current.text || (*current.text != note.diskText && *current.text != note.text)) {
                 saveAsConflict(i, note, current.stamp.value_or(*disk), current.text);
@@ -106,16 +139,43 @@ void NoteStore::commit(const QString &url) {
         }
     }
 
-    QString error;
-    if (!NoteFiles::writeAtomically(url, note.text, &error)) {
-        m_unsaved.insert(url, error);
-        report(saveFailedText(error));
+    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(url, note.text, known);
+    keepAside(result.kept, note);
+    if (result.outcome == NoteFiles::WriteOutcome::Failed) {
+        failSave(url, result.error);
+        return;
+    }
+    if (result.outcome != NoteFiles::WriteOutcome::Written) {
+        // Another program wrote the file between the look above and the publish; its version
+        // is on disk untouched.
+        const NoteFiles::ReadResult current = NoteFiles::read(url);
+        if (!current.text || *current.text != note.text) {
+            NoteFiles::Stamp disk;
+            disk.modified = now();
+            saveAsConflict(i, note, current.stamp.value_or(disk), current.text);
+            return;
+        }
+    }
+    const std::optional<NoteFiles::Stamp> written = rememberWritten(url, note.text);
+    if (!written) {
+        failSave(url, readBackDiffers());
         return;
     }
     m_unsaved.remove(url);
-    const std::optional<NoteFiles::Stamp> written = rememberWritten(url, note.text);
-    m_notes[i].diskModified = written ? written->modified : now();
+    m_notes[i].diskModified = written->modified;
     m_notes[i].diskText = note.text;
+}
+
+void NoteStore::keepAside(const QByteArray &kept, const Note &note) {
+    if (kept.isEmpty())
+        return;
+    // A version of another program that was in the way: it gets a conflict name of its own.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = QFile::encodeName(NoteNames::conflictPath(note.url));
+        if (NoteFiles::renameFree(kept, name).outcome != NoteFiles::WriteOutcome::Taken)
+            break;
+    }
+    report(conflictText(note.title()));
 }
 
 std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &url,
@@ -137,17 +197,15 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     // Created exclusively: a file that takes the free name meanwhile (a sync client) is never
     // replaced; the next free name is tried instead.
     QString copy;
-    QString error;
-    bool written = false;
-    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+    NoteFiles::WriteResult result;
+    for (int attempt = 0; attempt < 100; ++attempt) {
         copy = NoteNames::conflictPath(note.url);
-        written = NoteFiles::createExclusively(copy, note.text, &error);
-        if (!written && !NoteFiles::exists(copy))
-            break; // a real failure, not a name taken in the meantime
+        result = NoteFiles::createExclusively(copy, note.text);
+        if (result.outcome != NoteFiles::WriteOutcome::Taken)
+            break; // written, or a real failure (which left nothing behind)
     }
-    if (!written) {
-        m_unsaved.insert(note.url, error);
-        report(saveFailedText(error));
+    if (result.outcome != NoteFiles::WriteOutcome::Written) {
+        failSave(note.url, result.error);
         return;
     }
     m_unsaved.remove(note.url);
@@ -168,13 +226,12 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     original.modified = disk.modified;
 
     const std::optional<NoteFiles::Stamp> copyStamp = rememberWritten(copy, note.text);
+    if (!copyStamp)
+        m_unsaved.insert(copy, readBackDiffers()); // held in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     m_selectedID = copy;
     insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
     emit selectedIDChanged();
-    report(L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
-                            "thảo khác). Để không mất chữ, Quillon lưu bản bạn đang gõ thành một "
-                            "ghi chú mới."),
-             note.title()));
+    report(conflictText(note.title()));
 }

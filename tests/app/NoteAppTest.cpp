@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 
@@ -191,6 +192,49 @@ private slots:
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
         QCOMPARE(readFile(url), QStringLiteral("trước khi thoát"));
+    }
+
+    // Text whose save fails goes to a recovery file at quit; when even that cannot be written,
+    // the first quit stays and shows why.
+    void quittingKeepsTextThatCannotBeSaved_data()
+    {
+        QTest::addColumn<bool>("recoveryBlocked");
+        QTest::newRow("recovery file written") << false;
+        QTest::newRow("nowhere to keep it") << true;
+    }
+
+    void quittingKeepsTextThatCannotBeSaved()
+    {
+        QFETCH(bool, recoveryBlocked);
+        const QString recovered = NoteStore::recoveryFolder();
+        const QString fallback = QFileInfo(NoteStore::defaultFolder()).path() + "/recovered";
+        QDir(recovered).removeRecursively();
+        if (recoveryBlocked) {
+            writeFile(recovered, QStringLiteral("in the way"));
+            writeFile(fallback, QStringLiteral("in the way"));
+        }
+        const auto unblock = qScopeGuard([&] {
+            QFile::remove(recovered);
+            QFile::remove(fallback);
+            QDir(recovered).removeRecursively(); // no news for the next start
+        });
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        const QString url = app.store().notes().first().url;
+        QVERIFY(QFile::remove(url));
+        QVERIFY(QDir().mkdir(url)); // the save fails
+        app.store().update(url, QStringLiteral("không lưu được"));
+        describe(app.menu());
+        findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
+        if (!recoveryBlocked) {
+            QCOMPARE(readFile(recovered + u'/' + QFileInfo(url).fileName()),
+                     QStringLiteral("không lưu được"));
+            QVERIFY(!app.popup()->isVisible());
+            return;
+        }
+        QVERIFY(app.popup()->isVisible());
+        QVERIFY(app.store().message());
+        QVERIFY(app.store().message()->startsWith(QStringLiteral("Không lưu được ghi chú: ")));
     }
 
     void openingRereadsTheFolder()

@@ -24,6 +24,7 @@ TestEnvironment::TestEnvironment()
     setEnv("XDG_CONFIG_HOME", configHome());
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("XDG_CACHE_HOME", root.filePath(QStringLiteral("home/.cache")));
+    setEnv("XDG_STATE_HOME", root.filePath(QStringLiteral("home/.local/state")));
     setEnv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")));
     setEnv("TMPDIR", root.filePath(QStringLiteral("tmp")));
     qunsetenv("XDG_CONFIG_DIRS");

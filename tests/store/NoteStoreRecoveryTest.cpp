@@ -1,0 +1,129 @@
+#include "StoreTestSupport.h"
+
+using namespace StoreTest;
+
+namespace {
+
+const QString saveFailed = QStringLiteral("Không lưu được ghi chú: ");
+
+QString recoveredMessage(const QString &folder) {
+    return QStringLiteral("Không lưu được một số ghi chú khi thoát. Nội dung đã được giữ trong: ") +
+           folder;
+}
+
+} // namespace
+
+class NoteStoreRecoveryTest : public QObject {
+    Q_OBJECT
+
+    // Puts the folder out of the way (or a file in its place) and back.
+    static void moveAway(const QString &folder, bool fileInItsPlace) {
+        QDir(folder + ".away").removeRecursively();
+        QVERIFY(QDir().rename(folder, folder + ".away"));
+        if (fileInItsPlace)
+            writeText(folder, "in the way");
+    }
+
+private slots:
+    void initTestCase() { useVietnamese(); }
+    void init() {
+        settings().clear();
+        QDir(NoteStore::defaultFolder()).removeRecursively();
+        QDir(NoteStore::recoveryFolder()).removeRecursively();
+    }
+
+    // The default folder is the app's own: when it vanished, the next save makes it again.
+    void defaultFolderComesBack_data() {
+        QTest::addColumn<bool>("fileInItsPlace");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by a file, then that removed") << true;
+    }
+
+    void defaultFolderComesBack() {
+        QFETCH(bool, fileInItsPlace);
+        const QString folder = NoteStore::defaultFolder();
+        QDir().mkpath(folder);
+        writeText(folder + "/note.md", "start");
+        NoteStore store;
+        QCOMPARE(store.folder(), folder);
+        const QString url = folder + "/note.md";
+        moveAway(folder, fileInItsPlace);
+
+        store.update(url, "typed after");
+        store.flush();
+        if (fileInItsPlace) {
+            QVERIFY(store.message() && store.message()->startsWith(saveFailed));
+            QVERIFY(store.hasUnsavedText());
+            store.clearMessage();
+            QVERIFY(QFile::remove(folder));
+            store.flush(); // the obstacle is gone: the retry succeeds
+        }
+        QVERIFY(!store.message());
+        QVERIFY(!store.hasUnsavedText());
+        QCOMPARE(readText(url), QStringLiteral("typed after"));
+        QCOMPARE(store.create("new").url.section(u'/', 0, -2), folder);
+        QCOMPARE(folderEntries(folder).size(), 2);
+    }
+
+    // A folder the user chose is never made behind their back: the save fails, the text stays.
+    void chosenFolderNotMadeAgain() {
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        writeText(folder + "/note.md", "start");
+        auto store = openStore(folder);
+        moveAway(folder, false);
+        store->update(folder + "/note.md", "precious");
+        store->flush();
+        QVERIFY(store->message() && store->message()->startsWith(saveFailed));
+        QVERIFY(!QFileInfo::exists(folder));
+        store->refreshFromDisk();
+        QCOMPARE(store->notes().first().text, QStringLiteral("precious"));
+        QVERIFY(store->hasUnsavedText());
+    }
+
+    // At quit, text that cannot be saved goes to a recovery file named after its note, never
+    // over an existing one; the next start says where it is, once.
+    void quitKeepsUnsavedText() {
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        writeText(folder + "/note.md", "start");
+        writeText(folder + "/other.md", "saved");
+        const QString recovered = NoteStore::recoveryFolder();
+        QDir().mkpath(recovered);
+        writeText(recovered + "/note.md", "from an earlier run");
+        {
+            auto store = openStore(folder);
+            moveAway(folder, true);
+            store->update(folder + "/note.md", "typed, never saved");
+            QVERIFY(store->keepUnsavedText());
+            QVERIFY(store->keepUnsavedText()); // aboutToQuit after quit(): no second copy
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(folder + ".away", folder));
+        }
+        QCOMPARE(readText(recovered + "/note.md"), QStringLiteral("from an earlier run"));
+        QCOMPARE(readText(recovered + "/note 2.md"), QStringLiteral("typed, never saved"));
+        QCOMPARE(QDir(recovered).entryList({"*.md"}, QDir::Files).size(), 2);
+        QCOMPARE(readText(folder + "/note.md"), QStringLiteral("start"));
+
+        auto next = openStore(folder);
+        QCOMPARE(next->message(), std::optional<QString>(recoveredMessage(recovered)));
+        next.reset();
+        auto third = openStore(folder);
+        QVERIFY(!third->message());
+    }
+
+    // Nothing to keep: no recovery file, no message at the next start.
+    void quitWithEverythingSaved() {
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        writeText(folder + "/note.md", "start");
+        {
+            auto store = openStore(folder);
+            store->update(folder + "/note.md", "saved at quit");
+            QVERIFY(store->keepUnsavedText());
+        }
+        QCOMPARE(readText(folder + "/note.md"), QStringLiteral("saved at quit"));
+        QVERIFY(!QFileInfo::exists(NoteStore::recoveryFolder()));
+        QVERIFY(!openStore(folder)->message());
+    }
+};
+
+QUILLON_TEST_MAIN(NoteStoreRecoveryTest)
+#include "NoteStoreRecoveryTest.moc"

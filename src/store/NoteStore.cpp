@@ -71,6 +71,7 @@ QString NoteStore::listingFolder() const {
 }
 
 void NoteStore::setSelectedID(const std::optional<QString> &id) {
+    m_lastConflict.reset();
     assignSelection(id);
 }
 

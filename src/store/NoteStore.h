@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -28,6 +29,11 @@ public:
     const QList<Note> &notes() const { return m_notes; }
     const std::optional<QString> &selectedID() const { return m_selectedID; }
     const std::optional<QString> &message() const { return m_message; }
+    // Whether `copy` is the conflict copy that the latest save made of `original` (the user's
+    // text moved there), until the selection is next changed from outside.
+    bool isConflictCopyOf(const QString &copy, const QString &original) const {
+        return m_lastConflict && m_lastConflict->first == copy && m_lastConflict->second == original;
+    }
     // The notes folder in use, as chosen (a successful move keeps the spelling it was given).
     const QString &folder() const { return m_folder; }
     // Note files of the folder that could not be read at the last load, in listing order.
@@ -118,6 +124,7 @@ private:
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;
     std::optional<QString> m_message;
+    std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
     QString m_folder;
     QStringList m_unreadable;
     // Unreadable notes whose names are not valid UTF-8, as paths in bytes.

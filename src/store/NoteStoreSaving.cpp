@@ -231,6 +231,7 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     m_selectedID = copy;
+    m_lastConflict = {copy, note.url};
     insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
     emit selectedIDChanged();
     report(conflictText(note.title()));

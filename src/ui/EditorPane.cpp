@@ -9,7 +9,6 @@
 #include "ui/TextStyles.h"
 #include "ui/WordCount.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +148,6 @@ void EditorPane::present(const Note *note)
 {
     if (!note) {
         m_shownId.clear();
-        m_noteCount = m_store.notes().size();
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
@@ -158,7 +156,7 @@ void EditorPane::present(const Note *note)
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
     const bool sameText = m_source.text() == note->text;
-    const bool keep = sameText && (note->id() == m_shownId || isConflictCopyOfShown(*note));
+    const bool keep = sameText && (note->id() == m_shownId || m_store.isConflictCopyOf(note->id(), m_shownId));
     if (!keep) {
         m_loading = true;
         m_editor->setPlainText(note->text);
@@ -166,29 +164,8 @@ void EditorPane::present(const Note *note)
         m_loading = false;
     }
     m_shownId = note->id();
-    m_noteCount = m_store.notes().size();
     showWordCount(note->text);
     m_stack->setCurrentWidget(m_editorForm);
-}
-
-bool EditorPane::isConflictCopyOfShown(const Note &note) const
-{
-    // Just made: one note more than before, at the top, named after the shown note
-    // ("<name> (xung đột).md", perhaps with a number) in the same folder.
-    if (m_shownId.isEmpty() || m_store.notes().size() != m_noteCount + 1
-        || m_store.indexOf(note.id()) != 0)
-        return false;
-    const QFileInfo shown(m_shownId);
-    const QFileInfo copy(note.id());
-    const QString stem = L(QStringLiteral("%@ (xung đột)"), shown.completeBaseName());
-    const QString name = copy.completeBaseName();
-    if (copy.path() != shown.path() || !name.startsWith(stem))
-        return false;
-    const QString number = name.mid(stem.size());
-    if (number.isEmpty())
-        return true;
-    bool isNumber = false;
-    return number.startsWith(u' ') && number.mid(1).toInt(&isNumber) >= 2 && isNumber;
 }
 
 void EditorPane::documentChanged(int position, int removed, int added)

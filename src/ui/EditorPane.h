@@ -60,7 +60,6 @@ private:
     void present(const Note *note);
     void editorTextChanged();
     void documentChanged(int position, int removed, int added);
-    bool isConflictCopyOfShown(const Note &note) const;
     void storeNoteChanged(const QString &url);
     void showWordCount(const QString &text);
     const Note *selectedNote() const;
@@ -72,7 +71,6 @@ private:
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text
     NoteText m_source;       // the shown note's text, as the editor's document changes it
-    qsizetype m_noteCount = 0; // notes in the store when the pane last showed one
     QPointer<QMessageBox> m_confirmation;
 
     QStackedLayout *m_stack = nullptr;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -77,7 +78,9 @@ void NoteApp::start()
     auto *view = new NotesView(*m_store);
     view->setTopBanner(new UpdateBanner);
     new UpdateAlert(view);
-    m_popup->setContent(view);
+    m_popup->setContent(view, view->searchField());
+    connect(m_popup, &PopupWindow::fitting, view,
+            [view](QRect available) { view->fitInto(available.size()); });
 
     if (m_options.hotKey) {
         m_hotKey = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,

@@ -1,14 +1,47 @@
 #include "app/PopupDialogs.h"
 
+#include "app/ActiveWindowWatcher.h"
+#include "app/WindowActivation.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// How long after its last dialog closed the popup counts a loss of the keyboard as the window
+// manager's doing (a fallback to another window) rather than the user's.
+constexpr qint64 kReturnGraceMs = 500;
+// Never a fight with another application that insists on the keyboard.
+constexpr int kMaxRetries = 3;
+
+} // namespace
+
 PopupDialogs::PopupDialogs(QWidget *popup) : QObject(popup), m_popup(popup)
 {
     qApp->installEventFilter(this);
+    connect(new ActiveWindowWatcher(this), &ActiveWindowWatcher::changed, this,
+            &PopupDialogs::activeWindowChanged);
+}
+
+void PopupDialogs::activeWindowChanged(quint32 window)
+{
+    // A window manager may hand the keyboard of a closed dialog to another application's window
+    // after the popup asked for it (xfwm4 does): the popup takes it back, a few times at most.
+    if (!returningFocus() || m_retries >= kMaxRetries || !m_popup->isVisible() || window == 0)
+        return;
+    for (QWidget *ours : QApplication::topLevelWidgets())
+        if (ours->isVisible() && ours->internalWinId() == window)
+            return;
+    ++m_retries;
+    WindowActivation::activate(m_popup);
+}
+
+bool PopupDialogs::returningFocus() const
+{
+    return m_returned.isValid() && !m_returned.hasExpired(kReturnGraceMs);
 }
 
 QList<QWidget *> PopupDialogs::shown() const
@@ -40,11 +73,16 @@ bool PopupDialogs::eventFilter(QObject *watched, QEvent *event)
     // it): the dialog is answered first, so it takes the keyboard back.
     else if (watched == m_popup && event->type() == QEvent::WindowActivate && !shown().isEmpty())
         QTimer::singleShot(0, this, &PopupDialogs::bringToFront);
+    if (watched == m_popup && event->type() == QEvent::WindowActivate)
+        updateLevel();
+    if (watched == m_popup && event->type() == QEvent::Hide)
+        m_returned.invalidate();
     return QObject::eventFilter(watched, event);
 }
 
 void PopupDialogs::dialogShown(QWidget *dialog)
 {
+    m_returned.invalidate();
     if (!m_shown.contains(dialog))
         m_shown << dialog;
     QWindow *window = dialog->windowHandle();
@@ -61,13 +99,18 @@ void PopupDialogs::dialogHidden(QWidget *dialog)
 {
     m_shown.removeAll(dialog);
     m_shown.removeAll(nullptr);
-    updateLevel();
-    if (!m_popup->isVisible())
+    if (!m_popup->isVisible()) {
+        updateLevel();
         return;
+    }
+    // The popup goes back on top only once it has the keyboard again: while it stays on the
+    // normal level, the window manager hands the closed dialog's focus to it and not to
+    // another application's window.
     // Focus goes back to the next dialog, or to the popup once the last one is gone.
     if (!bringToFront()) {
-        m_popup->raise();
-        m_popup->activateWindow();
+        m_returned.start();
+        m_retries = 0;
+        WindowActivation::activate(m_popup);
     }
 }
 

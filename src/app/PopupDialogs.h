@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,9 @@ public:
     void updateLevel();
     // Raises and focuses the newest visible dialog; false when none is on screen.
     bool bringToFront();
+    // The last dialog closed and the keyboard is on its way back to the popup: the app may look
+    // inactive for a moment, which must not close the popup.
+    bool returningFocus() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,7 +37,10 @@ private:
     static bool isDialog(QObject *object);
     void dialogShown(QWidget *dialog);
     void dialogHidden(QWidget *dialog);
+    void activeWindowChanged(quint32 window);
 
     QWidget *m_popup;
     QList<QPointer<QWidget>> m_shown;
+    QElapsedTimer m_returned; // since the last dialog closed over the open popup
+    int m_retries = 0;
 };

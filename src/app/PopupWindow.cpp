@@ -2,6 +2,7 @@
 
 #include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
+#include "app/WindowActivation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -55,8 +56,10 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     move(PopupPlacement::topLeft(size, anchor, cursor, available));
     m_dialogs->updateLevel();
     show();
-    raise();
-    activateWindow();
+    // Opening is always the user's doing (tray click, hot key, menu, `quillon --toggle`); it also
+    // puts the popup in the window manager's focus history, where the keyboard returns to when a
+    // dialog shown over it closes.
+    WindowActivation::activate(this);
     // A dialog still open from before keeps the keyboard and stays on top.
     if (!m_dialogs->bringToFront())
         giveFocus();
@@ -110,7 +113,8 @@ void PopupWindow::closeIfAnotherAppIsActive()
     if (!isVisible() || QGuiApplication::applicationState() == Qt::ApplicationActive)
         return;
     // One of our own dialogs (message box, folder chooser) keeps the popup open.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        m_dialogs->returningFocus())
         return;
     m_deactivationClose.start();
     hide();

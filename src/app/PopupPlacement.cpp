@@ -4,6 +4,15 @@
 
 namespace PopupPlacement {
 
+QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick)
+{
+    if (!iconGeometry.isEmpty())
+        return iconGeometry;
+    if (lastClick)
+        return QRect(*lastClick, QSize(1, 1));
+    return {};
+}
+
 QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor)
 {
     if (screens.isEmpty())

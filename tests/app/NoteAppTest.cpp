@@ -2,11 +2,19 @@
 #include "app/AboutDialog.h"
 #include "app/LoginItem.h"
 #include "app/NoteApp.h"
+#include "app/PopupDialogs.h"
 #include "app/PopupWindow.h"
 #include "lang/Lang.h"
+#include "ui/EditorPane.h"
+#include "ui/NotesView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -74,6 +82,14 @@ QAction *findAction(QMenu *menu, const QString &title)
             if (QAction *inner = findAction(action->menu(), title))
                 return inner;
     }
+    return nullptr;
+}
+
+QMessageBox *visibleAlert()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            return box;
     return nullptr;
 }
 
@@ -319,6 +335,103 @@ private slots:
         QCOMPARE(app.store().folder(), NoteStore::defaultFolder());
         QCOMPARE(noteFiles(NoteStore::defaultFolder()).size(), 1);
         QVERIFY(app.popup()->isVisible());
+    }
+
+    void folderThatNothingOpensIsNamedInAnAlert()
+    {
+        // No session bus (so no file manager) and no URL handler on the PATH.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", TestEnvironment::instance().makeFolder(QStringLiteral("no-programs")).toLocal8Bit());
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        describe(app.menu());
+        findAction(app.menu(), QStringLiteral("Mở thư mục ghi chú"))->trigger();
+        qputenv("PATH", path);
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = visibleAlert()) != nullptr, 10000);
+        QCOMPARE(alert->text(), QStringLiteral("Không mở được thư mục ghi chú"));
+        QCOMPARE(alert->informativeText(), NoteStore::defaultFolder());
+        alert->close();
+    }
+
+    void popupFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("room to spare") << QSize(1280, 776) << QSize(620, 440);
+        QTest::newRow("just enough") << QSize(620, 440) << QSize(620, 440);
+        QTest::newRow("1280x800 at twice the scale") << QSize(640, 376) << QSize(620, 376);
+        QTest::newRow("narrow") << QSize(500, 300) << QSize(500, 300);
+    }
+
+    void popupFitsTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, expected);
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        auto *view = qobject_cast<NotesView *>(app.popup()->content());
+        QVERIFY(view);
+        view->fitInto(available);
+        view->layout()->activate();
+        QCOMPARE(view->sizeHint(), expected);
+        view->fitInto(QSize(1280, 776));
+        view->layout()->activate();
+        QCOMPARE(view->sizeHint(), QSize(620, 440));
+    }
+
+    void openingGivesTheKeyboardToAControl()
+    {
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        auto *view = qobject_cast<NotesView *>(app.popup()->content());
+        QVERIFY(view);
+        // The popup's own focus (the window system decides when the window itself is active).
+        const auto focused = [&app] { return app.popup()->focusWidget(); };
+        // The first opening: the search field.
+        app.toggle();
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->searchField()));
+        // The editor, its cursor inside the note, at the close: both again at the next opening.
+        QPlainTextEdit *editor = view->editorPane()->editor();
+        editor->setFocus();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(5);
+        editor->setTextCursor(cursor);
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
+        app.toggle();
+        QVERIFY(!app.popup()->isVisible());
+        app.toggle();
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
+        QCOMPARE(editor->textCursor().position(), 5);
+        // The list.
+        view->list()->setFocus();
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->list()));
+        app.toggle();
+        app.toggle();
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->list()));
+        app.toggle();
+    }
+
+    void dialogsLowerThePopupWhileTheyShow()
+    {
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        app.toggle();
+        QWindow *popup = app.popup()->windowHandle();
+        QVERIFY(popup->flags().testFlag(Qt::WindowStaysOnTopHint));
+        // A dialog with no parent (as About): made transient for the popup, which steps down.
+        QMessageBox dialog(QMessageBox::Information, QStringLiteral("Quillon"), QStringLiteral("…"));
+        dialog.open();
+        QCOMPARE(dialog.windowHandle()->transientParent(), popup);
+        QVERIFY(!popup->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.popup()->dialogs()->shown(), QList<QWidget *>{&dialog});
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&dialog));
+        // Closed: the popup gets the keyboard back and goes on top again.
+        dialog.close();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(app.popup()));
+        QTRY_VERIFY(popup->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.popup()->isVisible());
+        app.toggle();
     }
 
     void aboutShowsVersionAndBuild()

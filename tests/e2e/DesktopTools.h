@@ -143,7 +143,7 @@ inline QString startWindowManager(XServer &x, const QString &wm, const QString &
             return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
                 .out.contains(QLatin1String("window id"));
         }, 30000))
-        return wm + QStringLiteral(" does not manage the screen");
+        return wm + QStringLiteral(" does not manage the screen (see %1)").arg(log);
     return {};
 }
 

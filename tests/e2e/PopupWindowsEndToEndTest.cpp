@@ -111,11 +111,21 @@ private:
         if (m_x && m_desktop == desktop)
             return;
         stopApp();
-        m_x = std::make_unique<XServer>();
         m_desktop.clear();
-        QVERIFY2(m_x->start(screen), qPrintable(m_x->error()));
-        qputenv("DISPLAY", m_x->display().toLatin1());
-        const QString error = startWindowManager(*m_x, wm, TestEnvironment::instance().root());
+        // Other test programs start X servers on this machine too: a display number taken by
+        // two at once leaves the window manager without a display. Such a start is tried again.
+        QString error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x = std::make_unique<XServer>();
+            if (!m_x->start(screen)) {
+                error = m_x->error();
+                continue;
+            }
+            qputenv("DISPLAY", m_x->display().toLatin1());
+            error = startWindowManager(*m_x, wm, TestEnvironment::instance().root());
+            if (error.isEmpty())
+                break;
+        }
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString tray = startTray(*m_x, true);
         QVERIFY2(tray.isEmpty(), qPrintable(tray));

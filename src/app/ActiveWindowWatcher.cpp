@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent) : QObject(parent)
-{
+ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent)
+    : QObject(parent) {
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return;
@@ -21,8 +21,8 @@ ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent) : QObject(parent)
     std::free(reply);
     m_root = X11Connection::rootWindow();
     // Qt already listens to the root window's properties; ask again in case it does not.
-    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, m_root), nullptr);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr);
     if (attributes) {
         const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
@@ -31,14 +31,12 @@ ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent) : QObject(parent)
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-ActiveWindowWatcher::~ActiveWindowWatcher()
-{
+ActiveWindowWatcher::~ActiveWindowWatcher() {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
+bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
     if (eventType != "xcb_generic_event_t" || !m_atom)
         return false;
     const auto *event = static_cast<xcb_generic_event_t *>(message);
@@ -50,8 +48,7 @@ bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *m
     return false;
 }
 
-quint32 ActiveWindowWatcher::activeWindow() const
-{
+quint32 ActiveWindowWatcher::activeWindow() const {
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return 0;

@@ -4,8 +4,7 @@
 
 namespace PopupPlacement {
 
-QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick)
-{
+QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick) {
     if (!iconGeometry.isEmpty())
         return iconGeometry;
     if (lastClick)
@@ -13,8 +12,7 @@ QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick)
     return {};
 }
 
-QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor)
-{
+QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor) {
     if (screens.isEmpty())
         return {};
     const QPoint point = anchor.isEmpty() ? cursor : anchor.center();
@@ -38,12 +36,12 @@ QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor)
     return screens.constFirst().available;
 }
 
-QPoint topLeft(QSize size, QRect anchor, QPoint cursor, QRect available)
-{
+QPoint topLeft(QSize size, QRect anchor, QPoint cursor, QRect available) {
     const QRect target = anchor.isEmpty() ? QRect(cursor, QSize(1, 1)) : anchor;
     int x = target.center().x() - size.width() / 2;
     int y = target.bottom() + 1;
-    if (y + size.height() > available.bottom() + 1 && target.top() - size.height() >= available.top())
+    if (y + size.height() > available.bottom() + 1 &&
+        target.top() - size.height() >= available.top())
         y = target.top() - size.height();
     // Clamp, left/top edges winning when the popup is larger than the screen.
     x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());

@@ -1,5 +1,5 @@
-#include "TestEnvironment.h"
 #include "DesktopTools.h"
+#include "TestEnvironment.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -20,37 +20,32 @@ const QString kBin = QStringLiteral(QUILLON_BIN_DIR);
 // Generous: the machine may be busy with other work.
 constexpr int kTimeoutMs = 20000;
 
-QString notesFolder()
-{
+QString notesFolder() {
     return TestEnvironment::instance().dataHome() + QStringLiteral("/Quillon/Notes");
 }
 
-void writeNote(const QString &name, const QByteArray &content)
-{
+void writeNote(const QString &name, const QByteArray &content) {
     QDir().mkpath(notesFolder());
     QFile file(notesFolder() + u'/' + name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
 
-QString readNote(const QString &name)
-{
+QString readNote(const QString &name) {
     QFile file(notesFolder() + u'/' + name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void click(QPoint at)
-{
+void click(QPoint at) {
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 // The popup: the app's largest visible window.
-quint32 popupId()
-{
+quint32 popupId() {
     quint32 best = 0;
     int bestArea = 300 * 200;
-    for (const QString &id :
-         xdotool({"search", "--onlyvisible", "--classname", "quillon"}).out.split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &id : xdotool({"search", "--onlyvisible", "--classname", "quillon"})
+                                 .out.split(u'\n', Qt::SkipEmptyParts)) {
         const QRect r = windowRect(id.toUInt());
         if (r.width() * r.height() > bestArea) {
             best = id.toUInt();
@@ -60,8 +55,7 @@ quint32 popupId()
     return best;
 }
 
-std::optional<QRect> trayIcon()
-{
+std::optional<QRect> trayIcon() {
     for (const QRect &r : appWindows())
         if (r.width() <= 64 && r.height() <= 64 && r.width() > 1)
             return r;
@@ -69,8 +63,7 @@ std::optional<QRect> trayIcon()
 }
 
 // The app's managed windows other than the popup, bottom to top.
-QList<quint32> dialogs(quint32 popup)
-{
+QList<quint32> dialogs(quint32 popup) {
     const QList<quint32> ours = appWindowIds();
     QList<quint32> found;
     for (quint32 id : stacking())
@@ -79,8 +72,7 @@ QList<quint32> dialogs(quint32 popup)
     return found;
 }
 
-QString describeWindows(quint32 popup)
-{
+QString describeWindows(quint32 popup) {
     QStringList stack;
     for (quint32 id : stacking())
         stack << (id == popup ? QStringLiteral("popup") : QString::number(id, 16));
@@ -104,9 +96,9 @@ private:
     // focus window at all X would drop the hot key).
     QString m_other;
 
-    // An X server of this size with this window manager and a tray, reused while they stay the same.
-    void useDesktop(const QString &wm, const QString &screen = QStringLiteral("1280x800x24"))
-    {
+    // An X server of this size with this window manager and a tray, reused while they stay the
+    // same.
+    void useDesktop(const QString &wm, const QString &screen = QStringLiteral("1280x800x24")) {
         const QString desktop = wm + u' ' + screen;
         if (m_x && m_desktop == desktop)
             return;
@@ -131,16 +123,18 @@ private:
         QVERIFY2(tray.isEmpty(), qPrintable(tray));
         QVERIFY(m_x->startClient(QStringLiteral("xmessage"),
                                  {"-geometry", "+40+300", "another application"}));
-        QVERIFY(QTest::qWaitFor([this] {
-            m_other = xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
-            return !m_other.isEmpty();
-        }, kTimeoutMs));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                m_other =
+                    xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
+                return !m_other.isEmpty();
+            },
+            kTimeoutMs));
         m_desktop = desktop;
     }
 
     // A fresh app over a notes folder that holds one note, "hello note".
-    void startApp(const QByteArrayList &extraFiles = {})
-    {
+    void startApp(const QByteArrayList &extraFiles = {}) {
         stopApp();
         QDir(notesFolder()).removeRecursively();
         writeNote(QStringLiteral("hello.md"), "hello note");
@@ -155,27 +149,28 @@ private:
                  "the tray icon did not appear");
     }
 
-    void stopApp()
-    {
+    void stopApp() {
         if (!m_app || !m_x)
             return;
         m_x->stopClient(m_app);
         m_app = nullptr;
     }
 
-    quint32 openPopupWithHotKey()
-    {
-        xdotool({"windowactivate", "--sync", m_other});
-        xdotool({"key", "ctrl+alt+n"});
+    // Presses Ctrl+Alt+N until the popup shows: the tray icon of a just started app may appear
+    // a moment before its hot key is registered.
+    quint32 openPopupWithHotKey() {
         quint32 popup = 0;
-        if (!QTest::qWaitFor([&popup] { return (popup = popupId()) != 0; }, kTimeoutMs))
-            return 0;
+        for (int attempt = 0; attempt < 4 && !popup; ++attempt) {
+            xdotool({"windowactivate", "--sync", m_other});
+            xdotool({"key", "ctrl+alt+n"});
+            if (QTest::qWaitFor([&popup] { return (popup = popupId()) != 0; }, kTimeoutMs / 2))
+                break;
+        }
         return popup;
     }
 
     // Right click on the tray icon, then keys in its menu once it shows.
-    void menuKeys(const QStringList &keys)
-    {
+    void menuKeys(const QStringList &keys) {
         const std::optional<QRect> icon = trayIcon();
         QVERIFY(icon);
         const int before = appWindows().size();
@@ -186,23 +181,21 @@ private:
         xdotool(QStringList{"key"} + keys);
     }
 
-    void screenshot(const QString &name)
-    {
-        run(QStringLiteral("import"), {"-window", "root",
-                                       QCoreApplication::applicationDirPath() + u'/' + name});
+    void screenshot(const QString &name) {
+        run(QStringLiteral("import"),
+            {"-window", "root", QCoreApplication::applicationDirPath() + u'/' + name});
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QFile::remove(QCoreApplication::applicationDirPath() +
                       QStringLiteral("/e2e-popup-windows-quillon.log"));
-        for (const char *tool : {"xdotool", "xprop", "xwininfo", "openbox", "xfwm4", "dbus-daemon", "trayer"})
+        for (const char *tool :
+             {"xdotool", "xprop", "xwininfo", "openbox", "xfwm4", "dbus-daemon", "trayer"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     }
 
-    void dialogsOpenAboveThePopupWithTheKeyboard_data()
-    {
+    void dialogsOpenAboveThePopupWithTheKeyboard_data() {
         QTest::addColumn<QString>("wm");
         QTest::addColumn<QString>("dialog");
         // Where the dismissing button lies, from the bottom-right corner of the dialog's content.
@@ -218,15 +211,15 @@ private slots:
         }
     }
 
-    void dialogsOpenAboveThePopupWithTheKeyboard()
-    {
+    void dialogsOpenAboveThePopupWithTheKeyboard() {
         QFETCH(QString, wm);
         QFETCH(QString, dialog);
         QFETCH(QPoint, button);
         useDesktop(wm);
         if (QTest::currentTestFailed())
             return;
-        startApp(dialog == QLatin1String("message") ? QByteArrayList{"unreadable.md"} : QByteArrayList{});
+        startApp(dialog == QLatin1String("message") ? QByteArrayList{"unreadable.md"}
+                                                    : QByteArrayList{});
         if (QTest::currentTestFailed())
             return;
         const quint32 popup = openPopupWithHotKey();
@@ -249,13 +242,15 @@ private slots:
         int closed = 0;
         for (; closed < 3; ++closed) {
             quint32 top = 0;
-            const bool onTop = QTest::qWaitFor([&] {
-                const QList<quint32> open = dialogs(popup);
-                const QList<quint32> stack = stacking();
-                top = open.isEmpty() ? 0 : open.constLast();
-                return top && stack.indexOf(top) > stack.indexOf(popup) && activeWindow() == top &&
-                       focusWindow() == top;
-            }, kTimeoutMs);
+            const bool onTop = QTest::qWaitFor(
+                [&] {
+                    const QList<quint32> open = dialogs(popup);
+                    const QList<quint32> stack = stacking();
+                    top = open.isEmpty() ? 0 : open.constLast();
+                    return top && stack.indexOf(top) > stack.indexOf(popup) &&
+                           activeWindow() == top && focusWindow() == top;
+                },
+                kTimeoutMs);
             if (!onTop)
                 screenshot(QStringLiteral("e2e-dialog-under.png"));
             QVERIFY2(onTop, qPrintable(describeWindows(popup)));
@@ -263,30 +258,32 @@ private slots:
                 screenshot(QStringLiteral("e2e-dialog-%1-%2.png").arg(wm, dialog));
             click(windowRect(top).bottomRight() + button);
             QVERIFY2(QTest::qWaitFor([&] { return !stacking().contains(top); }, kTimeoutMs),
-                     qPrintable("a click on its button left the dialog open; " + describeWindows(popup)));
+                     qPrintable("a click on its button left the dialog open; " +
+                                describeWindows(popup)));
             if (dialogs(popup).isEmpty())
                 break;
         }
         QVERIFY(closed < 3);
 
         // Back to the popup: still open, on top again and holding the keyboard.
-        QVERIFY2(QTest::qWaitFor([popup] {
-            return popupId() == popup && activeWindow() == popup && focusWindow() == popup &&
-                   hasState(popup, "_NET_WM_STATE_ABOVE");
-        }, kTimeoutMs), qPrintable(describeWindows(popup)));
+        QVERIFY2(QTest::qWaitFor(
+                     [popup] {
+                         return popupId() == popup && activeWindow() == popup &&
+                                focusWindow() == popup && hasState(popup, "_NET_WM_STATE_ABOVE");
+                     },
+                     kTimeoutMs),
+                 qPrintable(describeWindows(popup)));
         QCOMPARE(readNote(QStringLiteral("hello.md")), QStringLiteral("hello note"));
         stopApp();
     }
 
-    void typingRightAfterTheHotKeyReachesThePopup_data()
-    {
+    void typingRightAfterTheHotKeyReachesThePopup_data() {
         QTest::addColumn<QString>("wm");
         QTest::newRow("openbox") << "openbox";
         QTest::newRow("xfwm4") << "xfwm4";
     }
 
-    void typingRightAfterTheHotKeyReachesThePopup()
-    {
+    void typingRightAfterTheHotKeyReachesThePopup() {
         QFETCH(QString, wm);
         useDesktop(wm);
         if (QTest::currentTestFailed())
@@ -304,16 +301,19 @@ private slots:
         xdotool({"type", "--delay", "20", "zq"});
         xdotool({"key", "Return"});
         xdotool({"type", "--delay", "20", "MARK"});
-        QVERIFY2(QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARK"); },
-                                 kTimeoutMs),
-                 qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(
+            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARK"); },
+                            kTimeoutMs),
+            qPrintable(readNote(QStringLiteral("hello.md"))));
         QVERIFY2(!readNote(QStringLiteral("hello.md")).contains("zq"),
                  qPrintable(readNote(QStringLiteral("hello.md"))));
         const QRect icon = *trayIcon();
         const QRect popupRect = windowRect(popup);
         // Right under the icon, below the tray's reserved strip.
         QVERIFY2(popupRect.top() > icon.bottom() && popupRect.top() <= icon.bottom() + 3,
-                 qPrintable(QStringLiteral("popup top %1, icon bottom %2").arg(popupRect.top()).arg(icon.bottom())));
+                 qPrintable(QStringLiteral("popup top %1, icon bottom %2")
+                                .arg(popupRect.top())
+                                .arg(icon.bottom())));
         QVERIFY(popupRect.left() <= icon.center().x() && icon.center().x() <= popupRect.right());
 
         // Closed and opened again: the editor has the keyboard, its cursor where it was.
@@ -322,14 +322,14 @@ private slots:
         popup = openPopupWithHotKey();
         QVERIFY2(popup, "the popup did not open again");
         xdotool({"type", "--delay", "20", "END"});
-        QVERIFY2(QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARKEND"); },
-                                 kTimeoutMs),
-                 qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(
+            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARKEND"); },
+                            kTimeoutMs),
+            qPrintable(readNote(QStringLiteral("hello.md"))));
         stopApp();
     }
 
-    void popupFitsASmallScreen()
-    {
+    void popupFitsASmallScreen() {
         // 1280 × 800 at twice the scale leaves 640 × 400 for the popup and the panel.
         useDesktop(QStringLiteral("openbox"), QStringLiteral("640x400x24"));
         if (QTest::currentTestFailed())
@@ -343,18 +343,22 @@ private slots:
         const QRect r = windowRect(popup);
         screenshot(QStringLiteral("e2e-small-screen.png"));
         QVERIFY2(QRect(0, icon.bottom() + 1, 640, 400 - icon.bottom() - 1).contains(r),
-                 qPrintable(QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y())));
+                 qPrintable(QStringLiteral("%1x%2+%3+%4")
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(r.x())
+                                .arg(r.y())));
         // The editor still takes text.
         click(r.center() + QPoint(r.width() / 4, 0));
         xdotool({"type", "--delay", "20", "SMALL"});
-        QVERIFY2(QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("SMALL"); },
-                                 kTimeoutMs),
-                 qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(
+            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("SMALL"); },
+                            kTimeoutMs),
+            qPrintable(readNote(QStringLiteral("hello.md"))));
         stopApp();
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         stopApp();
         m_x.reset();
     }

@@ -36,6 +36,14 @@ QString readNote(const QString &name) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Waits until the note's file holds text (it is saved 0.4 s after the last keystroke).
+bool noteGets(const char *text)
+{
+    return QTest::qWaitFor(
+        [text] { return readNote(QStringLiteral("hello.md")).contains(QLatin1String(text)); },
+        kTimeoutMs);
+}
+
 void click(QPoint at) {
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
@@ -301,10 +309,7 @@ private slots:
         xdotool({"type", "--delay", "20", "zq"});
         xdotool({"key", "Return"});
         xdotool({"type", "--delay", "20", "MARK"});
-        QVERIFY2(
-            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARK"); },
-                            kTimeoutMs),
-            qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(noteGets("MARK"), qPrintable(readNote(QStringLiteral("hello.md"))));
         QVERIFY2(!readNote(QStringLiteral("hello.md")).contains("zq"),
                  qPrintable(readNote(QStringLiteral("hello.md"))));
         const QRect icon = *trayIcon();
@@ -322,10 +327,7 @@ private slots:
         popup = openPopupWithHotKey();
         QVERIFY2(popup, "the popup did not open again");
         xdotool({"type", "--delay", "20", "END"});
-        QVERIFY2(
-            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("MARKEND"); },
-                            kTimeoutMs),
-            qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(noteGets("MARKEND"), qPrintable(readNote(QStringLiteral("hello.md"))));
         stopApp();
     }
 
@@ -351,10 +353,7 @@ private slots:
         // The editor still takes text.
         click(r.center() + QPoint(r.width() / 4, 0));
         xdotool({"type", "--delay", "20", "SMALL"});
-        QVERIFY2(
-            QTest::qWaitFor([] { return readNote(QStringLiteral("hello.md")).contains("SMALL"); },
-                            kTimeoutMs),
-            qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(noteGets("SMALL"), qPrintable(readNote(QStringLiteral("hello.md"))));
         stopApp();
     }
 

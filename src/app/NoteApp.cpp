@@ -5,11 +5,13 @@
 #include "app/FolderChooser.h"
 #include "app/LoginItem.h"
 #include "app/MenuText.h"
+#include "app/PopupPlacement.h"
 #include "app/PopupWindow.h"
 #include "app/StatusMenu.h"
 #include "app/TrayWatcher.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "ui/FileReveal.h"
 #include "ui/NotesView.h"
 #include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
@@ -19,11 +21,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 NoteApp::NoteApp(Options options, QObject *parent)
     : QObject(parent),
@@ -34,8 +35,8 @@ NoteApp::NoteApp(Options options, QObject *parent)
       m_chooseFolder([this](QWidget *parent) {
           return FolderChooser::run(parent, m_store->folder());
       }),
-      m_openFolder([](const QString &folder) {
-          QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+      m_openFolder([this](const QString &folder) {
+          FileReveal::openFolder(folder, [this, folder] { folderNotOpened(folder); });
       })
 {
     m_popup->setWindowIcon(AppIcon::icon());
@@ -78,7 +79,9 @@ void NoteApp::start()
     auto *view = new NotesView(*m_store);
     view->setTopBanner(new UpdateBanner);
     new UpdateAlert(view);
-    m_popup->setContent(view);
+    m_popup->setContent(view, view->searchField());
+    connect(m_popup, &PopupWindow::fitting, view,
+            [view](QRect available) { view->fitInto(available.size()); });
 
     if (m_options.hotKey) {
         m_hotKey = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
@@ -116,6 +119,8 @@ void NoteApp::trayActivated(int reason)
     // so fast clicking never gets lost. Context opens the menu set on the icon.
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
+    // Where the icon is, for the hot key too, when the tray does not report its geometry.
+    m_trayClick = QCursor::pos();
     // A click on a panel drawn by another process first activates the panel, which closes the
     // popup; that same click must not open it again.
     if (!m_popup->isVisible() && m_popup->justClosedByDeactivation())
@@ -130,7 +135,9 @@ void NoteApp::toggle()
         return;
     }
     m_store->refreshFromDisk();
-    const QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    // Under the tray icon whenever its place is known, whatever opened the popup (hot key too).
+    const QRect anchor =
+        m_tray ? PopupPlacement::trayAnchor(m_tray->geometry(), m_trayClick) : QRect();
     m_popup->open(anchor, QCursor::pos());
 }
 
@@ -169,6 +176,19 @@ QWidget *NoteApp::dialogParent() const
 void NoteApp::revealFolder()
 {
     m_openFolder(m_store->folder());
+}
+
+void NoteApp::folderNotOpened(const QString &folder)
+{
+    // Nothing on this desktop opens folders: say where the notes are, so the user can go there.
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillon"),
+                                  L(QStringLiteral("Không mở được thư mục ghi chú")), QMessageBox::Ok,
+                                  dialogParent());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(folder);
+    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    alert->open();
 }
 
 void NoteApp::chooseFolder()

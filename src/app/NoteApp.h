@@ -5,6 +5,7 @@
 #include "store/NoteStore.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -69,6 +70,7 @@ private:
     void trayActivated(int reason);
     void rebuildMenu();
     QWidget *dialogParent() const;
+    void folderNotOpened(const QString &folder);
 
     Options m_options;
     // The store is declared first so that it outlives the view that reads it.
@@ -81,6 +83,8 @@ private:
     QPointer<AboutDialog> m_about;
     // Set once the user was shown that some text could not be kept: the next quit goes ahead.
     bool m_quitWarned = false;
+    // Where the tray icon was last clicked: its place when the tray reports no geometry.
+    std::optional<QPoint> m_trayClick;
     std::function<std::optional<QString>(QWidget *)> m_chooseFolder;
     std::function<void(const QString &)> m_openFolder;
 };

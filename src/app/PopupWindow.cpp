@@ -1,6 +1,8 @@
 #include "app/PopupWindow.h"
 
+#include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
+#include "app/WindowActivation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,31 +31,52 @@ PopupWindow::PopupWindow(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &PopupWindow::applicationStateChanged);
+    m_dialogs = new PopupDialogs(this);
 }
 
-void PopupWindow::setContent(QWidget *content)
+void PopupWindow::setContent(QWidget *content, QWidget *firstFocus)
 {
     if (m_content)
         m_content->deleteLater();
     m_content = content;
+    m_firstFocus = firstFocus;
     layout()->addWidget(content);
     layout()->activate();
 }
 
 void PopupWindow::open(QRect anchor, QPoint cursor)
 {
-    QScreen *screen = QGuiApplication::screenAt(anchor.isEmpty() ? cursor : anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QList<PopupPlacement::Screen> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << PopupPlacement::Screen{screen->geometry(), screen->availableGeometry()};
+    const QRect available = PopupPlacement::availableArea(screens, anchor, cursor);
+    emit fitting(available);
     layout()->activate();
-    const QSize size = sizeHint();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    const QSize size = sizeHint().boundedTo(available.size());
     move(PopupPlacement::topLeft(size, anchor, cursor, available));
+    m_dialogs->updateLevel();
     show();
-    raise();
-    activateWindow();
-    if (m_content)
-        m_content->setFocus(Qt::PopupFocusReason);
+    // Opening is always the user's doing (tray click, hot key, menu, `quillon --toggle`); it also
+    // puts the popup in the window manager's focus history, where the keyboard returns to when a
+    // dialog shown over it closes.
+    WindowActivation::activate(this);
+    // A dialog still open from before keeps the keyboard and stays on top.
+    if (!m_dialogs->bringToFront())
+        giveFocus();
+}
+
+void PopupWindow::giveFocus()
+{
+    // The control that had the keyboard at the last close keeps it (the editor keeps its cursor);
+    // the first time, or when that control is gone, the first-focus control gets it. Never the
+    // content itself, which takes no keys.
+    QWidget *last = focusWidget();
+    QWidget *target = last && last != m_content && last->isVisibleTo(this) && last->isEnabled() &&
+                              last->focusPolicy() != Qt::NoFocus
+                          ? last
+                          : m_firstFocus.data();
+    if (target)
+        target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool PopupWindow::justClosedByDeactivation() const
@@ -90,7 +113,8 @@ void PopupWindow::closeIfAnotherAppIsActive()
     if (!isVisible() || QGuiApplication::applicationState() == Qt::ApplicationActive)
         return;
     // One of our own dialogs (message box, folder chooser) keeps the popup open.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        m_dialogs->returningFocus())
         return;
     m_deactivationClose.start();
     hide();

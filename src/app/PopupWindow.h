@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -9,24 +10,34 @@
 // not a Qt::Popup, which would grab the keyboard (hiding the global hot key from us) and break
 // input methods. It closes on Escape and when another application becomes active, but not while
 // one of its own dialogs is in front.
+class PopupDialogs;
+
 class PopupWindow : public QWidget {
     Q_OBJECT
 
 public:
     explicit PopupWindow(QWidget *parent = nullptr);
 
-    // Replaces the content (owned by the popup from then on).
-    void setContent(QWidget *content);
+    // Replaces the content (owned by the popup from then on); firstFocus gets the keyboard at the
+    // first opening (later openings give it back to whichever control had it at the close).
+    void setContent(QWidget *content, QWidget *firstFocus = nullptr);
     QWidget *content() const { return m_content; }
 
-    // Shows, raises and focuses the popup under anchor (or near cursor when anchor is empty).
+    // Shows, raises and focuses the popup under anchor (or near cursor when anchor is empty), on
+    // the screen that holds the anchor (or the cursor), made to fit that screen's free area.
     void open(QRect anchor, QPoint cursor);
+
+    // The app's dialogs, kept above the popup.
+    PopupDialogs *dialogs() const { return m_dialogs; }
 
     // Whether the popup just closed because another application became active: a click on the
     // tray, which activates the panel first, must not reopen it at once.
     bool justClosedByDeactivation() const;
 
 signals:
+    // Before the popup is placed: the free area of the screen it opens on, for content that
+    // has to shrink to fit a small screen.
+    void fitting(QRect available);
     // After every close, whatever its cause.
     void closed();
 
@@ -37,7 +48,10 @@ protected:
 private:
     void applicationStateChanged(Qt::ApplicationState state);
     void closeIfAnotherAppIsActive();
+    void giveFocus();
 
     QWidget *m_content = nullptr;
+    QPointer<QWidget> m_firstFocus;
+    PopupDialogs *m_dialogs = nullptr;
     QElapsedTimer m_deactivationClose;
 };

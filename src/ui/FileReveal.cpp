@@ -9,9 +9,32 @@
 
 namespace {
 
-void openContainingFolder(const QString &path)
+bool openInDesktop(const QString &folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+// Calls one method of the file manager on the session bus with the path as a file URL (never as
+// text a file manager could read as options); fallback runs when nothing answers it.
+void askFileManager(const QString &method, const QString &path, std::function<void()> fallback)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        fallback();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    // Asynchronous, so a slow or absent file manager never blocks the interface.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [fallback = std::move(fallback)](QDBusPendingCallWatcher *w) {
+                         if (w->isError())
+                             fallback();
+                         w->deleteLater();
+                     });
 }
 
 } // namespace
@@ -20,24 +43,16 @@ namespace FileReveal {
 
 void reveal(const QString &path)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openContainingFolder(path);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    // The path travels as a file URL, never as text a file manager could read as options.
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    // Asynchronous, so a slow or absent file manager never blocks the interface.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path](QDBusPendingCallWatcher *w) {
-                         if (w->isError())
-                             openContainingFolder(path);
-                         w->deleteLater();
-                     });
+    askFileManager(QStringLiteral("ShowItems"), path,
+                   [path] { openInDesktop(QFileInfo(path).absolutePath()); });
+}
+
+void openFolder(const QString &folder, std::function<void()> failed)
+{
+    askFileManager(QStringLiteral("ShowFolders"), folder, [folder, failed = std::move(failed)] {
+        if (!openInDesktop(folder) && failed)
+            failed();
+    });
 }
 
 } // namespace FileReveal

@@ -47,6 +47,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
 
     auto *row = new QWidget(this);
     row->setFixedSize(viewWidth, viewHeight);
+    m_columns = row;
     auto *columns = new QHBoxLayout(row);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
@@ -173,6 +174,15 @@ void NotesView::setTopBanner(QWidget *banner)
 void NotesView::setRevealer(EditorPane::Revealer revealer)
 {
     m_pane->setRevealer(std::move(revealer));
+}
+
+void NotesView::fitInto(QSize available)
+{
+    const int banner = m_bannerSlot->sizeHint().height();
+    const QSize room(available.width(), available.height() - banner);
+    // Below this the list and editor would be unusable anyway: let the screen cut the rest.
+    const QSize smallest(listColumnWidth + 100, 200);
+    m_columns->setFixedSize(QSize(viewWidth, viewHeight).boundedTo(room).expandedTo(smallest));
 }
 
 void NotesView::retranslate()

@@ -31,6 +31,9 @@ public:
     // Places a widget (the update banner) along the top edge, centred. The view takes it over.
     void setTopBanner(QWidget *banner);
     void setRevealer(EditorPane::Revealer revealer);
+    // Keeps the view 620 × 440 (plus the banner) where that fits in `available`, and shrinks the
+    // list and editor to fit a smaller screen.
+    void fitInto(QSize available);
 
     QLineEdit *searchField() const { return m_search; }
     QToolButton *newNoteButton() const { return m_newNote; }
@@ -64,6 +67,7 @@ private:
     QPointer<QMessageBox> m_alert;
 
     QHBoxLayout *m_bannerSlot = nullptr;
+    QWidget *m_columns = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_newNote = nullptr;
     QListView *m_list = nullptr;

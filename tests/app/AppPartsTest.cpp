@@ -201,6 +201,63 @@ private slots:
         QVERIFY(available.contains(QRect(topLeft, QSize(620, 440))));
     }
 
+    void screenOfThePopup_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<QRect>("expected");
+        // Two screens side by side: a laptop panel at the top of the left one, a small screen at
+        // twice the scale (640 × 400 logical) with a bottom panel on the right.
+        const QRect left(0, 24, 1280, 776);
+        const QRect right(1280, 0, 640, 376);
+        QTest::newRow("icon on the left screen") << QRect(1250, 1, 22, 22) << QPoint(1500, 100) << left;
+        QTest::newRow("icon on the right screen") << QRect(1880, 378, 22, 22) << QPoint(10, 10) << right;
+        QTest::newRow("no icon: the cursor's screen") << QRect() << QPoint(1500, 100) << right;
+        QTest::newRow("icon just off every screen") << QRect(1250, -15, 22, 22) << QPoint(1500, 100) << left;
+        QTest::newRow("nowhere: the first screen") << QRect() << QPoint(-50, -50) << left;
+    }
+
+    void screenOfThePopup()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, cursor);
+        QFETCH(QRect, expected);
+        const QList<PopupPlacement::Screen> screens{{QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)},
+                                                   {QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)}};
+        QCOMPARE(PopupPlacement::availableArea(screens, anchor, cursor), expected);
+        QCOMPARE(PopupPlacement::availableArea({}, anchor, cursor), QRect());
+    }
+
+    void smallScreenKeepsThePopupInside()
+    {
+        // A popup already shrunk to the free area is placed exactly on it, never off its edges.
+        const QRect available(1280, 0, 640, 376);
+        const QSize size(620, 376);
+        const QPoint topLeft = PopupPlacement::topLeft(size, QRect(1880, 378, 22, 22), {}, available);
+        QVERIFY(available.contains(QRect(topLeft, size)));
+    }
+
+    void trayAnchor_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<std::optional<QPoint>>("lastClick");
+        QTest::addColumn<QRect>("expected");
+        const QRect icon(1257, 1, 22, 22);
+        QTest::newRow("geometry known") << icon << std::optional<QPoint>(QPoint(5, 5)) << icon;
+        QTest::newRow("geometry known, never clicked") << icon << std::optional<QPoint>() << icon;
+        QTest::newRow("no geometry: where it was clicked")
+            << QRect() << std::optional<QPoint>(QPoint(1265, 10)) << QRect(1265, 10, 1, 1);
+        QTest::newRow("no geometry, never clicked") << QRect() << std::optional<QPoint>() << QRect();
+    }
+
+    void trayAnchor()
+    {
+        QFETCH(QRect, geometry);
+        QFETCH(std::optional<QPoint>, lastClick);
+        QFETCH(QRect, expected);
+        QCOMPARE(PopupPlacement::trayAnchor(geometry, lastClick), expected);
+    }
+
     void menuTextShowsAsWritten_data()
     {
         QTest::addColumn<QString>("title");

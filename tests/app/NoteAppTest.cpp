@@ -78,6 +78,14 @@ QAction *findAction(QMenu *menu, const QString &title)
     return nullptr;
 }
 
+QMessageBox *visibleAlert()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
 } // namespace
 
 class NoteAppTest : public QObject {
@@ -363,6 +371,23 @@ private slots:
         QCOMPARE(app.store().folder(), NoteStore::defaultFolder());
         QCOMPARE(noteFiles(NoteStore::defaultFolder()).size(), 1);
         QVERIFY(app.popup()->isVisible());
+    }
+
+    void folderThatNothingOpensIsNamedInAnAlert()
+    {
+        // No session bus (so no file manager) and no URL handler on the PATH.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", TestEnvironment::instance().makeFolder(QStringLiteral("no-programs")).toLocal8Bit());
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        describe(app.menu());
+        findAction(app.menu(), QStringLiteral("Mở thư mục ghi chú"))->trigger();
+        qputenv("PATH", path);
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = visibleAlert()) != nullptr, 10000);
+        QCOMPARE(alert->text(), QStringLiteral("Không mở được thư mục ghi chú"));
+        QCOMPARE(alert->informativeText(), NoteStore::defaultFolder());
+        alert->close();
     }
 
     void aboutShowsVersionAndBuild()

@@ -3,6 +3,7 @@
 #include "XServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRect>
@@ -53,20 +54,108 @@ inline QList<QRect> appWindows()
     return rects;
 }
 
-// On a started X server: openbox as window manager, then trayer as XEmbed tray in the top right
-// corner once openbox manages (the tray docks through it). The empty text on success.
-inline QString startWindowManagerAndTray(XServer &x)
+// The X windows listed by an X tool's output ("window id # 0x…, 0x…"), in order.
+inline QList<quint32> windowIds(const QString &text)
 {
-    if (!x.startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+    QList<quint32> ids;
+    const QString list = text.section(u'#', 1);
+    for (const QString &item : list.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 id = item.trimmed().toUInt(&ok, 16);
+        if (ok && id != 0)
+            ids << id;
+    }
+    return ids;
+}
+
+// The managed windows, bottom to top, as the window manager stacks them.
+inline QList<quint32> stacking()
+{
+    return windowIds(run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}).out);
+}
+
+// The window the window manager calls active, and the one that has the keyboard focus.
+inline quint32 activeWindow()
+{
+    const QList<quint32> ids =
+        windowIds(run(QStringLiteral("xprop"), {"-root", "_NET_ACTIVE_WINDOW"}).out);
+    return ids.isEmpty() ? 0 : ids.constFirst();
+}
+
+inline quint32 focusWindow()
+{
+    return xdotool({"getwindowfocus"}).out.trimmed().toUInt();
+}
+
+// All windows of the app (visible or not) that X knows by its class.
+inline QList<quint32> appWindowIds()
+{
+    QList<quint32> ids;
+    for (const QString &id : xdotool({"search", "--classname", "quillon"}).out.split(u'\n', Qt::SkipEmptyParts))
+        ids << id.toUInt();
+    return ids;
+}
+
+// Where a window's content lies on the screen. xdotool adds the frame of a managed window twice;
+// xwininfo's absolute position is the one a click needs.
+inline QRect windowRect(quint32 id)
+{
+    const Result info = run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    QMap<QString, int> values;
+    for (const QString &line : info.out.split(u'\n', Qt::SkipEmptyParts))
+        values.insert(line.section(u':', 0, 0).trimmed(), line.section(u':', 1).trimmed().toInt());
+    return QRect(values.value("Absolute upper-left X"), values.value("Absolute upper-left Y"),
+                 values.value("Width"), values.value("Height"));
+}
+
+inline bool hasState(quint32 id, const char *state)
+{
+    return run(QStringLiteral("xprop"), {"-id", QString::number(id), "_NET_WM_STATE"})
+        .out.contains(QLatin1String(state));
+}
+
+// Starts a window manager ("openbox" or "xfwm4") on a started X server and waits until it manages
+// the screen. xfwm4 reads its settings over D-Bus, so it gets a private session bus of its own
+// (in busFolder), started and stopped here like any other client. The empty text on success.
+inline QString startWindowManager(XServer &x, const QString &wm, const QString &busFolder)
+{
+    // Its output beside the test program, for when it does not come up.
+    const QString log = QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-%1.log").arg(wm);
+    if (wm == QLatin1String("xfwm4")) {
+        const QString socket = busFolder + QStringLiteral("/wm-bus");
+        QFile::remove(socket);
+        if (!x.startClient(QStringLiteral("dbus-daemon"),
+                           {"--session", "--nofork", "--address=unix:path=" + socket}))
+            return QStringLiteral("dbus-daemon did not start");
+        if (!QTest::qWaitFor([&socket] { return QFile::exists(socket); }, 30000))
+            return QStringLiteral("no session bus for xfwm4");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket.toLocal8Bit());
+        qputenv("NO_AT_BRIDGE", "1");
+        QProcess *started = x.startClient(QStringLiteral("xfwm4"), {"--compositor=off"}, log);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("NO_AT_BRIDGE");
+        if (!started)
+            return QStringLiteral("xfwm4 did not start");
+    } else if (!x.startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, log)) {
         return QStringLiteral("openbox did not start");
+    }
     if (!QTest::qWaitFor([] {
             return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
                 .out.contains(QLatin1String("window id"));
         }, 30000))
-        return QStringLiteral("openbox does not manage the screen");
+        return wm + QStringLiteral(" does not manage the screen (see %1)").arg(log);
+    return {};
+}
+
+// trayer as XEmbed tray in the top right corner (reserving its strip of the screen like a panel
+// when `reserve` is set), once a window manager manages the screen (the
+// tray docks through it). The empty text on success.
+inline QString startTray(XServer &x, bool reserve = false)
+{
     QProcess *tray = x.startClient(QStringLiteral("trayer"),
                                    {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                    "--width", "120", "--height", "24", "--SetDockType", "true"});
+                                    "--width", "120", "--height", "24", "--SetDockType", "true",
+                                    "--SetPartialStrut", reserve ? "true" : "false"});
     if (!tray)
         return QStringLiteral("trayer did not start");
     if (!QTest::qWaitFor([] { return !xdotool({"search", "--classname", "trayer"}).out.isEmpty(); },
@@ -74,6 +163,14 @@ inline QString startWindowManagerAndTray(XServer &x)
         return QStringLiteral("no tray; trayer %1")
             .arg(tray->state() == QProcess::Running ? "runs" : "ended");
     return {};
+}
+
+// On a started X server: openbox as window manager, then trayer as XEmbed tray. The empty text on
+// success.
+inline QString startWindowManagerAndTray(XServer &x)
+{
+    const QString wm = startWindowManager(x, QStringLiteral("openbox"), QString());
+    return wm.isEmpty() ? startTray(x) : wm;
 }
 
 } // namespace DesktopTools

@@ -1,0 +1,368 @@
+#include "DesktopTools.h"
+#include "TestEnvironment.h"
+#include "XServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+
+#include <memory>
+
+// The popup and the windows it opens, as a person meets them under real window managers: which
+// window is on top, which one has the keyboard, where the popup appears.
+namespace {
+
+using namespace DesktopTools;
+
+const QString kBin = QStringLiteral(QUILLON_BIN_DIR);
+// Generous: the machine may be busy with other work.
+constexpr int kTimeoutMs = 20000;
+
+QString notesFolder() {
+    return TestEnvironment::instance().dataHome() + QStringLiteral("/Quillon/Notes");
+}
+
+void writeNote(const QString &name, const QByteArray &content) {
+    QDir().mkpath(notesFolder());
+    QFile file(notesFolder() + u'/' + name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QString readNote(const QString &name) {
+    QFile file(notesFolder() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Waits until the note's file holds text (it is saved 0.4 s after the last keystroke).
+bool noteGets(const char *text)
+{
+    return QTest::qWaitFor(
+        [text] { return readNote(QStringLiteral("hello.md")).contains(QLatin1String(text)); },
+        kTimeoutMs);
+}
+
+void click(QPoint at) {
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// The popup: the app's largest visible window.
+quint32 popupId() {
+    quint32 best = 0;
+    int bestArea = 300 * 200;
+    for (const QString &id : xdotool({"search", "--onlyvisible", "--classname", "quillon"})
+                                 .out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRect r = windowRect(id.toUInt());
+        if (r.width() * r.height() > bestArea) {
+            best = id.toUInt();
+            bestArea = r.width() * r.height();
+        }
+    }
+    return best;
+}
+
+std::optional<QRect> trayIcon() {
+    for (const QRect &r : appWindows())
+        if (r.width() <= 64 && r.height() <= 64 && r.width() > 1)
+            return r;
+    return std::nullopt;
+}
+
+// The app's managed windows other than the popup, bottom to top.
+QList<quint32> dialogs(quint32 popup) {
+    const QList<quint32> ours = appWindowIds();
+    QList<quint32> found;
+    for (quint32 id : stacking())
+        if (id != popup && ours.contains(id))
+            found << id;
+    return found;
+}
+
+QString describeWindows(quint32 popup) {
+    QStringList stack;
+    for (quint32 id : stacking())
+        stack << (id == popup ? QStringLiteral("popup") : QString::number(id, 16));
+    return QStringLiteral("stacking (bottom to top): %1; active %2; focus %3; dialogs %4")
+        .arg(stack.join(u' '))
+        .arg(activeWindow(), 0, 16)
+        .arg(focusWindow(), 0, 16)
+        .arg(dialogs(popup).size());
+}
+
+} // namespace
+
+class PopupWindowsEndToEndTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<XServer> m_x;
+    QString m_desktop; // window manager and screen size of the running X server
+    QProcess *m_app = nullptr;
+    // Another application's window, holding the keyboard while the popup is closed (with no
+    // focus window at all X would drop the hot key).
+    QString m_other;
+
+    // An X server of this size with this window manager and a tray, reused while they stay the
+    // same.
+    void useDesktop(const QString &wm, const QString &screen = QStringLiteral("1280x800x24")) {
+        const QString desktop = wm + u' ' + screen;
+        if (m_x && m_desktop == desktop)
+            return;
+        stopApp();
+        m_desktop.clear();
+        // Other test programs start X servers on this machine too: a display number taken by
+        // two at once leaves the window manager without a display. Such a start is tried again.
+        QString error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x = std::make_unique<XServer>();
+            if (!m_x->start(screen)) {
+                error = m_x->error();
+                continue;
+            }
+            qputenv("DISPLAY", m_x->display().toLatin1());
+            error = startWindowManager(*m_x, wm, TestEnvironment::instance().root());
+            if (error.isEmpty())
+                break;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString tray = startTray(*m_x, true);
+        QVERIFY2(tray.isEmpty(), qPrintable(tray));
+        QVERIFY(m_x->startClient(QStringLiteral("xmessage"),
+                                 {"-geometry", "+40+300", "another application"}));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                m_other =
+                    xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
+                return !m_other.isEmpty();
+            },
+            kTimeoutMs));
+        m_desktop = desktop;
+    }
+
+    // A fresh app over a notes folder that holds one note, "hello note".
+    void startApp(const QByteArrayList &extraFiles = {}) {
+        stopApp();
+        QDir(notesFolder()).removeRecursively();
+        writeNote(QStringLiteral("hello.md"), "hello note");
+        for (const QByteArray &name : extraFiles)
+            writeNote(QString::fromUtf8(name), "\xff\xfe not UTF-8");
+        xdotool({"mousemove", "5", "300"});
+        m_app = m_x->startClient(kBin + QStringLiteral("/quillon"), {},
+                                 QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/e2e-popup-windows-quillon.log"));
+        QVERIFY(m_app);
+        QVERIFY2(QTest::qWaitFor([] { return trayIcon().has_value(); }, kTimeoutMs),
+                 "the tray icon did not appear");
+    }
+
+    void stopApp() {
+        if (!m_app || !m_x)
+            return;
+        m_x->stopClient(m_app);
+        m_app = nullptr;
+    }
+
+    // Presses Ctrl+Alt+N until the popup shows: the tray icon of a just started app may appear
+    // a moment before its hot key is registered.
+    quint32 openPopupWithHotKey() {
+        quint32 popup = 0;
+        for (int attempt = 0; attempt < 4 && !popup; ++attempt) {
+            xdotool({"windowactivate", "--sync", m_other});
+            xdotool({"key", "ctrl+alt+n"});
+            if (QTest::qWaitFor([&popup] { return (popup = popupId()) != 0; }, kTimeoutMs / 2))
+                break;
+        }
+        return popup;
+    }
+
+    // Right click on the tray icon, then keys in its menu once it shows.
+    void menuKeys(const QStringList &keys) {
+        const std::optional<QRect> icon = trayIcon();
+        QVERIFY(icon);
+        const int before = appWindows().size();
+        xdotool({"mousemove", QString::number(icon->center().x()),
+                 QString::number(icon->center().y()), "click", "3"});
+        QVERIFY2(QTest::qWaitFor([before] { return appWindows().size() > before; }, kTimeoutMs),
+                 "the tray menu did not open");
+        xdotool(QStringList{"key"} + keys);
+    }
+
+    void screenshot(const QString &name) {
+        run(QStringLiteral("import"),
+            {"-window", "root", QCoreApplication::applicationDirPath() + u'/' + name});
+    }
+
+private slots:
+    void initTestCase() {
+        QFile::remove(QCoreApplication::applicationDirPath() +
+                      QStringLiteral("/e2e-popup-windows-quillon.log"));
+        for (const char *tool :
+             {"xdotool", "xprop", "xwininfo", "openbox", "xfwm4", "dbus-daemon", "trayer"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    }
+
+    void dialogsOpenAboveThePopupWithTheKeyboard_data() {
+        QTest::addColumn<QString>("wm");
+        QTest::addColumn<QString>("dialog");
+        // Where the dismissing button lies, from the bottom-right corner of the dialog's content.
+        QTest::addColumn<QPoint>("button");
+        const QPoint cornerButton(-30, -22);
+        for (const char *wm : {"openbox", "xfwm4"}) {
+            QTest::addRow("%s: message alert at opening", wm) << wm << "message" << cornerButton;
+            QTest::addRow("%s: delete confirmation", wm) << wm << "delete" << cornerButton;
+            QTest::addRow("%s: about", wm) << wm << "about" << cornerButton;
+            // Its explanation runs under the buttons; Cancel is the lower one.
+            QTest::addRow("%s: folder chooser", wm) << wm << "chooser" << QPoint(-40, -57);
+            QTest::addRow("%s: update alert", wm) << wm << "update" << cornerButton;
+        }
+    }
+
+    void dialogsOpenAboveThePopupWithTheKeyboard() {
+        QFETCH(QString, wm);
+        QFETCH(QString, dialog);
+        QFETCH(QPoint, button);
+        useDesktop(wm);
+        if (QTest::currentTestFailed())
+            return;
+        startApp(dialog == QLatin1String("message") ? QByteArrayList{"unreadable.md"}
+                                                    : QByteArrayList{});
+        if (QTest::currentTestFailed())
+            return;
+        const quint32 popup = openPopupWithHotKey();
+        QVERIFY2(popup, "the popup did not open");
+        const QRect popupRect = windowRect(popup);
+
+        if (dialog == QLatin1String("delete"))
+            click(popupRect.bottomRight() + QPoint(-23, -19)); // the trash button
+        else if (dialog == QLatin1String("about"))
+            menuKeys({"Up", "Up", "Return"}); // the item before "Thoát Quillon"
+        else if (dialog == QLatin1String("chooser"))
+            menuKeys({"Down", "Down", "Down", "Return"}); // "Đổi thư mục lưu ghi chú…"
+        else if (dialog == QLatin1String("update"))
+            menuKeys({"Up", "Up", "Up", "Return"}); // "Kiểm tra cập nhật…"
+        if (QTest::currentTestFailed())
+            return;
+
+        // A manual update check may answer twice (the menu's report and the popup's alert):
+        // every dialog in turn must be on top, hold the keyboard and close with a click.
+        int closed = 0;
+        for (; closed < 3; ++closed) {
+            quint32 top = 0;
+            const bool onTop = QTest::qWaitFor(
+                [&] {
+                    const QList<quint32> open = dialogs(popup);
+                    const QList<quint32> stack = stacking();
+                    top = open.isEmpty() ? 0 : open.constLast();
+                    return top && stack.indexOf(top) > stack.indexOf(popup) &&
+                           activeWindow() == top && focusWindow() == top;
+                },
+                kTimeoutMs);
+            if (!onTop)
+                screenshot(QStringLiteral("e2e-dialog-under.png"));
+            QVERIFY2(onTop, qPrintable(describeWindows(popup)));
+            if (closed == 0)
+                screenshot(QStringLiteral("e2e-dialog-%1-%2.png").arg(wm, dialog));
+            click(windowRect(top).bottomRight() + button);
+            QVERIFY2(QTest::qWaitFor([&] { return !stacking().contains(top); }, kTimeoutMs),
+                     qPrintable("a click on its button left the dialog open; " +
+                                describeWindows(popup)));
+            if (dialogs(popup).isEmpty())
+                break;
+        }
+        QVERIFY(closed < 3);
+
+        // Back to the popup: still open, on top again and holding the keyboard.
+        QVERIFY2(QTest::qWaitFor(
+                     [popup] {
+                         return popupId() == popup && activeWindow() == popup &&
+                                focusWindow() == popup && hasState(popup, "_NET_WM_STATE_ABOVE");
+                     },
+                     kTimeoutMs),
+                 qPrintable(describeWindows(popup)));
+        QCOMPARE(readNote(QStringLiteral("hello.md")), QStringLiteral("hello note"));
+        stopApp();
+    }
+
+    void typingRightAfterTheHotKeyReachesThePopup_data() {
+        QTest::addColumn<QString>("wm");
+        QTest::newRow("openbox") << "openbox";
+        QTest::newRow("xfwm4") << "xfwm4";
+    }
+
+    void typingRightAfterTheHotKeyReachesThePopup() {
+        QFETCH(QString, wm);
+        useDesktop(wm);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        // The pointer far from the tray: the popup still hangs under the tray icon.
+        xdotool({"mousemove", "100", "700"});
+
+        quint32 popup = openPopupWithHotKey();
+        QVERIFY2(popup, "the popup did not open");
+        // No click: the first opening has the search field ready. Return there moves into the
+        // editor, which holds the note even while the search hides it from the list.
+        xdotool({"type", "--delay", "20", "zq"});
+        xdotool({"key", "Return"});
+        xdotool({"type", "--delay", "20", "MARK"});
+        QVERIFY2(noteGets("MARK"), qPrintable(readNote(QStringLiteral("hello.md"))));
+        QVERIFY2(!readNote(QStringLiteral("hello.md")).contains("zq"),
+                 qPrintable(readNote(QStringLiteral("hello.md"))));
+        const QRect icon = *trayIcon();
+        const QRect popupRect = windowRect(popup);
+        // Right under the icon, below the tray's reserved strip.
+        QVERIFY2(popupRect.top() > icon.bottom() && popupRect.top() <= icon.bottom() + 3,
+                 qPrintable(QStringLiteral("popup top %1, icon bottom %2")
+                                .arg(popupRect.top())
+                                .arg(icon.bottom())));
+        QVERIFY(popupRect.left() <= icon.center().x() && icon.center().x() <= popupRect.right());
+
+        // Closed and opened again: the editor has the keyboard, its cursor where it was.
+        xdotool({"key", "Escape"});
+        QVERIFY(QTest::qWaitFor([] { return popupId() == 0; }, kTimeoutMs));
+        popup = openPopupWithHotKey();
+        QVERIFY2(popup, "the popup did not open again");
+        xdotool({"type", "--delay", "20", "END"});
+        QVERIFY2(noteGets("MARKEND"), qPrintable(readNote(QStringLiteral("hello.md"))));
+        stopApp();
+    }
+
+    void popupFitsASmallScreen() {
+        // 1280 × 800 at twice the scale leaves 640 × 400 for the popup and the panel.
+        useDesktop(QStringLiteral("openbox"), QStringLiteral("640x400x24"));
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        const quint32 popup = openPopupWithHotKey();
+        QVERIFY2(popup, "the popup did not open");
+        const QRect icon = *trayIcon();
+        const QRect r = windowRect(popup);
+        screenshot(QStringLiteral("e2e-small-screen.png"));
+        QVERIFY2(QRect(0, icon.bottom() + 1, 640, 400 - icon.bottom() - 1).contains(r),
+                 qPrintable(QStringLiteral("%1x%2+%3+%4")
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(r.x())
+                                .arg(r.y())));
+        // The editor still takes text.
+        click(r.center() + QPoint(r.width() / 4, 0));
+        xdotool({"type", "--delay", "20", "SMALL"});
+        QVERIFY2(noteGets("SMALL"), qPrintable(readNote(QStringLiteral("hello.md"))));
+        stopApp();
+    }
+
+    void cleanupTestCase() {
+        stopApp();
+        m_x.reset();
+    }
+};
+
+QUILLON_E2E_MAIN(PopupWindowsEndToEndTest)
+
+#include "PopupWindowsEndToEndTest.moc"

@@ -156,6 +156,7 @@ void NoteStore::reload() {
     QList<Note> loaded;
     QStringList unreadable;
     QHash<QString, NoteFiles::Stamp> stamps;
+    bool readAgain = false;
     for (const QString &name : entries.names) {
         if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
             continue;
@@ -165,6 +166,7 @@ void NoteStore::reload() {
             loaded.append(*known);
             continue;
         }
+        readAgain = true;
         NoteFiles::ReadResult read = NoteFiles::read(url);
         if (!read.text) {
             unreadable.append(url);
@@ -174,6 +176,17 @@ void NoteStore::reload() {
         stamps.insert(url, *read.stamp);
         loaded.append(Note(url, *read.text, date, date, *read.text));
     }
+    // Every file as the store last saw it (the folder watch also wakes up for the store's own
+    // saves): the notes stay as they are, in their order, and nobody is told.
+    const bool selectionValid =
+        m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
+    if (!readAgain && !hasUnsavedText() && unreadable == m_unreadable &&
+        undecodable == m_undecodable && selectionValid &&
+        loaded.size() == m_notes.size() && m_index.size() == m_notes.size()) {
+        m_stamps = std::move(stamps);
+        return;
+    }
+
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const Note &a, const Note &b) { return a.modified > b.modified; });
 

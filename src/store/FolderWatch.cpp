@@ -152,6 +152,6 @@ void FolderWatch::settle() {
         return;
     }
     m_waiting = false;
-    m_store.refreshFromDisk();
+    m_store.refreshFromDisk(NoteStore::Reload::IfChanged);
     emit refreshed();
 }

@@ -140,7 +140,7 @@ std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &url) const 
     return Note(url, note.diskText, note.diskModified, note.diskModified, note.diskText);
 }
 
-void NoteStore::reload() {
+void NoteStore::reload(Reload when) {
     const QString folder = listingFolder();
     QDir().mkpath(folder);
 
@@ -176,12 +176,12 @@ void NoteStore::reload() {
         stamps.insert(url, *read.stamp);
         loaded.append(Note(url, *read.text, date, date, *read.text));
     }
-    // Every file as the store last saw it (the folder watch also wakes up for the store's own
-    // saves): the notes stay as they are, in their order, and nobody is told.
+    // Every file as the store last saw it (a watch of the folder also wakes up for the store's
+    // own saves): the notes stay as they are, in their order, and nobody is told.
     const bool selectionValid =
         m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
-    if (!readAgain && !hasUnsavedText() && unreadable == m_unreadable &&
-        undecodable == m_undecodable && selectionValid &&
+    if (when == Reload::IfChanged && !readAgain && !hasUnsavedText() &&
+        unreadable == m_unreadable && undecodable == m_undecodable && selectionValid &&
         loaded.size() == m_notes.size() && m_index.size() == m_notes.size()) {
         m_stamps = std::move(stamps);
         return;
@@ -220,9 +220,9 @@ void NoteStore::reload() {
     }
 }
 
-void NoteStore::refreshFromDisk() {
+void NoteStore::refreshFromDisk(Reload when) {
     if (!hasUnsavedText())
-        reload();
+        reload(when);
 }
 
 QList<Note> NoteStore::filtered(const QString &query) const {

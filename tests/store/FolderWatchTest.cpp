@@ -186,6 +186,9 @@ private slots:
         QCOMPARE(changes.size(), 0);
         QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
         QCOMPARE(m_store->message(), std::nullopt);
+        // A refresh at the next opening still puts the last edited note first.
+        m_store->refreshFromDisk();
+        QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
     }
 
     void changeDuringPendingSaveIsNotLost() {

@@ -11,6 +11,7 @@
 #include "app/TrayWatcher.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "store/FolderWatch.h"
 #include "ui/FileReveal.h"
 #include "ui/NotesView.h"
 #include "updater/UpdateAlert.h"
@@ -93,6 +94,9 @@ void NoteApp::start()
 
     if (m_store->notes().isEmpty())
         m_store->seedWelcome();
+
+    // Changes made by other programs show while the app runs, not only at the next opening.
+    new FolderWatch(*m_store, this);
 
     UpdateChecker::shared().start();
 

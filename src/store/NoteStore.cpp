@@ -141,7 +141,7 @@ std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &url) const 
     return Note(url, note.diskText, note.diskModified, note.diskModified, note.diskText);
 }
 
-void NoteStore::reload() {
+void NoteStore::reload(Reload when) {
     const QString folder = listingFolder();
     QDir().mkpath(folder);
 
@@ -157,6 +157,7 @@ void NoteStore::reload() {
     QList<Note> loaded;
     QStringList unreadable;
     QHash<QString, NoteFiles::Stamp> stamps;
+    bool readAgain = false;
     for (const QString &name : entries.names) {
         if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
             continue;
@@ -166,6 +167,7 @@ void NoteStore::reload() {
             loaded.append(*known);
             continue;
         }
+        readAgain = true;
         NoteFiles::ReadResult read = NoteFiles::read(url);
         if (!read.text) {
             unreadable.append(url);
@@ -175,6 +177,17 @@ void NoteStore::reload() {
         stamps.insert(url, *read.stamp);
         loaded.append(Note(url, *read.text, date, date, *read.text));
     }
+    // Every file as the store last saw it (a watch of the folder also wakes up for the store's
+    // own saves): the notes stay as they are, in their order, and nobody is told.
+    const bool selectionValid =
+        m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
+    if (when == Reload::IfChanged && !readAgain && !hasUnsavedText() &&
+        unreadable == m_unreadable && undecodable == m_undecodable && selectionValid &&
+        loaded.size() == m_notes.size() && m_index.size() == m_notes.size()) {
+        m_stamps = std::move(stamps);
+        return;
+    }
+
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const Note &a, const Note &b) { return a.modified > b.modified; });
 
@@ -208,9 +221,9 @@ void NoteStore::reload() {
     }
 }
 
-void NoteStore::refreshFromDisk() {
+void NoteStore::refreshFromDisk(Reload when) {
     if (!hasUnsavedText())
-        reload();
+        reload(when);
 }
 
 QList<Note> NoteStore::filtered(const QString &query) const {

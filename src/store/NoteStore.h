@@ -57,10 +57,14 @@ public:
     // The settings key that remembers the chosen folder.
     static const QString folderKey;
 
+    enum class Reload {
+        Always,    // the notes are replaced and sorted again
+        IfChanged, // nothing happens when every file is as the store last saw it
+    };
     // Replaces the notes with what the folder holds now and announces new unreadable files.
-    void reload();
+    void reload(Reload when = Reload::Always);
     // reload(), unless some note holds text that is not on disk yet (pending or failed save).
-    void refreshFromDisk();
+    void refreshFromDisk(Reload when = Reload::Always);
 
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).

@@ -159,8 +159,15 @@ void EditorPane::present(const Note *note)
     const bool keep = sameText && (note->id() == m_shownId || m_store.isConflictCopyOf(note->id(), m_shownId));
     if (!keep) {
         m_loading = true;
+        // The same note read again keeps its cursor where the new text still reaches.
+        const int cursor = note->id() == m_shownId ? m_editor->textCursor().position() : 0;
         m_editor->setPlainText(note->text);
         m_source.reset(note->text);
+        if (cursor > 0) {
+            QTextCursor moved = m_editor->textCursor();
+            moved.setPosition(qMin(cursor, m_editor->document()->characterCount() - 1));
+            m_editor->setTextCursor(moved);
+        }
         m_loading = false;
     }
     m_shownId = note->id();

@@ -169,6 +169,22 @@ private:
 
     void type(const QString &text) { xdotool({"type", "--delay", "15", text}); }
 
+    // The whole text of the focused editor, copied to the clipboard and read back from there;
+    // the selection is then dropped with the cursor at the end.
+    static QString editorText()
+    {
+        xdotool({"key", "ctrl+a", "ctrl+c", "ctrl+End"});
+        return run(kBin + QStringLiteral("/quillon_clipboard"), {}).out;
+    }
+
+    // Another program (a shell) writes the file in place.
+    static void writeFromOutside(const QString &path, const QString &text)
+    {
+        QCOMPARE(run(QStringLiteral("sh"), {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", text, path})
+                     .exitCode,
+                 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -359,6 +375,52 @@ private slots:
                 return readFile(notesFolder() + u'/' + name) == QLatin1String("e2e-new");
             });
         }, kTimeoutMs));
+    }
+
+    void outsideChangesShowWhileThePopupIsOpen()
+    {
+        stopApp();
+        startApp();
+        openEditor();
+        if (QTest::currentTestFailed())
+            return;
+        const int count = int(noteFiles().size());
+        // The note in the editor, found by its text.
+        const QString before = editorText();
+        QString note;
+        for (const QString &name : noteFiles()) {
+            if (readFile(notesFolder() + u'/' + name) == before)
+                note = notesFolder() + u'/' + name;
+        }
+        QVERIFY2(!note.isEmpty(), qPrintable(before));
+
+        // Rewritten by another program while shown: the editor follows, and typing then saves
+        // on top of the new text without a conflict copy.
+        const QString rewritten = QStringLiteral("Viết lại bởi chương trình khác\ndòng hai");
+        writeFromOutside(note, rewritten);
+        QString shown;
+        QVERIFY2(QTest::qWaitFor([&] { return (shown = editorText()) == rewritten; }, kTimeoutMs),
+                 qPrintable(shown));
+        type(QStringLiteral(" e2e-after"));
+        QVERIFY2(QTest::qWaitFor([&] { return readFile(note) == rewritten + " e2e-after"; }, kTimeoutMs),
+                 qPrintable(readFile(note)));
+        QCOMPARE(noteFiles().size(), count);
+
+        // A file added by another program is listed: the search finds it and shows it.
+        writeFromOutside(notesFolder() + QStringLiteral("/tu-noi-khac.md"),
+                         QStringLiteral("e2e-added ghi chú mới"));
+        xdotool({"key", "ctrl+f"});
+        type(QStringLiteral("e2e-added"));
+        QVERIFY2(QTest::qWaitFor([&] {
+            // Back into the search field (its text stays), to the first note found, to the editor.
+            xdotool({"key", "ctrl+f", "Down", "Return"});
+            return (shown = editorText()) == QStringLiteral("e2e-added ghi chú mới");
+        }, kTimeoutMs), qPrintable(shown));
+        QCOMPARE(noteFiles().size(), count + 1);
+        QVERIFY(noteFiles().filter(QStringLiteral("xung đột")).isEmpty());
+        xdotool({"key", "Escape"});
+        waitPopup(false);
+        stopApp();
     }
 
     void cleanupTestCase()

@@ -2,6 +2,7 @@
 #include "ViewFixture.h"
 
 #include "lang/Lang.h"
+#include "store/NoteFiles.h"
 #include "ui/EditorPane.h"
 #include "ui/NoteListModel.h"
 
@@ -96,6 +97,39 @@ private slots:
         QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
         // Loading the text was not an edit: nothing is waiting to be saved.
         QCOMPARE(f.store().pendingCount(), 0);
+    }
+
+    // The shown note read again after another program changed it: the cursor stays where it
+    // was as far as the new text reaches, and the editor does not save what it just loaded.
+    void changeElsewhereKeepsTheCursor_data()
+    {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("inside the new text") << 4 << QStringLiteral("Việc đã làm xong") << 4;
+        QTest::newRow("past the new end") << 18 << QStringLiteral("Việc") << 4;
+        QTest::newRow("near the end, text grown") << 18 << QStringLiteral("Việc cần làm\nmua sữa, trứng") << 18;
+        QTest::newRow("at the start") << 0 << QStringLiteral("Khác") << 0;
+    }
+
+    void changeElsewhereKeepsTheCursor()
+    {
+        QFETCH(int, cursor);
+        QFETCH(QString, changed);
+        ViewFixture f(QStringLiteral("external-cursor"), twoNotes);
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        QTextCursor at = editor->textCursor();
+        at.setPosition(cursor);
+        editor->setTextCursor(at);
+        const quint64 writes = NoteFiles::writeCount();
+
+        ViewFixture::writeFile(f.notePath(QStringLiteral("note-0.md")), changed.toUtf8());
+        f.store().reload();
+        QCOMPARE(editor->toPlainText(), changed);
+        QTEST(editor->textCursor().position(), "expected");
+        QCOMPARE(f.store().pendingCount(), 0);
+        QCOMPARE(NoteFiles::writeCount(), writes);
     }
 
     void selectingAnotherNoteStartsAFreshDocument()

@@ -1,0 +1,157 @@
+#include "store/FolderWatch.h"
+
+#include "store/NoteStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// Quiet time that ends a burst (a sync client writing many files, a save's rename)...
+constexpr int settleMs = 100;
+// ...but a steady stream is still shown at least this often.
+constexpr int longestBurstMs = 1000;
+// A refresh held back by a pending save is tried again after this; longer than the save delay.
+constexpr int afterSaveMs = 500;
+
+// Changes of the notes inside the folder, and the folder itself going away. A file written in
+// place is seen when its writer closes it, so a half-written note is not read.
+constexpr uint32_t folderEvents = IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR;
+// Entries appearing or going in the folder above, and that folder itself going away.
+constexpr uint32_t anchorEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t selfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+int addWatch(int fd, const QString &path, uint32_t mask) {
+    return inotify_add_watch(fd, QFile::encodeName(path).constData(), mask);
+}
+
+// Names the store lists: hidden entries and other extensions (a sync client's temporary files,
+// the save's own temporary file) do not change the notes.
+bool namesANote(const QString &name) {
+    return !name.startsWith(u'.') && name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+FolderWatch::FolderWatch(NoteStore &store, QObject *parent)
+    : QObject(parent), m_store(store) {
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &FolderWatch::settle);
+    // Idle costs nothing: the kernel queues the events and the notifier wakes the loop.
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return; // no watch: the folder is still read at every opening
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
+    connect(&m_store, &NoteStore::notesChanged, this, &FolderWatch::followStoreFolder);
+    rewatch();
+}
+
+FolderWatch::~FolderWatch() {
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderWatch::unwatch() {
+    if (m_folderWatch >= 0)
+        inotify_rm_watch(m_fd, m_folderWatch);
+    if (m_anchorWatch >= 0)
+        inotify_rm_watch(m_fd, m_anchorWatch);
+    m_folderWatch = -1;
+    m_anchorWatch = -1;
+    m_anchorChild.clear();
+}
+
+void FolderWatch::rewatch() {
+    unwatch();
+    m_folder = QDir::cleanPath(m_store.folder());
+    m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
+    // The nearest folder above that exists: when the name leading down from it appears, is
+    // replaced or goes, the watch is set up again one level further.
+    QString below = m_folder;
+    while (true) {
+        const QFileInfo info(below);
+        const QString above = info.path();
+        if (above == below)
+            break;
+        m_anchorWatch = addWatch(m_fd, above, anchorEvents);
+        if (m_anchorWatch >= 0) {
+            m_anchorChild = info.fileName();
+            break;
+        }
+        below = above;
+    }
+}
+
+void FolderWatch::followStoreFolder() {
+    // The store moved its notes to another folder.
+    if (QDir::cleanPath(m_store.folder()) != m_folder)
+        rewatch();
+}
+
+void FolderWatch::readEvents() {
+    alignas(inotify_event) char buffer[8192];
+    bool noteChanged = false;
+    bool pathChanged = false;
+    while (true) {
+        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        if (length <= 0)
+            break; // EAGAIN: all read
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            if (event->mask & IN_Q_OVERFLOW) {
+                noteChanged = true; // events were lost: look at everything
+            } else if (event->wd == m_folderWatch) {
+                if (event->mask & selfGone)
+                    pathChanged = true;
+                else if (namesANote(name))
+                    noteChanged = true;
+            } else if (event->wd == m_anchorWatch) {
+                if ((event->mask & selfGone) || name == m_anchorChild)
+                    pathChanged = true;
+            }
+        }
+    }
+    if (pathChanged)
+        rewatch();
+    if (noteChanged || pathChanged)
+        changed();
+}
+
+void FolderWatch::changed() {
+    m_waiting = true;
+    if (!m_settle.isActive()) {
+        m_burst.start();
+        m_settle.start(settleMs);
+    } else if (m_burst.elapsed() < longestBurstMs) {
+        m_settle.start(settleMs);
+    }
+}
+
+void FolderWatch::settle() {
+    if (!m_waiting)
+        return;
+    if (m_store.hasUnsavedText()) {
+        // The store keeps unsaved text over a refresh (the save decides about conflicts). Try
+        // again once a pending save is due; text whose save failed waits for the next change
+        // (its successful save is one) or the next opening.
+        if (m_store.pendingCount() > 0)
+            m_settle.start(afterSaveMs);
+        return;
+    }
+    m_waiting = false;
+    m_store.refreshFromDisk(NoteStore::Reload::IfChanged);
+    emit refreshed();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class NoteStore;
+class QSocketNotifier;
+
+// Keeps the store in step with changes that other programs make to the notes folder while the
+// app runs: one inotify watch on the folder (which also reports files rewritten in place) and
+// one on the nearest existing folder above it, so that the watch comes back when the notes
+// folder is moved away, deleted or re-created. A burst of changes becomes one
+// store.refreshFromDisk() about 100 ms after it calms down; a refresh that the store declines
+// because a save is still pending is tried again once that save is due. Idle, nothing runs.
+class FolderWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FolderWatch(NoteStore &store, QObject *parent = nullptr);
+    ~FolderWatch() override;
+
+    // The folder being watched now (the store's folder), or empty when inotify is not available.
+    const QString &folder() const { return m_folder; }
+    // Whether the notes folder itself is watched (it exists), not only a folder above it.
+    bool watchesFolder() const { return m_folderWatch >= 0; }
+    // Whether no timer runs: nothing is waiting to be looked at.
+    bool isIdle() const { return !m_settle.isActive(); }
+
+signals:
+    // After each refresh that the watch asked the store for (lets tests wait for it).
+    void refreshed();
+
+private:
+    void rewatch();
+    void unwatch();
+    void readEvents();
+    void changed();
+    void settle();
+    void followStoreFolder();
+
+    NoteStore &m_store;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QString m_folder;
+    int m_folderWatch = -1;
+    // The nearest existing folder above the notes folder, and the name in it that leads down.
+    int m_anchorWatch = -1;
+    QString m_anchorChild;
+    // Coalesces a burst of events; also re-armed while a refresh has to wait for a save.
+    QTimer m_settle;
+    QElapsedTimer m_burst;
+    bool m_waiting = false; // a change is known that the store has not taken yet
+};

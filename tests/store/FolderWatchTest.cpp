@@ -1,0 +1,220 @@
+#include "StoreTestSupport.h"
+
+#include "store/FolderWatch.h"
+
+#include <QSignalSpy>
+
+#include <cstdio>
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+QStringList sortedNames(const NoteStore &store) {
+    QStringList names = fileNames(store.notes());
+    names.sort();
+    return names;
+}
+
+QString textOf(const NoteStore &store, const QString &url) {
+    const Note *note = find(store, url);
+    return note ? note->text : QStringLiteral("<none>");
+}
+
+// The way another program replaces a file: written beside it under a hidden name, renamed over.
+void replaceFile(const QString &path, const QString &text) {
+    const QString temporary = QFileInfo(path).path() + QStringLiteral("/.sync-tmp");
+    writeText(temporary, text);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()))
+        qFatal("cannot rename over %s", qPrintable(path));
+}
+
+void renamePath(const QString &from, const QString &to) {
+    // rename(2) also puts a folder in place of an empty one, which QDir::rename refuses.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()))
+        qFatal("cannot rename %s", qPrintable(from));
+}
+
+} // namespace
+
+// A store with a watch on its folder, on real files changed behind the store's back.
+class FolderWatchTest : public QObject {
+    Q_OBJECT
+
+    QString m_folder;
+    std::unique_ptr<NoteStore> m_store;
+    std::unique_ptr<FolderWatch> m_watch;
+
+    QString path(const QString &name) const { return m_folder + u'/' + name; }
+
+    // a.md (newer) and b.md in a fresh folder, loaded and watched.
+    void openWatched(const QString &name) {
+        m_folder = TestEnvironment::instance().makeFolder(name);
+        writeText(path("a.md"), "alpha");
+        writeText(path("b.md"), "beta");
+        setModified(path("a.md"), 1'700'000'002);
+        setModified(path("b.md"), 1'700'000'001);
+        m_store = openStore(m_folder);
+        m_watch = std::make_unique<FolderWatch>(*m_store);
+        QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
+        QVERIFY(m_watch->watchesFolder());
+    }
+
+private slots:
+    void initTestCase() { useVietnamese(); }
+    void init() { settings().clear(); }
+    void cleanup() {
+        m_watch.reset();
+        m_store.reset();
+    }
+
+    void rewrittenNoteIsReadAgain_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("written in place") << true;
+        QTest::newRow("replaced by a rename") << false;
+    }
+
+    void rewrittenNoteIsReadAgain() {
+        QFETCH(bool, inPlace);
+        openWatched("rewritten");
+        const quint64 writes = NoteFiles::writeCount();
+        QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
+        if (inPlace)
+            writeText(path("b.md"), "beta from elsewhere");
+        else
+            replaceFile(path("b.md"), "beta from elsewhere");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, path("b.md")), QStringLiteral("beta from elsewhere"),
+                                  waitMs);
+        QVERIFY(changes.size() >= 1);
+        // Reading is no edit: nothing to save, nothing written.
+        QCOMPARE(m_store->pendingCount(), 0);
+        QCOMPARE(NoteFiles::writeCount(), writes);
+        QTRY_VERIFY(m_watch->isIdle());
+    }
+
+    void listFollowsFiles_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("new file") << "add" << QStringList{"a.md", "b.md", "c.md"};
+        QTest::newRow("new file, capital extension") << "add upper" << QStringList{"C.MD", "a.md", "b.md"};
+        QTest::newRow("file removed") << "remove" << QStringList{"a.md"};
+        QTest::newRow("file renamed") << "rename" << QStringList{"a.md", "d.md"};
+        QTest::newRow("renamed from another extension") << "rename in" << QStringList{"a.md", "b.md", "e.md"};
+    }
+
+    void listFollowsFiles() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, listed);
+        openWatched("list");
+        if (change == "add") {
+            writeText(path("c.md"), "gamma");
+        } else if (change == "add upper") {
+            writeText(path("C.MD"), "gamma");
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(path("b.md")));
+        } else if (change == "rename") {
+            renamePath(path("b.md"), path("d.md"));
+        } else {
+            writeText(path("e.txt"), "epsilon");
+            renamePath(path("e.txt"), path("e.md"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), listed, waitMs);
+    }
+
+    void folderComesBack_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted and created again") << true;
+        QTest::newRow("moved away and back") << false;
+    }
+
+    void folderComesBack() {
+        QFETCH(bool, deleted);
+        openWatched("comes-back");
+        const QString away = m_folder + QStringLiteral("-away");
+        if (deleted)
+            QVERIFY(QDir(m_folder).removeRecursively());
+        else
+            renamePath(m_folder, away);
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->notes().isEmpty(), waitMs);
+
+        if (deleted) {
+            QVERIFY(QDir().mkpath(m_folder));
+            writeText(path("a.md"), "alpha again");
+            QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList{"a.md"}, waitMs);
+        } else {
+            renamePath(away, m_folder);
+            QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md"}), waitMs);
+        }
+        // Watched again, not only found once: a later change shows too.
+        QTRY_VERIFY_WITH_TIMEOUT(m_watch->watchesFolder(), waitMs);
+        writeText(path("c.md"), "gamma");
+        QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("c.md"), waitMs);
+    }
+
+    void parentFolderComesBack() {
+        openWatched("parent/notes");
+        const QString parent = QFileInfo(m_folder).path();
+        QVERIFY(QDir(parent).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->notes().isEmpty(), waitMs);
+        QDir().mkpath(m_folder);
+        writeText(path("x.md"), "x");
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList{"x.md"}, waitMs);
+    }
+
+    void followsTheStoreToAnotherFolder() {
+        openWatched("move-from");
+        const QString target = TestEnvironment::instance().makeFolder("move-to");
+        QCOMPARE(m_store->moveAll(target), std::nullopt);
+        QCOMPARE(m_watch->folder(), target);
+        m_folder = target;
+        writeText(path("c.md"), "gamma");
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
+    }
+
+    void ownSaveCausesNoChurn() {
+        openWatched("own-save");
+        QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
+        QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
+        m_store->update(path("b.md"), "beta typed");
+        QTRY_COMPARE_WITH_TIMEOUT(readText(path("b.md")), QStringLiteral("beta typed"), waitMs);
+        // The save's own events lead to one look at the folder, which finds nothing new: the
+        // list is not rebuilt, the typed note keeps its place and no message appears.
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 1, waitMs);
+        QTRY_VERIFY(m_watch->isIdle());
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
+        QCOMPARE(m_store->message(), std::nullopt);
+        // A refresh at the next opening still puts the last edited note first.
+        m_store->refreshFromDisk();
+        QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
+    }
+
+    void changeDuringPendingSaveIsNotLost() {
+        openWatched("pending");
+        m_store->update(path("a.md"), "alpha typed");
+        writeText(path("c.md"), "gamma");
+        // The refresh waits for the save; then the new file shows and the typing is on disk.
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
+        QCOMPARE(readText(path("a.md")), QStringLiteral("alpha typed"));
+        QCOMPARE(textOf(*m_store, path("a.md")), QStringLiteral("alpha typed"));
+    }
+
+    void unsavedNoteKeepsTheConflictRule() {
+        openWatched("conflict");
+        m_store->update(path("a.md"), "alpha typed");
+        writeText(path("a.md"), "alpha from elsewhere");
+        // Not read over the typing: the save finds the other text and keeps the typing in a copy.
+        const QString copy = path("a (xung đột).md");
+        QTRY_COMPARE_WITH_TIMEOUT(readText(copy), QStringLiteral("alpha typed"), waitMs);
+        QCOMPARE(readText(path("a.md")), QStringLiteral("alpha from elsewhere"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, path("a.md")), QStringLiteral("alpha from elsewhere"),
+                                  waitMs);
+        QCOMPARE(textOf(*m_store, copy), QStringLiteral("alpha typed"));
+    }
+};
+
+QUILLON_TEST_MAIN(FolderWatchTest)
+
+#include "FolderWatchTest.moc"

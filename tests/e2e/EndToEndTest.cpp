@@ -158,10 +158,16 @@ private:
         click(icon->center(), button);
     }
 
-    // Opens the popup with the hot key and puts the cursor into the editor.
+    // Opens the popup with the hot key and puts the cursor into the editor. The key is pressed
+    // again while the popup does not show: on a loaded machine the tray icon of a just started
+    // app may appear a moment before its hot key is registered, and that press is lost.
     void openEditor()
     {
-        xdotool({"key", "ctrl+alt+n"});
+        for (int attempt = 0; attempt < 4 && !popup(); ++attempt) {
+            xdotool({"key", "ctrl+alt+n"});
+            if (QTest::qWaitFor([] { return popup().has_value(); }, kTimeoutMs / 2))
+                break;
+        }
         waitPopup(true);
         if (const std::optional<QRect> r = popup())
             click(r->topLeft() + QPoint(420, 300));

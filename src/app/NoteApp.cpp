@@ -92,8 +92,7 @@ void NoteApp::start()
                                         });
     }
 
-    if (m_store->notes().isEmpty())
-        m_store->seedWelcome();
+    m_store->welcomeOnFirstStart();
 
     // Changes made by other programs show while the app runs, not only at the next opening.
     new FolderWatch(*m_store, this);

@@ -37,7 +37,7 @@ public:
     ~NoteApp() override;
 
     // The start-up sequence: tray icon (now, or once a tray appears), notes view, hot key,
-    // welcome note for an empty folder.
+    // welcome note on the first start.
     void start();
 
     // Opens the popup when it is closed (after re-reading the folder), closes it when it is open.

@@ -55,6 +55,20 @@ QByteArray writeTarget(const QString &path) {
     return target;
 }
 
+// Whether the file at path begins with a UTF-8 byte-order mark (as a Windows editor writes).
+bool startsWithByteOrderMark(const QByteArray &path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char head[3] = {};
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool marked = regular && ::read(fd, head, sizeof head) == sizeof head &&
+                        std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    ::close(fd);
+    return marked;
+}
+
 } // namespace
 
 Listing list(const QString &folder) {
@@ -124,11 +138,16 @@ ReadResult read(const QByteArray &path) {
 
 WriteResult writeAtomically(const QString &path, const QString &text,
                             const std::optional<QStringList> &known) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray target = writeTarget(path);
+    // A mark the file had is kept: the text never shows it, and a save that dropped it would
+    // rewrite the whole file in another program's eyes.
+    QByteArray bytes = text.toUtf8();
+    if (known && startsWithByteOrderMark(target))
+        bytes.prepend("\xEF\xBB\xBF");
     const DurableWrite::Publish how =
         known ? DurableWrite::Publish::Replace : DurableWrite::Publish::NoReplace;
     const WriteResult result =
-        DurableWrite::write(writeTarget(path), bytes, how, [&](const QByteArray &replaced) {
+        DurableWrite::write(target, bytes, how, [&](const QByteArray &replaced) {
             const std::optional<QString> was = read(replaced).text;
             return was && (*was == text || known->contains(*was));
         });

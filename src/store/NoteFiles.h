@@ -63,7 +63,8 @@ using WriteResult = DurableWrite::Result;
 // published and the folder synced); a failure leaves nothing behind. `known` none: there was no
 // file, and one that appears meanwhile is never replaced (Taken). Otherwise the texts the file
 // may hold when it is replaced; any other version found at that moment is put back (Displaced).
-// A symbolic link is followed: its target is written.
+// A symbolic link is followed: its target is written. A UTF-8 byte-order mark at the start of
+// the file replaced is written again before the text.
 WriteResult writeAtomically(const QString &path, const QString &text,
                             const std::optional<QStringList> &known);
 

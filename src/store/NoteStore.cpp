@@ -11,8 +11,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 const QString NoteStore::folderKey = QStringLiteral("folder");
+const QString NoteStore::welcomeShownKey = QStringLiteral("welcomeShown");
 
 namespace {
 
@@ -68,6 +70,29 @@ bool NoteStore::isSafeFolder(const QString &path) {
 
 QString NoteStore::listingFolder() const {
     return QDir::cleanPath(m_folder);
+}
+
+bool NoteStore::chosenFolderIsMissing() const {
+    // Symbolic links followed: a link to a drive that is not mounted leads nowhere.
+    return listingFolder() != QDir::cleanPath(defaultFolder()) && !QFileInfo::exists(listingFolder());
+}
+
+void NoteStore::noteFolderPresence(bool missing) {
+    const bool wasMissing = std::exchange(m_folderMissing, missing);
+    if (missing && !wasMissing) {
+        // Once each time it goes missing, not at every refresh while it stays away.
+        m_missingReport = L(QStringLiteral("Không tìm thấy thư mục ghi chú “%@”. Có thể ổ đĩa chưa "
+                                           "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
+                                           "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
+                                           "chú…”."),
+                            listingFolder());
+        report(m_missingReport);
+    } else if (!missing && wasMissing) {
+        // Back again: a message saying otherwise would no longer be true.
+        if (m_message && *m_message == m_missingReport)
+            clearMessage();
+        m_missingReport.clear();
+    }
 }
 
 void NoteStore::setSelectedID(const std::optional<QString> &id) {
@@ -143,7 +168,11 @@ std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &url) const 
 
 void NoteStore::reload(Reload when) {
     const QString folder = listingFolder();
-    QDir().mkpath(folder);
+    // Only the app's own folder is made when missing. A chosen one may be a drive that is not
+    // mounted: notes made under its mount point would vanish when it mounts.
+    const bool missing = chosenFolderIsMissing();
+    if (folder == QDir::cleanPath(defaultFolder()))
+        QDir().mkpath(folder);
 
     // Hidden entries are left out; pipes, sockets and dangling links count as unreadable notes
     // like any other file that is not a regular one, and so do names that are not UTF-8.
@@ -183,7 +212,8 @@ void NoteStore::reload(Reload when) {
         m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
     if (when == Reload::IfChanged && !readAgain && !hasUnsavedText() &&
         unreadable == m_unreadable && undecodable == m_undecodable && selectionValid &&
-        loaded.size() == m_notes.size() && m_index.size() == m_notes.size()) {
+        loaded.size() == m_notes.size() && m_index.size() == m_notes.size() &&
+        missing == m_folderMissing) {
         m_stamps = std::move(stamps);
         return;
     }
@@ -197,6 +227,7 @@ void NoteStore::reload(Reload when) {
         cancelPending(url);
     m_unsaved.clear();
     m_stamps = std::move(stamps);
+    noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none
     replaceNotes(std::move(loaded));
     m_unreadable = unreadable;
     m_undecodable = undecodable;

@@ -36,6 +36,9 @@ public:
     }
     // The notes folder in use, as chosen (a successful move keeps the spelling it was given).
     const QString &folder() const { return m_folder; }
+    // Whether the last load found the chosen folder missing (a drive not mounted, a sync client
+    // that has not made it yet): no notes are shown and nothing is written until it appears.
+    bool folderMissing() const { return m_folderMissing; }
     // Note files of the folder that could not be read at the last load, in listing order.
     const QStringList &unreadable() const { return m_unreadable; }
     // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
@@ -56,6 +59,8 @@ public:
     static QString defaultFolder();
     // The settings key that remembers the chosen folder.
     static const QString folderKey;
+    // The settings key set once the first start has been dealt with (welcome note or not).
+    static const QString welcomeShownKey;
 
     enum class Reload {
         Always,    // the notes are replaced and sorted again
@@ -68,7 +73,8 @@ public:
 
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
-    Note create(const QString &text = {});
+    // None, with a message, while the chosen folder is missing: nothing is written anywhere.
+    std::optional<Note> create(const QString &text = {});
     // Takes the editor's text into memory; the file is written 0.4 s after the last change.
     void update(const QString &url, const QString &text);
     // Writes every pending change now, and tries again every note whose last save failed.
@@ -89,6 +95,9 @@ public:
 
     // Creates the welcome note.
     void seedWelcome();
+    // The welcome note on the very first start only (into an empty folder), remembered in the
+    // settings: a folder that is empty later, or a user who chose a folder earlier, gets none.
+    void welcomeOnFirstStart();
 
     // The notes whose text contains the query, ignoring case and Vietnamese diacritics, in list
     // order. Blank queries give every note.
@@ -123,6 +132,8 @@ private:
     void forgetFile(const QString &url);
     std::optional<NoteFiles::Stamp> rememberWritten(const QString &url, const QString &text);
     QString listingFolder() const;
+    bool chosenFolderIsMissing() const;
+    void noteFolderPresence(bool missing);
     std::optional<Note> unchangedSinceLastSeen(const QString &url) const;
 
     QList<Note> m_notes;
@@ -130,6 +141,9 @@ private:
     std::optional<QString> m_message;
     std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
     QString m_folder;
+    bool m_folderMissing = false;
+    // The message that said the folder is missing, withdrawn when the folder appears.
+    QString m_missingReport;
     QStringList m_unreadable;
     // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
     QList<QByteArray> m_undecodable;

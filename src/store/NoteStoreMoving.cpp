@@ -97,3 +97,15 @@ void NoteStore::seedWelcome() {
         "Bấm chuột phải vào biểu tượng trên khay hệ thống để mở thư mục ghi chú, hoặc chuyển sang "
         "một thư mục được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.")));
 }
+
+void NoteStore::welcomeOnFirstStart() {
+    QSettings settings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
+    // Asked again at a later start when the folder is away now, so its notes can be looked at.
+    if (settings.value(welcomeShownKey).toBool() || m_folderMissing)
+        return;
+    // A chosen folder is set only by an earlier run that moved the notes: not a new user, even
+    // when that folder is empty now.
+    if (m_notes.isEmpty() && !settings.contains(folderKey))
+        seedWelcome();
+    settings.setValue(welcomeShownKey, true);
+}

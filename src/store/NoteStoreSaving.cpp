@@ -32,7 +32,12 @@ QString conflictText(const QString &title) {
 
 } // namespace
 
-Note NoteStore::create(const QString &text) {
+std::optional<Note> NoteStore::create(const QString &text) {
+    if (chosenFolderIsMissing()) {
+        report(L(QStringLiteral("Không tạo được ghi chú: %@"),
+                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
+        return std::nullopt;
+    }
     prepareFolder();
     const QString url =
         NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });

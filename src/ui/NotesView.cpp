@@ -206,9 +206,13 @@ void NotesView::createNote()
 
 void NotesView::updateEmptyState()
 {
-    // Chosen on whether anything at all was typed: a query of spaces finds "nothing".
-    m_empty->setText(m_model->query().isEmpty() ? L(QStringLiteral("Chưa có ghi chú"))
-                                                : L(QStringLiteral("Không tìm thấy")));
+    // Chosen on whether anything at all was typed: a query of spaces finds "nothing". A missing
+    // folder is said here too, as its message may have been closed or never shown.
+    if (m_store.folderMissing())
+        m_empty->setText(L(QStringLiteral("Không tìm thấy thư mục ghi chú")));
+    else
+        m_empty->setText(m_model->query().isEmpty() ? L(QStringLiteral("Chưa có ghi chú"))
+                                                    : L(QStringLiteral("Không tìm thấy")));
     m_empty->setVisible(m_model->rowCount() == 0);
 }
 

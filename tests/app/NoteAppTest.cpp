@@ -4,9 +4,11 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "lang/Lang.h"
+#include "ui/NotesView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -103,6 +105,7 @@ private slots:
     {
         QDir(NoteStore::defaultFolder()).removeRecursively();
         QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::folderKey);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::welcomeShownKey);
         Lang::shared().setChoice(AppLanguage::Vi);
         LoginItem::set(false);
     }
@@ -120,6 +123,41 @@ private slots:
         NoteApp again({.autostart = true, .hotKey = false});
         again.start();
         QCOMPARE(noteFiles(folder).size(), 1);
+    }
+
+    void welcomeNoteNotWrittenAgainIntoAnEmptiedFolder()
+    {
+        const QString folder = NoteStore::defaultFolder();
+        {
+            NoteApp app({.autostart = true, .hotKey = false});
+            app.start();
+            QCOMPARE(noteFiles(folder).size(), 1);
+        }
+        // The user deleted it: the folder stays empty at the next start.
+        QVERIFY(QDir(folder).removeRecursively());
+        NoteApp again({.autostart = true, .hotKey = false});
+        again.start();
+        QCOMPARE(noteFiles(folder), QStringList());
+        QVERIFY(again.store().notes().isEmpty());
+    }
+
+    void missingChosenFolderGetsNothing()
+    {
+        const QString folder = TestEnvironment::instance().makeFolder("app-missing") + "/usb/Notes";
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        app.toggle(); // an opening reads the folder again
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(app.store().notes().isEmpty());
+        QVERIFY(app.store().message() && app.store().message()->contains(folder));
+        // Said in the list too, where "no notes yet" would be untrue.
+        auto *view = qobject_cast<NotesView *>(app.popup()->content());
+        QVERIFY(view);
+        QCOMPARE(view->emptyLabel()->text(), QStringLiteral("Không tìm thấy thư mục ghi chú"));
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteStore::folderKey).toString(),
+                 folder);
+        app.toggle();
     }
 
     void folderWithAReadableNoteGetsNoWelcome()

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -26,7 +27,12 @@ private slots:
         Lang::shared().setChoice(AppLanguage::Vi);
     }
 
-    void init() { QDir(NoteStore::defaultFolder()).removeRecursively(); }
+    void init()
+    {
+        QDir(NoteStore::defaultFolder()).removeRecursively();
+        // Each case starts as a first start, with its welcome note.
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::welcomeShownKey);
+    }
 
     void popupFitsTheScreen_data() {
         QTest::addColumn<QSize>("available");

@@ -145,7 +145,7 @@ private slots:
     void createOutOfSpaceLeavesNothing() {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
         runOutOfSpaceAfter(0);
-        const Note note = m_store->create("typed on a full disk");
+        const Note note = m_store->create("typed on a full disk").value();
         QCOMPARE(m_store->message(),
                  std::optional<QString>("Không tạo được ghi chú: " + noSpace()));
         QCOMPARE(folderEntries(m_folder), QStringList{"note.md"});
@@ -196,7 +196,7 @@ private slots:
                  std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
         QCOMPARE(readText(url), QStringLiteral("old version"));
         m_store->clearMessage();
-        const Note created = m_store->create("created on a full disk");
+        const Note created = m_store->create("created on a full disk").value();
         QVERIFY(m_store->message());
         QCOMPARE(folderEntries(folder), (QStringList{"filler.bin", "note.md"}));
 

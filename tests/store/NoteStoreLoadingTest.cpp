@@ -85,6 +85,10 @@ private slots:
         QFETCH(QString, expected);
         if (stored.isValid())
             settings().setValue(NoteStore::folderKey, stored);
+        // Only the default folder is made by the load; a chosen one must be there already.
+        const bool chosen = expected != TestEnvironment::instance().dataHome() + "/Quillon/Notes";
+        if (chosen)
+            QVERIFY(QDir().mkpath(expected));
         NoteStore store;
         QCOMPARE(store.folder(), expected);
         QVERIFY(QFileInfo(expected).isDir());                     // created by the load
@@ -201,13 +205,15 @@ private slots:
         QVERIFY(!store->selectedID());
     }
 
-    void missingFolderIsCreated() {
+    void missingFolderIsNotCreated() {
+        // A chosen folder is never made by a load (see NoteStoreMissingFolderTest for more).
         const QString folder = TestEnvironment::instance().makeFolder("missing") + "/deeper/Notes";
         auto store = openStore(folder);
-        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(store->folderMissing());
         QVERIFY(store->notes().isEmpty());
         QVERIFY(!store->selectedID());
-        QVERIFY(!store->message());
+        QVERIFY(store->message());
     }
 
     void folderThatIsAFile() {

@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!store.message());
         QVERIFY(!store.hasUnsavedText());
         QCOMPARE(readText(url), QStringLiteral("typed after"));
-        QCOMPARE(store.create("new").url.section(u'/', 0, -2), folder);
+        QCOMPARE(store.create("new")->url.section(u'/', 0, -2), folder);
         QCOMPARE(folderEntries(folder).size(), 2);
     }
 

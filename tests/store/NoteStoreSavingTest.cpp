@@ -251,7 +251,7 @@ private slots:
         });
         const auto clearHook = qScopeGuard([] { NoteFiles::setAfterWriteHook({}); });
         if (newNote) {
-            url = m_store->create("created").url;
+            url = m_store->create("created")->url;
         } else {
             m_store->update(url, "first");
             m_store->flush();
@@ -348,8 +348,8 @@ private slots:
         openWith("old.md", "old");
         QSignalSpy structural(m_store.get(), &NoteStore::notesChanged);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-        const Note first = m_store->create();
-        const Note second = m_store->create("Xin chào\nthế giới");
+        const Note first = m_store->create().value();
+        const Note second = m_store->create("Xin chào\nthế giới").value();
         const QRegularExpression pattern(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\.md$"));
         for (const Note &note : {first, second}) {
@@ -377,7 +377,7 @@ private slots:
         QVERIFY(QDir().rename(m_folder, moved));
         writeText(m_folder, "a file where the folder was");
 
-        const Note note = m_store->create("kept text");
+        const Note note = m_store->create("kept text").value();
         QVERIFY(m_store->message());
         QVERIFY2(m_store->message()->startsWith(QStringLiteral("Không tạo được ghi chú: ")),
                  qPrintable(*m_store->message()));

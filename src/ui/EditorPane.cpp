@@ -7,7 +7,6 @@
 #include "ui/Icons.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
-#include "ui/WordCount.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -171,7 +170,7 @@ void EditorPane::present(const Note *note)
         m_loading = false;
     }
     m_shownId = note->id();
-    showWordCount(note->text);
+    showWordCount();
     m_stack->setCurrentWidget(m_editorForm);
 }
 
@@ -179,7 +178,7 @@ void EditorPane::documentChanged(int position, int removed, int added)
 {
     if (m_loading)
         return;
-    m_source.apply(position, removed, added, m_editor->document()->toRawText());
+    m_source.apply(position, removed, added, *m_editor->document());
 }
 
 void EditorPane::editorTextChanged()
@@ -190,7 +189,7 @@ void EditorPane::editorTextChanged()
     m_updating = true;
     m_store.update(m_shownId, text);
     m_updating = false;
-    showWordCount(text);
+    showWordCount();
 }
 
 void EditorPane::storeNoteChanged(const QString &url)
@@ -202,9 +201,9 @@ void EditorPane::storeNoteChanged(const QString &url)
     present(selectedNote());
 }
 
-void EditorPane::showWordCount(const QString &text)
+void EditorPane::showWordCount()
 {
-    m_words = WordCount::count(text);
+    m_words = m_source.words();
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
 }
 

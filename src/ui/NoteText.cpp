@@ -1,5 +1,8 @@
 #include "ui/NoteText.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace {
 
 constexpr QChar separator = QChar::ParagraphSeparator;
@@ -37,6 +40,7 @@ void NoteText::reset(const QString &text)
             ++i;
         }
     }
+    m_words.reset(text);
     m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
@@ -50,31 +54,55 @@ int NoteText::notePosition(int rawPosition, int separatorsBefore) const
 
 void NoteText::apply(int position, int removed, int added, const QString &raw)
 {
+    apply(position, removed, added, raw.size(),
+          [&raw](qsizetype from, qsizetype count) { return raw.mid(from, count); },
+          [&raw] { return raw; });
+}
+
+void NoteText::apply(int position, int removed, int added, QTextDocument &document)
+{
+    // The raw text leaves out the separator that closes the last block.
+    apply(position, removed, added, document.characterCount() - 1,
+          [&document](qsizetype from, qsizetype count) {
+              QTextCursor cursor(&document);
+              cursor.setPosition(int(from));
+              cursor.setPosition(int(from + count), QTextCursor::KeepAnchor);
+              return cursor.selectedText();
+          },
+          [&document] { return document.toRawText(); });
+}
+
+void NoteText::apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
+                     const std::function<QString()> &wholeRaw)
+{
     const QString &old = m_raw;
     // The document may report more than changed (its final separator, a format change):
     // keep the range inside both texts and drop what is the same on either side.
-    position = qBound(0, position, int(qMin(old.size(), raw.size())));
+    position = qBound(0, position, int(qMin(old.size(), rawSize)));
     removed = qBound(0, removed, int(old.size()) - position);
-    added = qBound(0, added, int(raw.size()) - position);
-    const bool consistent = int(old.size()) - removed + added == raw.size()
-                            && QStringView(old).left(position) == QStringView(raw).left(position)
-                            && QStringView(old).mid(position + removed)
-                                   == QStringView(raw).mid(position + added);
-    if (!consistent) {
+    added = qBound(0, added, int(rawSize) - position);
+    QString came;
+    if (int(old.size()) - removed + added == rawSize) {
+        came = read(position, added);
+    } else {
         // Not what the document said: the whole span between the common ends changed.
+        const QString raw = wholeRaw();
         position = 0;
         while (position < old.size() && position < raw.size() && old.at(position) == raw.at(position))
             ++position;
         removed = int(old.size()) - position;
         added = int(raw.size()) - position;
+        came = raw.mid(position);
     }
-    while (removed > 0 && added > 0 && old.at(position) == raw.at(position)) {
+    qsizetype skipped = 0;
+    while (removed > 0 && added > 0 && old.at(position) == came.at(skipped)) {
         ++position;
+        ++skipped;
         --removed;
         --added;
     }
     while (removed > 0 && added > 0
-           && old.at(position + removed - 1) == raw.at(position + added - 1)) {
+           && old.at(position + removed - 1) == came.at(skipped + added - 1)) {
         --removed;
         --added;
     }
@@ -86,13 +114,16 @@ void NoteText::apply(int position, int removed, int added, const QString &raw)
     for (int i = before; i < before + gone; ++i)
         length += int(m_breaks.at(i).size()) - 1;
 
-    QString inserted = raw.mid(position, added);
-    const int came = int(inserted.count(separator));
+    const QString rawInserted = came.mid(skipped, added);
+    m_raw.replace(position, removed, rawInserted);
+    QString inserted = rawInserted;
+    const int comes = int(inserted.count(separator));
     inserted.replace(separator, m_newBreak);
 
+    m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
+    m_words.replaced(m_text, inserted.size());
     m_breaks.remove(before, gone);
-    for (int i = 0; i < came; ++i)
+    for (int i = 0; i < comes; ++i)
         m_breaks.insert(before, m_newBreak);
-    m_raw = raw;
 }

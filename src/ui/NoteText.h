@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ui/WordTally.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QTextDocument;
 
 // The note's own text behind an editor document. A QTextDocument turns every line break it knows
 // (LF, CR, CR LF, U+2029 and the noncharacters U+FDD0 and U+FDD1) into one block separator and
@@ -16,16 +22,26 @@ public:
     // The document changed at position: removed characters went, added ones came; raw is the
     // document's whole raw text after the change (QTextDocument::toRawText()).
     void apply(int position, int removed, int added, const QString &raw);
+    // The same from the document itself, reading only the added characters: a keystroke costs
+    // the same whatever the length of the note.
+    void apply(int position, int removed, int added, QTextDocument &document);
 
     const QString &text() const { return m_text; }
     // What the document holds: the text with each line break as one U+2029.
     const QString &raw() const { return m_raw; }
+    // The number of words of the text (WordCount::count), kept up to date change by change.
+    qsizetype words() const { return m_words.words(); }
 
 private:
+    // Reads `count` characters of the changed raw text from `from` on.
+    using Reader = std::function<QString(qsizetype from, qsizetype count)>;
+    void apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
+               const std::function<QString()> &wholeRaw);
     int notePosition(int rawPosition, int separatorsBefore) const;
 
     QString m_text;
     QString m_raw;
     QStringList m_breaks;  // the note's break for each separator of m_raw, in order
     QString m_newBreak;    // for breaks the user types
+    WordTally m_words;
 };

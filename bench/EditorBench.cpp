@@ -73,30 +73,80 @@ void typeInMiddle(benchmark::State &state, QPlainTextEdit *editor)
     }
 }
 
-void keystrokeOurs(benchmark::State &state)
+// The notes folder of a note of kb kilobytes, chosen in the settings; empty when it cannot be written.
+QString folderWithNote(int kb)
 {
-    const int kb = int(state.range(0));
     const QString folder = g_home + QStringLiteral("/notes-%1").arg(kb);
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/long.md"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(noteText(kb).toUtf8()) < 0) {
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(noteText(kb).toUtf8()) < 0)
+            return {};
+    }
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+    return folder;
+}
+
+// The notes view showing the note of kb kilobytes in its editor.
+struct Shown {
+    Shown()
+        : view(store)
+    {
+        view.resize(620, 440);
+        view.show();
+        QApplication::processEvents();
+    }
+    QPlainTextEdit *editor() const { return view.editorPane()->editor(); }
+    NoteStore store;
+    NotesView view;
+};
+
+void keystrokeOurs(benchmark::State &state)
+{
+    const int kb = int(state.range(0));
+    if (folderWithNote(kb).isEmpty()) {
         state.SkipWithError("cannot write the note");
         return;
     }
-    file.close();
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
-    NoteStore store;
-    NotesView view(store);
-    view.resize(620, 440);
-    view.show();
-    QApplication::processEvents();
-    QPlainTextEdit *editor = view.editorPane()->editor();
-    if (editor->document()->characterCount() < noteText(kb).size()) {
+    Shown shown;
+    if (shown.editor()->document()->characterCount() < noteText(kb).size()) {
         state.SkipWithError("the note is not in the editor");
         return;
     }
-    typeInMiddle(state, editor);
-    store.flush();
+    typeInMiddle(state, shown.editor());
+    shown.store.flush();
+}
+
+// From the store reading the folder until the note is in the editor, laid out and painted.
+void openOurs(benchmark::State &state)
+{
+    const int kb = int(state.range(0));
+    if (folderWithNote(kb).isEmpty()) {
+        state.SkipWithError("cannot write the note");
+        return;
+    }
+    for (auto _ : state) {
+        Shown shown;
+        benchmark::DoNotOptimize(shown.editor()->document()->characterCount());
+    }
+}
+
+// The save that follows typing, 0.4 s later on the main thread: what it blocks for.
+void saveOurs(benchmark::State &state)
+{
+    const int kb = int(state.range(0));
+    if (folderWithNote(kb).isEmpty()) {
+        state.SkipWithError("cannot write the note");
+        return;
+    }
+    Shown shown;
+    shown.editor()->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        press(shown.editor(), Qt::Key_X, QStringLiteral("x"));
+        state.ResumeTiming();
+        shown.store.flush();
+    }
 }
 
 void keystrokeBaseline(benchmark::State &state)
@@ -125,6 +175,8 @@ bool makeHome()
 
 // Sizes in KB of UTF-8: a short note and a 3 MB one (about 40,000 lines).
 BENCHMARK(keystrokeOurs)->Name("editor-keystroke-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(openOurs)->Name("editor-open-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(saveOurs)->Name("editor-save-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(keystrokeBaseline)->Name("editor-keystroke-KB/baseline")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char **argv)

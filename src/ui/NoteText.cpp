@@ -16,11 +16,6 @@ int breakAt(const QString &text, qsizetype i)
     return c == u'\n' || c == separator || c == QChar(0xFDD0) || c == QChar(0xFDD1) ? 1 : 0;
 }
 
-int separatorsIn(const QString &raw, qsizetype from, qsizetype length)
-{
-    return int(QStringView(raw).mid(from, length).count(separator));
-}
-
 } // namespace
 
 void NoteText::reset(const QString &text)
@@ -41,15 +36,22 @@ void NoteText::reset(const QString &text)
         }
     }
     m_words.reset(text);
+    m_mark = {};
     m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-int NoteText::notePosition(int rawPosition, int separatorsBefore) const
+NoteText::Mark NoteText::markAt(qsizetype raw) const
 {
-    int position = rawPosition;
-    for (int i = 0; i < separatorsBefore; ++i)
-        position += int(m_breaks.at(i).size()) - 1;
-    return position;
+    Mark mark = raw < m_mark.raw / 2 ? Mark() : m_mark;
+    for (; mark.raw < raw; ++mark.raw) {
+        if (m_raw.at(mark.raw) == separator)
+            mark.extra += m_breaks.at(mark.separators++).size() - 1;
+    }
+    while (mark.raw > raw) {
+        if (m_raw.at(--mark.raw) == separator)
+            mark.extra -= m_breaks.at(--mark.separators).size() - 1;
+    }
+    return mark;
 }
 
 void NoteText::apply(int position, int removed, int added, const QString &raw)
@@ -107,12 +109,12 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
         --added;
     }
 
-    const int before = separatorsIn(old, 0, position);
-    const int gone = separatorsIn(old, position, removed);
-    const int from = notePosition(position, before);
-    int length = removed;
-    for (int i = before; i < before + gone; ++i)
-        length += int(m_breaks.at(i).size()) - 1;
+    const Mark start = markAt(position);
+    const Mark end = markAt(position + removed);
+    const qsizetype before = start.separators;
+    const qsizetype gone = end.separators - before;
+    const qsizetype from = position + start.extra;
+    const qsizetype length = removed + end.extra - start.extra;
 
     const QString rawInserted = came.mid(skipped, added);
     m_raw.replace(position, removed, rawInserted);
@@ -126,4 +128,5 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     m_breaks.remove(before, gone);
     for (int i = 0; i < comes; ++i)
         m_breaks.insert(before, m_newBreak);
+    m_mark = {position + added, before + comes, start.extra + comes * (m_newBreak.size() - 1)};
 }

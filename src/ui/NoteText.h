@@ -37,11 +37,20 @@ private:
     using Reader = std::function<QString(qsizetype from, qsizetype count)>;
     void apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
                const std::function<QString()> &wholeRaw);
-    int notePosition(int rawPosition, int separatorsBefore) const;
+    // A place in the raw text with what lies before it: the separators, and how many characters
+    // longer than one the note's breaks for them are.
+    struct Mark {
+        qsizetype raw = 0;
+        qsizetype separators = 0;
+        qsizetype extra = 0;
+    };
+    // Found by walking from the place of the last change, where the next one usually is.
+    Mark markAt(qsizetype raw) const;
 
     QString m_text;
     QString m_raw;
     QStringList m_breaks;  // the note's break for each separator of m_raw, in order
     QString m_newBreak;    // for breaks the user types
     WordTally m_words;
+    Mark m_mark;
 };

@@ -183,11 +183,22 @@ void EditorPane::documentChanged(int position, int removed, int added)
 
 void EditorPane::editorTextChanged()
 {
-    if (m_loading || m_shownId.isEmpty())
+    if (m_loading)
+        return;
+    const QList<NoteText::Change> changes = m_source.takeChanges();
+    if (m_shownId.isEmpty())
         return;
     const QString &text = m_source.text();
     m_updating = true;
-    m_store.update(m_shownId, text);
+    // The changes alone, edited into the store's own copy: handing over the whole text would
+    // make the next keystroke copy it. Should the two ever differ, the whole text is taken.
+    bool same = true;
+    for (const NoteText::Change &change : changes)
+        same = same && m_store.edit(m_shownId, change.from, change.removed, change.inserted);
+    const Note *note = m_store.note(m_shownId);
+    if (!same || !note || note->text.size() != text.size())
+        m_store.update(m_shownId, text);
+    Q_ASSERT(!m_store.note(m_shownId) || m_store.note(m_shownId)->text == text);
     m_updating = false;
     showWordCount();
 }

@@ -37,6 +37,7 @@ void NoteText::reset(const QString &text)
     }
     m_words.reset(text);
     m_mark = {};
+    m_changes.clear();
     m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
@@ -125,6 +126,8 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
     m_words.replaced(m_text, inserted.size());
+    if (length > 0 || !inserted.isEmpty())
+        m_changes.append({from, length, inserted});
     m_breaks.remove(before, gone);
     for (int i = 0; i < comes; ++i)
         m_breaks.insert(before, m_newBreak);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QTextDocument;
 
@@ -27,6 +28,15 @@ public:
     void apply(int position, int removed, int added, QTextDocument &document);
 
     const QString &text() const { return m_text; }
+
+    // One change of the text: the removed characters from `from` on gave way to inserted.
+    struct Change {
+        qsizetype from = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    // The changes made since the last call (or the last reset), in order.
+    QList<Change> takeChanges() { return std::exchange(m_changes, {}); }
     // What the document holds: the text with each line break as one U+2029.
     const QString &raw() const { return m_raw; }
     // The number of words of the text (WordCount::count), kept up to date change by change.
@@ -53,4 +63,5 @@ private:
     QString m_newBreak;    // for breaks the user types
     WordTally m_words;
     Mark m_mark;
+    QList<Change> m_changes;
 };

@@ -3,6 +3,7 @@
 // the widget has scheduled its repaint (sendEvent returns). The baseline is the same keystroke
 // in a bare QPlainTextEdit holding the same text: the floor set by the widget itself.
 // Runs on the offscreen platform in a fresh temporary home folder.
+#include "BenchHome.h"
 #include "NoteCorpus.h"
 #include "store/NoteStore.h"
 #include "ui/EditorPane.h"
@@ -87,6 +88,15 @@ QString folderWithNote(int kb)
     return folder;
 }
 
+// Chooses the note of the benchmark's size; false (and the benchmark skipped) when it cannot be written.
+bool chooseNote(benchmark::State &state)
+{
+    if (!folderWithNote(int(state.range(0))).isEmpty())
+        return true;
+    state.SkipWithError("cannot write the note");
+    return false;
+}
+
 // The notes view showing the note of kb kilobytes in its editor.
 struct Shown {
     Shown()
@@ -104,10 +114,8 @@ struct Shown {
 void keystrokeOurs(benchmark::State &state)
 {
     const int kb = int(state.range(0));
-    if (folderWithNote(kb).isEmpty()) {
-        state.SkipWithError("cannot write the note");
+    if (!chooseNote(state))
         return;
-    }
     Shown shown;
     if (shown.editor()->document()->characterCount() < noteText(kb).size()) {
         state.SkipWithError("the note is not in the editor");
@@ -120,11 +128,8 @@ void keystrokeOurs(benchmark::State &state)
 // From the store reading the folder until the note is in the editor, laid out and painted.
 void openOurs(benchmark::State &state)
 {
-    const int kb = int(state.range(0));
-    if (folderWithNote(kb).isEmpty()) {
-        state.SkipWithError("cannot write the note");
+    if (!chooseNote(state))
         return;
-    }
     for (auto _ : state) {
         Shown shown;
         benchmark::DoNotOptimize(shown.editor()->document()->characterCount());
@@ -134,11 +139,8 @@ void openOurs(benchmark::State &state)
 // The save that follows typing, 0.4 s later on the main thread: what it blocks for.
 void saveOurs(benchmark::State &state)
 {
-    const int kb = int(state.range(0));
-    if (folderWithNote(kb).isEmpty()) {
-        state.SkipWithError("cannot write the note");
+    if (!chooseNote(state))
         return;
-    }
     Shown shown;
     shown.editor()->setFocus();
     for (auto _ : state) {
@@ -158,19 +160,6 @@ void keystrokeBaseline(benchmark::State &state)
     typeInMiddle(state, &editor);
 }
 
-bool makeHome()
-{
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return false;
-    g_home = QString::fromLocal8Bit(pattern.c_str());
-    ::setenv("HOME", pattern.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
-    return true;
-}
-
 } // namespace
 
 // Sizes in KB of UTF-8: a short note and a 3 MB one (about 40,000 lines).
@@ -181,21 +170,6 @@ BENCHMARK(keystrokeBaseline)->Name("editor-keystroke-KB/baseline")->Arg(1)->Arg(
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!makeHome()) {
-        std::perror("cannot create a temporary home folder");
-        return 1;
-    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    if (!QDir(g_home).removeRecursively())
-        status = 1;
-    return status;
+    return BenchHome::run<QApplication>(argc, argv, g_home);
 }

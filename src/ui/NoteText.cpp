@@ -129,7 +129,6 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     if (length > 0 || !inserted.isEmpty())
         m_changes.append({from, length, inserted});
     m_breaks.remove(before, gone);
-    for (int i = 0; i < comes; ++i)
-        m_breaks.insert(before, m_newBreak);
+    m_breaks.insert(before, comes, m_newBreak);
     m_mark = {position + added, before + comes, start.extra + comes * (m_newBreak.size() - 1)};
 }

@@ -1,6 +1,7 @@
 // Store costs on real files: loading a folder (cold and with the search keys kept), the first
 // search after a load, saving one note and one keystroke, each beside a plain baseline measured
 // in the same run. Every program run works in a fresh temporary home folder.
+#include "BenchHome.h"
 #include "NoteCorpus.h"
 #include "store/NoteFiles.h"
 #include "store/NoteStore.h"
@@ -362,42 +363,10 @@ void registerAll()
     add("keystroke/baseline", keystrokeBaseline, {0, 0, 0}, kMicrosecond);
 }
 
-// The store reads and writes below HOME and the settings live below XDG_CONFIG_HOME: point all
-// of them into a fresh folder before Qt reads them.
-bool makeHome()
-{
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return false;
-    g_home = QString::fromLocal8Bit(pattern.c_str());
-    const std::string config = pattern + "/.config";
-    const std::string data = pattern + "/.local/share";
-    ::setenv("HOME", pattern.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!makeHome()) {
-        std::perror("cannot create a temporary home folder");
-        return 1;
-    }
-    int status = 0;
-    {
-        QCoreApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    if (!QDir(g_home).removeRecursively())
-        status = 1;
-    return status;
+    return BenchHome::run<QCoreApplication>(argc, argv, g_home);
 }

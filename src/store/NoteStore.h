@@ -77,6 +77,10 @@ public:
     std::optional<Note> create(const QString &text = {});
     // Takes the editor's text into memory; the file is written 0.4 s after the last change.
     void update(const QString &url, const QString &text);
+    // The same for one change of the editor: removed characters from `from` on replaced by
+    // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
+    // False (and nothing changed) when the range is not inside the note's text.
+    bool edit(const QString &url, qsizetype from, qsizetype removed, const QString &inserted);
     // Writes every pending change now, and tries again every note whose last save failed.
     void flush();
 
@@ -122,6 +126,7 @@ private:
     void insertAtTop(const Note &note);
     void rebuildIndex();
     void cancelPending(const QString &url);
+    void changedByTyping(int index);
     void commit(const QString &url);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);

@@ -69,6 +69,26 @@ void NoteStore::update(const QString &url, const QString &text) {
     if (note.text == text)
         return;
     note.text = text;
+    changedByTyping(i);
+}
+
+bool NoteStore::edit(const QString &url, qsizetype from, qsizetype removed, const QString &inserted) {
+    const int i = indexOf(url);
+    if (i < 0)
+        return false;
+    QString &text = m_notes[i].text;
+    if (from < 0 || removed < 0 || from > text.size() - removed)
+        return false;
+    if (QStringView(text).mid(from, removed) == inserted)
+        return true;
+    text.replace(from, removed, inserted);
+    changedByTyping(i);
+    return true;
+}
+
+void NoteStore::changedByTyping(int i) {
+    Note &note = m_notes[i];
+    const QString url = note.url;
     note.modified = now();
     m_searchKeys[i].reset();
 

@@ -7,7 +7,6 @@
 #include "ui/Icons.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
-#include "ui/WordCount.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -171,7 +170,7 @@ void EditorPane::present(const Note *note)
         m_loading = false;
     }
     m_shownId = note->id();
-    showWordCount(note->text);
+    showWordCount();
     m_stack->setCurrentWidget(m_editorForm);
 }
 
@@ -179,18 +178,29 @@ void EditorPane::documentChanged(int position, int removed, int added)
 {
     if (m_loading)
         return;
-    m_source.apply(position, removed, added, m_editor->document()->toRawText());
+    m_source.apply(position, removed, added, *m_editor->document());
 }
 
 void EditorPane::editorTextChanged()
 {
-    if (m_loading || m_shownId.isEmpty())
+    if (m_loading)
+        return;
+    const QList<NoteText::Change> changes = m_source.takeChanges();
+    if (m_shownId.isEmpty())
         return;
     const QString &text = m_source.text();
     m_updating = true;
-    m_store.update(m_shownId, text);
+    // The changes alone, edited into the store's own copy: handing over the whole text would
+    // make the next keystroke copy it. Should the two ever differ, the whole text is taken.
+    bool same = true;
+    for (const NoteText::Change &change : changes)
+        same = same && m_store.edit(m_shownId, change.from, change.removed, change.inserted);
+    const Note *note = m_store.note(m_shownId);
+    if (!same || !note || note->text.size() != text.size())
+        m_store.update(m_shownId, text);
+    Q_ASSERT(!m_store.note(m_shownId) || m_store.note(m_shownId)->text == text);
     m_updating = false;
-    showWordCount(text);
+    showWordCount();
 }
 
 void EditorPane::storeNoteChanged(const QString &url)
@@ -202,9 +212,9 @@ void EditorPane::storeNoteChanged(const QString &url)
     present(selectedNote());
 }
 
-void EditorPane::showWordCount(const QString &text)
+void EditorPane::showWordCount()
 {
-    m_words = WordCount::count(text);
+    m_words = m_source.words();
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
 }
 

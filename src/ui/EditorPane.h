@@ -61,7 +61,7 @@ private:
     void editorTextChanged();
     void documentChanged(int position, int removed, int added);
     void storeNoteChanged(const QString &url);
-    void showWordCount(const QString &text);
+    void showWordCount();
     const Note *selectedNote() const;
 
     NoteStore &m_store;

@@ -1,5 +1,8 @@
 #include "ui/NoteText.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace {
 
 constexpr QChar separator = QChar::ParagraphSeparator;
@@ -11,11 +14,6 @@ int breakAt(const QString &text, qsizetype i)
     if (c == u'\r')
         return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
     return c == u'\n' || c == separator || c == QChar(0xFDD0) || c == QChar(0xFDD1) ? 1 : 0;
-}
-
-int separatorsIn(const QString &raw, qsizetype from, qsizetype length)
-{
-    return int(QStringView(raw).mid(from, length).count(separator));
 }
 
 } // namespace
@@ -37,62 +35,100 @@ void NoteText::reset(const QString &text)
             ++i;
         }
     }
+    m_words.reset(text);
+    m_mark = {};
+    m_changes.clear();
     m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-int NoteText::notePosition(int rawPosition, int separatorsBefore) const
+NoteText::Mark NoteText::markAt(qsizetype raw) const
 {
-    int position = rawPosition;
-    for (int i = 0; i < separatorsBefore; ++i)
-        position += int(m_breaks.at(i).size()) - 1;
-    return position;
+    Mark mark = raw < m_mark.raw / 2 ? Mark() : m_mark;
+    for (; mark.raw < raw; ++mark.raw) {
+        if (m_raw.at(mark.raw) == separator)
+            mark.extra += m_breaks.at(mark.separators++).size() - 1;
+    }
+    while (mark.raw > raw) {
+        if (m_raw.at(--mark.raw) == separator)
+            mark.extra -= m_breaks.at(--mark.separators).size() - 1;
+    }
+    return mark;
 }
 
 void NoteText::apply(int position, int removed, int added, const QString &raw)
 {
+    apply(position, removed, added, raw.size(),
+          [&raw](qsizetype from, qsizetype count) { return raw.mid(from, count); },
+          [&raw] { return raw; });
+}
+
+void NoteText::apply(int position, int removed, int added, QTextDocument &document)
+{
+    // The raw text leaves out the separator that closes the last block.
+    apply(position, removed, added, document.characterCount() - 1,
+          [&document](qsizetype from, qsizetype count) {
+              QTextCursor cursor(&document);
+              cursor.setPosition(int(from));
+              cursor.setPosition(int(from + count), QTextCursor::KeepAnchor);
+              return cursor.selectedText();
+          },
+          [&document] { return document.toRawText(); });
+}
+
+void NoteText::apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
+                     const std::function<QString()> &wholeRaw)
+{
     const QString &old = m_raw;
     // The document may report more than changed (its final separator, a format change):
     // keep the range inside both texts and drop what is the same on either side.
-    position = qBound(0, position, int(qMin(old.size(), raw.size())));
+    position = qBound(0, position, int(qMin(old.size(), rawSize)));
     removed = qBound(0, removed, int(old.size()) - position);
-    added = qBound(0, added, int(raw.size()) - position);
-    const bool consistent = int(old.size()) - removed + added == raw.size()
-                            && QStringView(old).left(position) == QStringView(raw).left(position)
-                            && QStringView(old).mid(position + removed)
-                                   == QStringView(raw).mid(position + added);
-    if (!consistent) {
+    added = qBound(0, added, int(rawSize) - position);
+    QString came;
+    if (int(old.size()) - removed + added == rawSize) {
+        came = read(position, added);
+    } else {
         // Not what the document said: the whole span between the common ends changed.
+        const QString raw = wholeRaw();
         position = 0;
         while (position < old.size() && position < raw.size() && old.at(position) == raw.at(position))
             ++position;
         removed = int(old.size()) - position;
         added = int(raw.size()) - position;
+        came = raw.mid(position);
     }
-    while (removed > 0 && added > 0 && old.at(position) == raw.at(position)) {
+    qsizetype skipped = 0;
+    while (removed > 0 && added > 0 && old.at(position) == came.at(skipped)) {
         ++position;
+        ++skipped;
         --removed;
         --added;
     }
     while (removed > 0 && added > 0
-           && old.at(position + removed - 1) == raw.at(position + added - 1)) {
+           && old.at(position + removed - 1) == came.at(skipped + added - 1)) {
         --removed;
         --added;
     }
 
-    const int before = separatorsIn(old, 0, position);
-    const int gone = separatorsIn(old, position, removed);
-    const int from = notePosition(position, before);
-    int length = removed;
-    for (int i = before; i < before + gone; ++i)
-        length += int(m_breaks.at(i).size()) - 1;
+    const Mark start = markAt(position);
+    const Mark end = markAt(position + removed);
+    const qsizetype before = start.separators;
+    const qsizetype gone = end.separators - before;
+    const qsizetype from = position + start.extra;
+    const qsizetype length = removed + end.extra - start.extra;
 
-    QString inserted = raw.mid(position, added);
-    const int came = int(inserted.count(separator));
+    const QString rawInserted = came.mid(skipped, added);
+    m_raw.replace(position, removed, rawInserted);
+    QString inserted = rawInserted;
+    const int comes = int(inserted.count(separator));
     inserted.replace(separator, m_newBreak);
 
+    m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
+    m_words.replaced(m_text, inserted.size());
+    if (length > 0 || !inserted.isEmpty())
+        m_changes.append({from, length, inserted});
     m_breaks.remove(before, gone);
-    for (int i = 0; i < came; ++i)
-        m_breaks.insert(before, m_newBreak);
-    m_raw = raw;
+    m_breaks.insert(before, comes, m_newBreak);
+    m_mark = {position + added, before + comes, start.extra + comes * (m_newBreak.size() - 1)};
 }

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "ui/WordTally.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class QTextDocument;
 
 // The note's own text behind an editor document. A QTextDocument turns every line break it knows
 // (LF, CR, CR LF, U+2029 and the noncharacters U+FDD0 and U+FDD1) into one block separator and
@@ -16,16 +23,45 @@ public:
     // The document changed at position: removed characters went, added ones came; raw is the
     // document's whole raw text after the change (QTextDocument::toRawText()).
     void apply(int position, int removed, int added, const QString &raw);
+    // The same from the document itself, reading only the added characters: a keystroke costs
+    // the same whatever the length of the note.
+    void apply(int position, int removed, int added, QTextDocument &document);
 
     const QString &text() const { return m_text; }
+
+    // One change of the text: the removed characters from `from` on gave way to inserted.
+    struct Change {
+        qsizetype from = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    // The changes made since the last call (or the last reset), in order.
+    QList<Change> takeChanges() { return std::exchange(m_changes, {}); }
     // What the document holds: the text with each line break as one U+2029.
     const QString &raw() const { return m_raw; }
+    // The number of words of the text (WordCount::count), kept up to date change by change.
+    qsizetype words() const { return m_words.words(); }
 
 private:
-    int notePosition(int rawPosition, int separatorsBefore) const;
+    // Reads `count` characters of the changed raw text from `from` on.
+    using Reader = std::function<QString(qsizetype from, qsizetype count)>;
+    void apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
+               const std::function<QString()> &wholeRaw);
+    // A place in the raw text with what lies before it: the separators, and how many characters
+    // longer than one the note's breaks for them are.
+    struct Mark {
+        qsizetype raw = 0;
+        qsizetype separators = 0;
+        qsizetype extra = 0;
+    };
+    // Found by walking from the place of the last change, where the next one usually is.
+    Mark markAt(qsizetype raw) const;
 
     QString m_text;
     QString m_raw;
     QStringList m_breaks;  // the note's break for each separator of m_raw, in order
     QString m_newBreak;    // for breaks the user types
+    WordTally m_words;
+    Mark m_mark;
+    QList<Change> m_changes;
 };

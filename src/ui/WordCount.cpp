@@ -16,7 +16,7 @@ bool isSeparator(char32_t c)
     }
 }
 
-char32_t codePointAt(const QString &text, qsizetype i)
+char32_t codePointAt(QStringView text, qsizetype i)
 {
     const QChar c = text.at(i);
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
@@ -28,11 +28,11 @@ char32_t codePointAt(const QString &text, qsizetype i)
 
 namespace WordCount {
 
-qsizetype count(const QString &text)
+qsizetype count(QStringView text)
 {
     qsizetype words = 0;
     bool inWord = false;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = graphemes.toNextBoundary();

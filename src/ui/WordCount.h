@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringView>
 
 namespace WordCount {
 
@@ -8,6 +8,6 @@ namespace WordCount {
 // and dropping the empty ones. A user-perceived character (so CR LF counts once, and a space with
 // a combining mark stays one character) separates when its first code point is Unicode White_Space
 // or a line break. Punctuation never separates: "a-b" and "a,b" are one word each.
-qsizetype count(const QString &text);
+qsizetype count(QStringView text);
 
 } // namespace WordCount

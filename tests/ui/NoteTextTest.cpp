@@ -1,9 +1,11 @@
 #include "TestEnvironment.h"
 
 #include "ui/NoteText.h"
+#include "ui/WordCount.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -55,9 +57,12 @@ private slots:
         document.setPlainText(text);
         NoteText note;
         note.reset(text);
+        NoteText read; // the same, reading only the changed characters from the document
+        read.reset(text);
         connect(&document, &QTextDocument::contentsChange, this,
                 [&](int position, int removed, int added) {
                     note.apply(position, removed, added, document.toRawText());
+                    read.apply(position, removed, added, document);
                 });
         QTextCursor cursor(&document);
         if (edit == QLatin1String("enter")) {
@@ -86,6 +91,64 @@ private slots:
         }
         QCOMPARE(note.text(), expected);
         QCOMPARE(note.raw(), document.toRawText());
+        QCOMPARE(read.text(), expected);
+        QCOMPARE(read.raw(), document.toRawText());
+        QCOMPARE(read.words(), WordCount::count(expected));
+    }
+
+    // Many random edits, undos and redos: the text read change by change stays the one read from
+    // the whole document, and the word count kept from the changed lines stays the full count.
+    void randomEditsKeepTextAndWordCount_data()
+    {
+        QTest::addColumn<uint>("seed");
+        for (uint seed : {1u, 7u, 42u, 2024u, 31337u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void randomEditsKeepTextAndWordCount()
+    {
+        QFETCH(uint, seed);
+        QRandomGenerator random(seed);
+        const QStringList pieces{QStringLiteral("a"), QStringLiteral("bé"), QStringLiteral(" "),
+                                 QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                                 QStringLiteral("\u2029"), QStringLiteral("\u2028"),
+                                 QStringLiteral("\u00A0"), QStringLiteral("\u0301"), QStringLiteral("\t"),
+                                 QStringLiteral("-"), QStringLiteral("ư\U0001F600"), QStringLiteral("\uFDD0")};
+        const auto randomText = [&](int most) {
+            QString text;
+            for (int n = random.bounded(most + 1); n > 0; --n)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            return text;
+        };
+        const QString text = randomText(60);
+        QTextDocument document;
+        document.documentLayout();
+        document.setPlainText(text);
+        NoteText whole;
+        whole.reset(text);
+        NoteText read;
+        read.reset(text);
+        connect(&document, &QTextDocument::contentsChange, this,
+                [&](int position, int removed, int added) {
+                    whole.apply(position, removed, added, document.toRawText());
+                    read.apply(position, removed, added, document);
+                });
+        for (int step = 0; step < 400; ++step) {
+            const int size = document.characterCount() - 1;
+            QTextCursor cursor(&document);
+            cursor.setPosition(random.bounded(size + 1));
+            cursor.setPosition(random.bounded(size + 1), QTextCursor::KeepAnchor);
+            switch (random.bounded(6)) {
+            case 0: document.undo(); break;
+            case 1: document.redo(); break;
+            case 2: cursor.removeSelectedText(); break;
+            case 3: cursor.insertBlock(); break;
+            default: cursor.insertText(randomText(6)); break;
+            }
+            QCOMPARE(read.raw(), document.toRawText());
+            QCOMPARE(read.text(), whole.text());
+            QCOMPARE(read.words(), WordCount::count(read.text()));
+        }
     }
 };
 

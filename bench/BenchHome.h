@@ -1,0 +1,50 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace BenchHome {
+
+// The store reads and writes below HOME and the settings live below XDG_CONFIG_HOME: points all
+// of them into a fresh folder before Qt reads them. Empty when the folder cannot be made.
+inline QString make()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    ::setenv("HOME", pattern.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
+    return QString::fromLocal8Bit(pattern.c_str());
+}
+
+// Runs the registered benchmarks under an App (QCoreApplication or QApplication) in a fresh home
+// folder, stored in home, that is removed afterwards.
+template <typename App>
+int run(int argc, char **argv, QString &home)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    home = make();
+    if (home.isEmpty()) {
+        std::perror("cannot create a temporary home folder");
+        return 1;
+    }
+    {
+        App app(argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    return QDir(home).removeRecursively() ? 0 : 1;
+}
+
+} // namespace BenchHome

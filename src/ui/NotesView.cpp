@@ -68,19 +68,11 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     m_pane->editor()->installEventFilter(this);
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
-    connect(m_model, &NoteListModel::modelReset, this, [this] {
-        m_syncing = false;
-        selectionFromStore();
-        updateEmptyState();
-    });
+    connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);
     // An edit that changes what the search finds adds or removes rows; the selection stays the
     // store's, even when its row goes.
     connect(m_model, &NoteListModel::rowsAboutToChange, this, [this] { m_syncing = true; });
-    connect(m_model, &NoteListModel::rowsChanged, this, [this] {
-        m_syncing = false;
-        selectionFromStore();
-        updateEmptyState();
-    });
+    connect(m_model, &NoteListModel::rowsChanged, this, &NotesView::listRebuilt);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
@@ -214,6 +206,13 @@ void NotesView::updateEmptyState()
         m_empty->setText(m_model->query().isEmpty() ? L(QStringLiteral("Chưa có ghi chú"))
                                                     : L(QStringLiteral("Không tìm thấy")));
     m_empty->setVisible(m_model->rowCount() == 0);
+}
+
+void NotesView::listRebuilt()
+{
+    m_syncing = false;
+    selectionFromStore();
+    updateEmptyState();
 }
 
 void NotesView::selectionFromStore()

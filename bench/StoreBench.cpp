@@ -221,7 +221,7 @@ void firstSearchBaseline(benchmark::State &state)
 // Two versions of one note in the middle of the folder; alternating them makes every update a
 // real change.
 struct Edit {
-    QString url;
+    QString path;
     QString texts[2];
 };
 
@@ -229,7 +229,7 @@ Edit editOf(const Folder &notes)
 {
     const int index = int(notes.utf8.size() / 2);
     Edit edit;
-    edit.url = notes.path + u'/' + fileName(index);
+    edit.path = notes.path + u'/' + fileName(index);
     edit.texts[0] = QString::fromUtf8(notes.utf8.at(index)) + QStringLiteral("\nThêm một dòng.");
     edit.texts[1] = edit.texts[0] + QStringLiteral(" Và một câu nữa.");
     return edit;
@@ -245,14 +245,14 @@ void saveOurs(benchmark::State &state)
     const quint64 writesBefore = NoteFiles::writeCount();
     int turn = 0;
     for (auto _ : state) {
-        store->update(edit.url, edit.texts[turn ^= 1]);
+        store->update(edit.path, edit.texts[turn ^= 1]);
         store->flush();
     }
     if (NoteFiles::writeCount() - writesBefore != quint64(state.iterations()) ||
         store->hasUnsavedText() || store->message())
         state.SkipWithError("not every save wrote the note");
     // Leave the folder as the other benchmarks expect it.
-    store->update(edit.url, QString::fromUtf8(notes.utf8.at(notes.utf8.size() / 2)));
+    store->update(edit.path, QString::fromUtf8(notes.utf8.at(notes.utf8.size() / 2)));
     store->flush();
 }
 
@@ -309,7 +309,7 @@ void keystrokeOurs(benchmark::State &state)
     const Edit edit = editOf(notes);
     int turn = 0;
     for (auto _ : state)
-        store->update(edit.url, edit.texts[turn ^= 1]);
+        store->update(edit.path, edit.texts[turn ^= 1]);
     if (store->pendingCount() != 1)
         state.SkipWithError("the keystrokes did not reach the note");
     // Dropping the store drops the pending save: the file keeps its text.

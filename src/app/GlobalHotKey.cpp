@@ -9,7 +9,7 @@
 namespace {
 
 // Process-wide, touched on the main thread only.
-quint32 s_nextId = 1;
+quint32 s_nextID = 1;
 bool s_installed = false;
 QHash<quint32, GlobalHotKey::Action> &handlers()
 {
@@ -30,7 +30,7 @@ void postPress(quint32 id)
 std::unique_ptr<GlobalHotKey> GlobalHotKey::create(Qt::Key key, Qt::KeyboardModifiers modifiers,
                                                    Action action)
 {
-    std::unique_ptr<GlobalHotKey> hotKey(new GlobalHotKey(s_nextId++));
+    std::unique_ptr<GlobalHotKey> hotKey(new GlobalHotKey(s_nextID++));
     if (!s_installed) {
         s_installed = true;
         HotKeyBackend::install(&postPress);
@@ -49,9 +49,9 @@ GlobalHotKey::~GlobalHotKey()
     handlers().remove(m_id);
 }
 
-quint32 GlobalHotKey::nextId()
+quint32 GlobalHotKey::nextID()
 {
-    return s_nextId;
+    return s_nextID;
 }
 
 void GlobalHotKey::dispatch(quint32 id)

@@ -25,7 +25,7 @@ public:
     quint32 id() const { return m_id; }
 
     // The id the next instance will receive; ids start at 1 and are never reused.
-    static quint32 nextId();
+    static quint32 nextID();
 
     // Runs the action registered under id, if that registration still exists.
     static void dispatch(quint32 id);

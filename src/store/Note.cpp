@@ -45,8 +45,8 @@ template <typename Drop> QStringView trimmed(QStringView line, Drop drop) {
 
 } // namespace
 
-Note::Note(QString url, QString text, QDateTime modified, QDateTime diskModified, QString diskText)
-    : url(std::move(url))
+Note::Note(QString path, QString text, QDateTime modified, QDateTime diskModified, QString diskText)
+    : path(std::move(path))
     , text(std::move(text))
     , modified(std::move(modified))
     , diskModified(std::move(diskModified))
@@ -75,6 +75,6 @@ QString Note::preview() const {
 }
 
 bool operator==(const Note &a, const Note &b) {
-    return a.url == b.url && a.text == b.text && a.modified == b.modified &&
+    return a.path == b.path && a.text == b.text && a.modified == b.modified &&
            a.diskModified == b.diskModified && a.diskText == b.diskText;
 }

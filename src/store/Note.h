@@ -7,14 +7,14 @@
 class Note {
 public:
     Note() = default;
-    Note(QString url, QString text, QDateTime modified, QDateTime diskModified = distantPast(),
+    Note(QString path, QString text, QDateTime modified, QDateTime diskModified = distantPast(),
          QString diskText = {});
 
     // Earlier than any real file time: the start of year 1, UTC.
     static QDateTime distantPast();
 
     // The note's identity: its file's absolute path.
-    const QString &id() const { return url; }
+    const QString &id() const { return path; }
 
     // The first line without surrounding '#' and blanks, or the fallback "new note" text.
     QString title() const;
@@ -24,7 +24,7 @@ public:
     friend bool operator==(const Note &a, const Note &b);
     friend bool operator!=(const Note &a, const Note &b) { return !(a == b); }
 
-    QString url;
+    QString path;
     QString text;
     QDateTime modified;
     QDateTime diskModified = distantPast();

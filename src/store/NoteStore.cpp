@@ -117,28 +117,28 @@ void NoteStore::assignSelection(const std::optional<QString> &id) {
     emit selectedIDChanged();
 }
 
-int NoteStore::indexOf(const QString &url) const {
-    return m_index.value(url, -1);
+int NoteStore::indexOf(const QString &path) const {
+    return m_index.value(path, -1);
 }
 
-const Note *NoteStore::note(const QString &url) const {
-    const int i = indexOf(url);
+const Note *NoteStore::note(const QString &path) const {
+    const int i = indexOf(path);
     return i < 0 ? nullptr : &m_notes.at(i);
 }
 
 void NoteStore::rebuildIndex() {
     m_index.clear();
     m_index.reserve(m_notes.size());
-    // From the end, so that the first note of a url wins.
+    // From the end, so that the first note of a path wins.
     for (int i = int(m_notes.size()) - 1; i >= 0; --i)
-        m_index.insert(m_notes.at(i).url, i);
+        m_index.insert(m_notes.at(i).path, i);
 }
 
 void NoteStore::replaceNotes(QList<Note> notes) {
     // A note read again with unchanged text keeps its search key.
     QList<std::optional<QString>> keys(notes.size());
     for (qsizetype i = 0; i < notes.size(); ++i) {
-        const int old = indexOf(notes.at(i).url);
+        const int old = indexOf(notes.at(i).path);
         if (old >= 0 && m_searchKeys.at(old) && m_notes.at(old).text == notes.at(i).text)
             keys[i] = m_searchKeys.at(old);
     }
@@ -155,15 +155,15 @@ void NoteStore::insertAtTop(const Note &note) {
     emit notesChanged();
 }
 
-std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &url) const {
+std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &path) const {
     // Same modification and status-change times, size and inode as when the store last read or
     // wrote the file: its content is the note's diskText, so the file need not be read again.
-    const int i = indexOf(url);
-    const auto known = m_stamps.constFind(url);
-    if (i < 0 || known == m_stamps.cend() || NoteFiles::stamp(url) != *known)
+    const int i = indexOf(path);
+    const auto known = m_stamps.constFind(path);
+    if (i < 0 || known == m_stamps.cend() || NoteFiles::stamp(path) != *known)
         return std::nullopt;
     const Note &note = m_notes.at(i);
-    return Note(url, note.diskText, note.diskModified, note.diskModified, note.diskText);
+    return Note(path, note.diskText, note.diskModified, note.diskModified, note.diskText);
 }
 
 void NoteStore::reload(Reload when) {
@@ -190,21 +190,21 @@ void NoteStore::reload(Reload when) {
     for (const QString &name : entries.names) {
         if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
             continue;
-        const QString url = QDir(folder).filePath(name);
-        if (const std::optional<Note> known = unchangedSinceLastSeen(url)) {
-            stamps.insert(url, m_stamps.value(url));
+        const QString path = QDir(folder).filePath(name);
+        if (const std::optional<Note> known = unchangedSinceLastSeen(path)) {
+            stamps.insert(path, m_stamps.value(path));
             loaded.append(*known);
             continue;
         }
         readAgain = true;
-        NoteFiles::ReadResult read = NoteFiles::read(url);
+        NoteFiles::ReadResult read = NoteFiles::read(path);
         if (!read.text) {
-            unreadable.append(url);
+            unreadable.append(path);
             continue;
         }
         const QDateTime date = read.stamp->modified;
-        stamps.insert(url, *read.stamp);
-        loaded.append(Note(url, *read.text, date, date, *read.text));
+        stamps.insert(path, *read.stamp);
+        loaded.append(Note(path, *read.text, date, date, *read.text));
     }
     // Every file as the store last saw it (a watch of the folder also wakes up for the store's
     // own saves): the notes stay as they are, in their order, and nobody is told.
@@ -223,8 +223,8 @@ void NoteStore::reload(Reload when) {
 
     // Unsaved text is replaced too; refreshFromDisk is the guarded way in.
     const QStringList pending = m_pending.keys();
-    for (const QString &url : pending)
-        cancelPending(url);
+    for (const QString &path : pending)
+        cancelPending(path);
     m_unsaved.clear();
     m_stamps = std::move(stamps);
     noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none
@@ -234,8 +234,8 @@ void NoteStore::reload(Reload when) {
 
     // Known by their bytes, as names that are not UTF-8 have no faithful text form.
     QList<QByteArray> fresh;
-    for (const QString &url : std::as_const(m_unreadable))
-        fresh.append(QFile::encodeName(url));
+    for (const QString &path : std::as_const(m_unreadable))
+        fresh.append(QFile::encodeName(path));
     fresh += m_undecodable;
     fresh.removeIf([&](const QByteArray &path) { return m_reportedUnreadable.contains(path); });
     if (!fresh.isEmpty()) {
@@ -248,7 +248,7 @@ void NoteStore::reload(Reload when) {
 
     if (!m_selectedID || indexOf(*m_selectedID) < 0) {
         assignSelection(m_notes.isEmpty() ? std::nullopt
-                                          : std::optional<QString>(m_notes.first().url));
+                                          : std::optional<QString>(m_notes.first().path));
     }
 }
 

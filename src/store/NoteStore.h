@@ -44,10 +44,10 @@ public:
     // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
     const QList<QByteArray> &undecodable() const { return m_undecodable; }
 
-    // Position of the first note with that url in notes(), or -1. Constant time.
-    int indexOf(const QString &url) const;
+    // Position of the first note with that path in notes(), or -1. Constant time.
+    int indexOf(const QString &path) const;
     // That note, or none; valid until the next change of notes.
-    const Note *note(const QString &url) const;
+    const Note *note(const QString &path) const;
 
     void setSelectedID(const std::optional<QString> &id);
     void clearMessage();
@@ -76,16 +76,16 @@ public:
     // None, with a message, while the chosen folder is missing: nothing is written anywhere.
     std::optional<Note> create(const QString &text = {});
     // Takes the editor's text into memory; the file is written 0.4 s after the last change.
-    void update(const QString &url, const QString &text);
+    void update(const QString &path, const QString &text);
     // The same for one change of the editor: removed characters from `from` on replaced by
     // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
     // False (and nothing changed) when the range is not inside the note's text.
-    bool edit(const QString &url, qsizetype from, qsizetype removed, const QString &inserted);
+    bool edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted);
     // Writes every pending change now, and tries again every note whose last save failed.
     void flush();
 
     // Moves the note file to the trash and drops the note; a pending change is dropped.
-    void deleteNote(const QString &url);
+    void deleteNote(const QString &path);
     // Moves every note (and every unreadable note) into folder, all or nothing. None on success
     // or when folder already is the notes folder; otherwise the text that explains why not.
     std::optional<QString> moveAll(const QString &to);
@@ -117,7 +117,7 @@ signals:
     void selectedIDChanged();
     void messageChanged();
     // One existing note's text and modified time changed in place (typing); no structural change.
-    void noteChanged(const QString &url);
+    void noteChanged(const QString &path);
 
 private:
     void report(const QString &text);
@@ -125,21 +125,21 @@ private:
     void replaceNotes(QList<Note> notes);
     void insertAtTop(const Note &note);
     void rebuildIndex();
-    void cancelPending(const QString &url);
+    void cancelPending(const QString &path);
     void changedByTyping(int index);
-    void commit(const QString &url);
+    void commit(const QString &path);
     void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
                         const std::optional<QString> &current);
     void announceRecovered();
     void keepAside(const QByteArray &kept, const Note &note);
-    void failSave(const QString &url, const QString &error);
+    void failSave(const QString &path, const QString &error);
     void prepareFolder();
-    void forgetFile(const QString &url);
-    std::optional<NoteFiles::Stamp> rememberWritten(const QString &url, const QString &text);
+    void forgetFile(const QString &path);
+    std::optional<NoteFiles::Stamp> rememberWritten(const QString &path, const QString &text);
     QString listingFolder() const;
     bool chosenFolderIsMissing() const;
     void noteFolderPresence(bool missing);
-    std::optional<Note> unchangedSinceLastSeen(const QString &url) const;
+    std::optional<Note> unchangedSinceLastSeen(const QString &path) const;
 
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;
@@ -155,13 +155,13 @@ private:
     QSet<QByteArray> m_reportedUnreadable;
     QHash<QString, QTimer *> m_pending;
 
-    // url -> why its last save failed: text held in memory only.
+    // path -> why its last save failed: text held in memory only.
     QHash<QString, QString> m_unsaved;
-    // url -> the text last put in a recovery file.
+    // path -> the text last put in a recovery file.
     QHash<QString, QString> m_recovered;
-    // url -> the file version the store last read or wrote. Missing: compare contents on save.
+    // path -> the file version the store last read or wrote. Missing: compare contents on save.
     QHash<QString, NoteFiles::Stamp> m_stamps;
-    // url -> index of its first note in m_notes.
+    // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
     // Search keys parallel to m_notes; none until first needed after a change of that text.
     mutable QList<std::optional<QString>> m_searchKeys;

@@ -11,12 +11,12 @@
 
 #include <utility>
 
-void NoteStore::deleteNote(const QString &url) {
+void NoteStore::deleteNote(const QString &path) {
     // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     QString error;
     const Trash::Outcome outcome =
-        NoteFiles::exists(url) ? Trash::moveToTrash(url, &error) : Trash::Outcome::Moved;
+        NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
     switch (outcome) {
     case Trash::Outcome::Moved:
         break;
@@ -29,11 +29,11 @@ void NoteStore::deleteNote(const QString &url) {
         return;
     }
 
-    forgetFile(url);
+    forgetFile(path);
     QList<Note> remaining = m_notes;
-    remaining.removeIf([&](const Note &note) { return note.url == url; });
+    remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
-    assignSelection(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().url));
+    assignSelection(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().path));
 }
 
 std::optional<QString> NoteStore::moveAll(const QString &to) {
@@ -57,13 +57,13 @@ std::optional<QString> NoteStore::moveAll(const QString &to) {
     QList<QByteArray> sources;
     QSet<QString> seen;
     for (const Note &note : std::as_const(m_notes)) {
-        if (!seen.contains(note.url)) {
-            seen.insert(note.url);
-            sources.append(QFile::encodeName(note.url));
+        if (!seen.contains(note.path)) {
+            seen.insert(note.path);
+            sources.append(QFile::encodeName(note.path));
         }
     }
-    for (const QString &url : std::as_const(m_unreadable))
-        sources.append(QFile::encodeName(url));
+    for (const QString &path : std::as_const(m_unreadable))
+        sources.append(QFile::encodeName(path));
     sources += m_undecodable;
 
     const QString target = QDir::cleanPath(to);

@@ -24,12 +24,12 @@ QStringList recoveryFolders() {
 }
 
 // A new file in folder named after the note (" 2", " 3" … when taken), never replacing one.
-bool writeRecoveryFile(const QString &folder, const QString &noteUrl, const QString &text) {
+bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text) {
     if (!QDir().mkpath(folder))
         return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = QFile::decodeName(
-            NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(noteUrl)));
+            NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(notePath)));
         const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
         if (result.outcome != NoteFiles::WriteOutcome::Taken)
             return result.outcome == NoteFiles::WriteOutcome::Written;
@@ -46,16 +46,16 @@ QString NoteStore::recoveryFolder() {
 bool NoteStore::keepUnsavedText() {
     flush();
     bool allKept = true;
-    const QStringList urls = m_unsaved.keys();
-    for (const QString &url : urls) {
-        const Note *unsaved = note(url);
-        if (!unsaved || m_recovered.value(url) == unsaved->text)
+    const QStringList paths = m_unsaved.keys();
+    for (const QString &path : paths) {
+        const Note *unsaved = note(path);
+        if (!unsaved || m_recovered.value(path) == unsaved->text)
             continue; // gone, or already kept by an earlier call
         bool kept = false;
         for (const QString &folder : recoveryFolders()) {
-            if (writeRecoveryFile(folder, url, unsaved->text)) {
+            if (writeRecoveryFile(folder, path, unsaved->text)) {
                 NoteFiles::createExclusively(folder + u'/' + unannouncedMarker, {});
-                m_recovered.insert(url, unsaved->text);
+                m_recovered.insert(path, unsaved->text);
                 kept = true;
                 break;
             }

@@ -39,13 +39,13 @@ std::optional<Note> NoteStore::create(const QString &text) {
         return std::nullopt;
     }
     prepareFolder();
-    const QString url =
+    const QString path =
         NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });
     QDateTime disk = Note::distantPast();
-    const NoteFiles::WriteResult result = NoteFiles::createExclusively(url, text);
+    const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
     QString error = result.error;
     if (result.outcome == NoteFiles::WriteOutcome::Written) {
-        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(url, text))
+        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(path, text))
             disk = stamp->modified;
         else
             error = readBackDiffers();
@@ -53,16 +53,16 @@ std::optional<Note> NoteStore::create(const QString &text) {
     if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
-        m_unsaved.insert(url, error);
+        m_unsaved.insert(path, error);
     }
-    const Note note(url, text, now(), disk, text);
+    const Note note(path, text, now(), disk, text);
     insertAtTop(note);
-    assignSelection(url);
+    assignSelection(path);
     return note;
 }
 
-void NoteStore::update(const QString &url, const QString &text) {
-    const int i = indexOf(url);
+void NoteStore::update(const QString &path, const QString &text) {
+    const int i = indexOf(path);
     if (i < 0)
         return;
     Note &note = m_notes[i];
@@ -72,8 +72,8 @@ void NoteStore::update(const QString &url, const QString &text) {
     changedByTyping(i);
 }
 
-bool NoteStore::edit(const QString &url, qsizetype from, qsizetype removed, const QString &inserted) {
-    const int i = indexOf(url);
+bool NoteStore::edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted) {
+    const int i = indexOf(path);
     if (i < 0)
         return false;
     QString &text = m_notes[i].text;
@@ -88,42 +88,42 @@ bool NoteStore::edit(const QString &url, qsizetype from, qsizetype removed, cons
 
 void NoteStore::changedByTyping(int i) {
     Note &note = m_notes[i];
-    const QString url = note.url;
+    const QString path = note.path;
     note.modified = now();
     m_searchKeys[i].reset();
 
-    QTimer *&timer = m_pending[url];
+    QTimer *&timer = m_pending[path];
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(saveDelayMs);
-        connect(timer, &QTimer::timeout, this, [this, url] { commit(url); });
+        connect(timer, &QTimer::timeout, this, [this, path] { commit(path); });
     }
     timer->start(); // restarting cancels the earlier schedule
-    emit noteChanged(url);
+    emit noteChanged(path);
 }
 
-void NoteStore::cancelPending(const QString &url) {
-    if (QTimer *timer = m_pending.take(url)) {
+void NoteStore::cancelPending(const QString &path) {
+    if (QTimer *timer = m_pending.take(path)) {
         timer->stop();
         timer->deleteLater(); // may be the timer whose timeout is running now
     }
 }
 
 void NoteStore::flush() {
-    QStringList urls = m_pending.keys();
+    QStringList paths = m_pending.keys();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         if (!m_pending.contains(it.key()))
-            urls.append(it.key());
+            paths.append(it.key());
     }
-    for (const QString &url : std::as_const(urls))
-        commit(url);
+    for (const QString &path : std::as_const(paths))
+        commit(path);
 }
 
-void NoteStore::forgetFile(const QString &url) {
-    cancelPending(url);
-    m_unsaved.remove(url);
-    m_stamps.remove(url);
+void NoteStore::forgetFile(const QString &path) {
+    cancelPending(path);
+    m_unsaved.remove(path);
+    m_stamps.remove(path);
 }
 
 void NoteStore::prepareFolder() {
@@ -133,16 +133,16 @@ void NoteStore::prepareFolder() {
         QDir().mkpath(listingFolder());
 }
 
-void NoteStore::failSave(const QString &url, const QString &error) {
-    m_unsaved.insert(url, error);
+void NoteStore::failSave(const QString &path, const QString &error) {
+    m_unsaved.insert(path, error);
     report(saveFailedText(error));
 }
 
-void NoteStore::commit(const QString &url) {
-    cancelPending(url);
-    const int i = indexOf(url);
+void NoteStore::commit(const QString &path) {
+    cancelPending(path);
+    const int i = indexOf(path);
     if (i < 0) {
-        m_unsaved.remove(url);
+        m_unsaved.remove(path);
         return;
     }
     const Note note = m_notes.at(i);
@@ -151,11 +151,11 @@ void NoteStore::commit(const QString &url) {
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
     std::optional<QStringList> known; // none: no file, and none may appear unseen
-    if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(url)) {
+    if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(path)) {
         known = QStringList{note.diskText};
-        const auto seen = m_stamps.constFind(url);
+        const auto seen = m_stamps.constFind(path);
         if (disk->modified != note.diskModified || seen == m_stamps.cend() || *seen != *disk) {
-            const NoteFiles::ReadResult current = NoteFiles::read(url);
+            const NoteFiles::ReadResult current = NoteFiles::read(path);
             if (!current.text || (*current.text != note.diskText && *current.text != note.text)) {
                 saveAsConflict(i, note, current.stamp.value_or(*disk), current.text);
                 return;
@@ -164,16 +164,16 @@ void NoteStore::commit(const QString &url) {
         }
     }
 
-    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(url, note.text, known);
+    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, note.text, known);
     keepAside(result.kept, note);
     if (result.outcome == NoteFiles::WriteOutcome::Failed) {
-        failSave(url, result.error);
+        failSave(path, result.error);
         return;
     }
     if (result.outcome != NoteFiles::WriteOutcome::Written) {
         // Another program wrote the file between the look above and the publish; its version
         // is on disk untouched.
-        const NoteFiles::ReadResult current = NoteFiles::read(url);
+        const NoteFiles::ReadResult current = NoteFiles::read(path);
         if (!current.text || *current.text != note.text) {
             NoteFiles::Stamp disk;
             disk.modified = now();
@@ -181,12 +181,12 @@ void NoteStore::commit(const QString &url) {
             return;
         }
     }
-    const std::optional<NoteFiles::Stamp> written = rememberWritten(url, note.text);
+    const std::optional<NoteFiles::Stamp> written = rememberWritten(path, note.text);
     if (!written) {
-        failSave(url, readBackDiffers());
+        failSave(path, readBackDiffers());
         return;
     }
-    m_unsaved.remove(url);
+    m_unsaved.remove(path);
     m_notes[i].diskModified = written->modified;
     m_notes[i].diskText = note.text;
 }
@@ -196,24 +196,24 @@ void NoteStore::keepAside(const QByteArray &kept, const Note &note) {
         return;
     // A version of another program that was in the way: it gets a conflict name of its own.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(NoteNames::conflictPath(note.url));
+        const QByteArray name = QFile::encodeName(NoteNames::conflictPath(note.path));
         if (NoteFiles::renameFree(kept, name).outcome != NoteFiles::WriteOutcome::Taken)
             break;
     }
     report(conflictText(note.title()));
 }
 
-std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &url,
+std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path,
                                                            const QString &text) {
     // Read back rather than only looked at: when another program replaced the file between our
     // write and now, no version is remembered, so the next save compares contents and makes a
     // conflict copy instead of overwriting that program's text.
-    const NoteFiles::ReadResult back = NoteFiles::read(url);
+    const NoteFiles::ReadResult back = NoteFiles::read(path);
     if (back.text && *back.text == text) {
-        m_stamps.insert(url, *back.stamp);
+        m_stamps.insert(path, *back.stamp);
         return back.stamp;
     }
-    m_stamps.remove(url);
+    m_stamps.remove(path);
     return std::nullopt;
 }
 
@@ -224,28 +224,28 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     QString copy;
     NoteFiles::WriteResult result;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        copy = NoteNames::conflictPath(note.url);
+        copy = NoteNames::conflictPath(note.path);
         result = NoteFiles::createExclusively(copy, note.text);
         if (result.outcome != NoteFiles::WriteOutcome::Taken)
             break; // written, or a real failure (which left nothing behind)
     }
     if (result.outcome != NoteFiles::WriteOutcome::Written) {
-        failSave(note.url, result.error);
+        failSave(note.path, result.error);
         return;
     }
-    m_unsaved.remove(note.url);
+    m_unsaved.remove(note.path);
 
     Note &original = m_notes[i];
     if (current) {
         original.text = *current;
         original.diskText = *current;
         m_searchKeys[i].reset();
-        m_stamps.insert(note.url, disk);
+        m_stamps.insert(note.path, disk);
     } else {
         // Nothing readable to show: the note keeps the user's text (safe in the copy), and no
         // version is remembered, so every later save compares again and never overwrites the
         // unreadable file.
-        m_stamps.remove(note.url);
+        m_stamps.remove(note.path);
     }
     original.diskModified = disk.modified;
     original.modified = disk.modified;
@@ -256,7 +256,7 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     m_selectedID = copy;
-    m_lastConflict = {copy, note.url};
+    m_lastConflict = {copy, note.path};
     insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
     emit selectedIDChanged();
     report(conflictText(note.title()));

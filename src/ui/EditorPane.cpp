@@ -83,8 +83,8 @@ QWidget *EditorPane::buildEditorForm()
     bar->addStretch(1);
     m_reveal = iconButton(Icons::folder, form);
     connect(m_reveal, &QToolButton::clicked, this, [this] {
-        if (!m_shownId.isEmpty() && m_revealer)
-            m_revealer(m_shownId);
+        if (!m_shownID.isEmpty() && m_revealer)
+            m_revealer(m_shownID);
     });
     bar->addWidget(m_reveal);
     m_delete = iconButton(Icons::trash, form);
@@ -146,7 +146,7 @@ void EditorPane::refresh()
 void EditorPane::present(const Note *note)
 {
     if (!note) {
-        m_shownId.clear();
+        m_shownID.clear();
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
@@ -155,11 +155,11 @@ void EditorPane::present(const Note *note)
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
     const bool sameText = m_source.text() == note->text;
-    const bool keep = sameText && (note->id() == m_shownId || m_store.isConflictCopyOf(note->id(), m_shownId));
+    const bool keep = sameText && (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
     if (!keep) {
         m_loading = true;
         // The same note read again keeps its cursor where the new text still reaches.
-        const int cursor = note->id() == m_shownId ? m_editor->textCursor().position() : 0;
+        const int cursor = note->id() == m_shownID ? m_editor->textCursor().position() : 0;
         m_editor->setPlainText(note->text);
         m_source.reset(note->text);
         if (cursor > 0) {
@@ -169,7 +169,7 @@ void EditorPane::present(const Note *note)
         }
         m_loading = false;
     }
-    m_shownId = note->id();
+    m_shownID = note->id();
     showWordCount();
     m_stack->setCurrentWidget(m_editorForm);
 }
@@ -186,7 +186,7 @@ void EditorPane::editorTextChanged()
     if (m_loading)
         return;
     const QList<NoteText::Change> changes = m_source.takeChanges();
-    if (m_shownId.isEmpty())
+    if (m_shownID.isEmpty())
         return;
     const QString &text = m_source.text();
     m_updating = true;
@@ -194,20 +194,20 @@ void EditorPane::editorTextChanged()
     // make the next keystroke copy it. Should the two ever differ, the whole text is taken.
     bool same = true;
     for (const NoteText::Change &change : changes)
-        same = same && m_store.edit(m_shownId, change.from, change.removed, change.inserted);
-    const Note *note = m_store.note(m_shownId);
+        same = same && m_store.edit(m_shownID, change.from, change.removed, change.inserted);
+    const Note *note = m_store.note(m_shownID);
     if (!same || !note || note->text.size() != text.size())
-        m_store.update(m_shownId, text);
-    Q_ASSERT(!m_store.note(m_shownId) || m_store.note(m_shownId)->text == text);
+        m_store.update(m_shownID, text);
+    Q_ASSERT(!m_store.note(m_shownID) || m_store.note(m_shownID)->text == text);
     m_updating = false;
     showWordCount();
 }
 
-void EditorPane::storeNoteChanged(const QString &url)
+void EditorPane::storeNoteChanged(const QString &path)
 {
     // The change came from this editor: its text is already the note's, and setting it again
     // would lose the cursor, the selection and the undo history.
-    if (m_updating || url != m_shownId)
+    if (m_updating || path != m_shownID)
         return;
     present(selectedNote());
 }
@@ -236,7 +236,7 @@ void EditorPane::confirmDeletion()
     const Note *note = selectedNote();
     if (!note || m_confirmation)
         return;
-    const QString url = note->id();
+    const QString path = note->id();
     const QString question = L(QStringLiteral("Xoá ghi chú “%@”?"), note->title());
     auto *box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText); // a title is the user's text, never markup
@@ -246,11 +246,11 @@ void EditorPane::confirmDeletion()
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     m_confirmation = box;
-    connect(box, &QMessageBox::finished, this, [this, box, trash, url] {
+    connect(box, &QMessageBox::finished, this, [this, box, trash, path] {
         const bool confirmed = box->clickedButton() == trash;
         m_confirmation = nullptr;
         if (confirmed)
-            m_store.deleteNote(url);
+            m_store.deleteNote(path);
     });
     box->open();
 }

@@ -39,7 +39,7 @@ public:
     // Whether the editor form (and not the placeholder) is showing.
     bool showsEditor() const;
     // The file location of the note in the editor, empty with the placeholder.
-    const QString &shownId() const { return m_shownId; }
+    const QString &shownID() const { return m_shownID; }
     // The delete confirmation while it is open.
     QMessageBox *deleteConfirmation() const { return m_confirmation; }
 
@@ -60,13 +60,13 @@ private:
     void present(const Note *note);
     void editorTextChanged();
     void documentChanged(int position, int removed, int added);
-    void storeNoteChanged(const QString &url);
+    void storeNoteChanged(const QString &path);
     void showWordCount();
     const Note *selectedNote() const;
 
     NoteStore &m_store;
     Revealer m_revealer;
-    QString m_shownId;
+    QString m_shownID;
     qsizetype m_words = 0;
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text

@@ -25,7 +25,7 @@ void NoteListModel::setQuery(const QString &query)
 QString NoteListModel::idAt(int row) const
 {
     const Note *note = noteAt(row);
-    return note ? note->url : QString();
+    return note ? note->path : QString();
 }
 
 void NoteListModel::rebuild()
@@ -37,21 +37,21 @@ void NoteListModel::rebuild()
     m_rows.reserve(shown.size());
     m_rowOf.reserve(shown.size());
     for (const Note &note : shown) {
-        const int at = m_store.indexOf(note.url);
+        const int at = m_store.indexOf(note.path);
         if (at < 0)
             continue;
-        m_rowOf.insert(note.url, int(m_rows.size()));
+        m_rowOf.insert(note.path, int(m_rows.size()));
         m_rows.append(at);
     }
     endResetModel();
 }
 
-void NoteListModel::noteChanged(const QString &url)
+void NoteListModel::noteChanged(const QString &path)
 {
     // With a search, an edit may take the note out of the list or bring it in.
     if (!m_query.isEmpty())
         refilter();
-    const int row = rowOf(url);
+    const int row = rowOf(path);
     if (row < 0)
         return;
     const QModelIndex at = index(row);
@@ -62,7 +62,7 @@ void NoteListModel::refilter()
 {
     QList<int> wanted;
     for (const Note &note : m_store.filtered(m_query)) {
-        const int at = m_store.indexOf(note.url);
+        const int at = m_store.indexOf(note.path);
         if (at >= 0)
             wanted.append(at);
     }
@@ -99,7 +99,7 @@ void NoteListModel::reindex()
     m_rowOf.clear();
     const QList<Note> &notes = m_store.notes();
     for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOf.insert(notes.at(m_rows.at(row)).url, row);
+        m_rowOf.insert(notes.at(m_rows.at(row)).path, row);
 }
 
 void NoteListModel::languageChanged()
@@ -142,7 +142,7 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         // Always rich text with the title escaped: a title that looks like markup shows as written.
         return QStringLiteral("<p>%1</p>").arg(note->title().toHtmlEscaped());
     case IdRole:
-        return note->url;
+        return note->path;
     case PreviewRole:
         return note->preview();
     case DateTextRole:

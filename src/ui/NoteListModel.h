@@ -44,13 +44,13 @@ private:
     void rebuild();
     void refilter();
     void reindex();
-    void noteChanged(const QString &url);
+    void noteChanged(const QString &path);
     void languageChanged();
     const Note *noteAt(int row) const;
 
     NoteStore &m_store;
     QString m_query;
-    // row -> position in store.notes(), and back from url to row.
+    // row -> position in store.notes(), and back from path to row.
     QList<int> m_rows;
     QHash<QString, int> m_rowOf;
 };

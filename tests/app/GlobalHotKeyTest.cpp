@@ -80,7 +80,7 @@ private slots:
     {
         OtherClient other;
         QVERIFY(other.grab('n', kCtrlAlt));
-        QCOMPARE(GlobalHotKey::nextId(), quint32(1));
+        QCOMPARE(GlobalHotKey::nextID(), quint32(1));
         int calls = 0;
         auto refused = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
                                             [&calls] { ++calls; });
@@ -89,7 +89,7 @@ private slots:
                                            [&calls] { ++calls; });
         QVERIFY(second);
         QCOMPARE(second->id(), quint32(2));
-        QCOMPARE(GlobalHotKey::nextId(), quint32(3));
+        QCOMPARE(GlobalHotKey::nextID(), quint32(3));
     }
 
     void pressesReachOnlyTheirOwnAction_data()

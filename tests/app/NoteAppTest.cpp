@@ -204,8 +204,8 @@ private slots:
         app.start();
         app.toggle();
         QVERIFY(app.popup()->isVisible());
-        const QString url = app.store().notes().first().url;
-        app.store().update(url, QStringLiteral("gõ dở dang"));
+        const QString path = app.store().notes().first().path;
+        app.store().update(path, QStringLiteral("gõ dở dang"));
         QCOMPARE(app.store().pendingCount(), 1);
 
         if (how == QLatin1String("toggle"))
@@ -217,7 +217,7 @@ private slots:
 
         QVERIFY(!app.popup()->isVisible());
         QCOMPARE(app.store().pendingCount(), 0);
-        QCOMPARE(readFile(url), QStringLiteral("gõ dở dang"));
+        QCOMPARE(readFile(path), QStringLiteral("gõ dở dang"));
     }
 
     void autostartMessageNeverOpens()
@@ -232,12 +232,12 @@ private slots:
     {
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
-        const QString url = app.store().notes().first().url;
-        app.store().update(url, QStringLiteral("trước khi thoát"));
+        const QString path = app.store().notes().first().path;
+        app.store().update(path, QStringLiteral("trước khi thoát"));
         // The event loop is not running here, so quit() itself returns; the flush must be done.
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
-        QCOMPARE(readFile(url), QStringLiteral("trước khi thoát"));
+        QCOMPARE(readFile(path), QStringLiteral("trước khi thoát"));
     }
 
     // Text whose save fails goes to a recovery file at quit; when even that cannot be written,
@@ -266,14 +266,14 @@ private slots:
         });
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
-        const QString url = app.store().notes().first().url;
-        QVERIFY(QFile::remove(url));
-        QVERIFY(QDir().mkdir(url)); // the save fails
-        app.store().update(url, QStringLiteral("không lưu được"));
+        const QString path = app.store().notes().first().path;
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // the save fails
+        app.store().update(path, QStringLiteral("không lưu được"));
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
         if (!recoveryBlocked) {
-            QCOMPARE(readFile(recovered + u'/' + QFileInfo(url).fileName()),
+            QCOMPARE(readFile(recovered + u'/' + QFileInfo(path).fileName()),
                      QStringLiteral("không lưu được"));
             QVERIFY(!app.popup()->isVisible());
             return;

@@ -55,7 +55,7 @@ inline QList<QRect> appWindows()
 }
 
 // The X windows listed by an X tool's output ("window id # 0x…, 0x…"), in order.
-inline QList<quint32> windowIds(const QString &text)
+inline QList<quint32> windowIDs(const QString &text)
 {
     QList<quint32> ids;
     const QString list = text.section(u'#', 1);
@@ -71,14 +71,14 @@ inline QList<quint32> windowIds(const QString &text)
 // The managed windows, bottom to top, as the window manager stacks them.
 inline QList<quint32> stacking()
 {
-    return windowIds(run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}).out);
+    return windowIDs(run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}).out);
 }
 
 // The window the window manager calls active, and the one that has the keyboard focus.
 inline quint32 activeWindow()
 {
     const QList<quint32> ids =
-        windowIds(run(QStringLiteral("xprop"), {"-root", "_NET_ACTIVE_WINDOW"}).out);
+        windowIDs(run(QStringLiteral("xprop"), {"-root", "_NET_ACTIVE_WINDOW"}).out);
     return ids.isEmpty() ? 0 : ids.constFirst();
 }
 
@@ -88,7 +88,7 @@ inline quint32 focusWindow()
 }
 
 // All windows of the app (visible or not) that X knows by its class.
-inline QList<quint32> appWindowIds()
+inline QList<quint32> appWindowIDs()
 {
     QList<quint32> ids;
     for (const QString &id : xdotool({"search", "--classname", "quillon"}).out.split(u'\n', Qt::SkipEmptyParts))

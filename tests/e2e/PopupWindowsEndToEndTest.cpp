@@ -72,7 +72,7 @@ std::optional<QRect> trayIcon() {
 
 // The app's managed windows other than the popup, bottom to top.
 QList<quint32> dialogs(quint32 popup) {
-    const QList<quint32> ours = appWindowIds();
+    const QList<quint32> ours = appWindowIDs();
     QList<quint32> found;
     for (quint32 id : stacking())
         if (id != popup && ours.contains(id))

@@ -18,8 +18,8 @@ QStringList sortedNames(const NoteStore &store) {
     return names;
 }
 
-QString textOf(const NoteStore &store, const QString &url) {
-    const Note *note = find(store, url);
+QString textOf(const NoteStore &store, const QString &path) {
+    const Note *note = find(store, path);
     return note ? note->text : QStringLiteral("<none>");
 }
 
@@ -47,15 +47,15 @@ class FolderWatchTest : public QObject {
     std::unique_ptr<NoteStore> m_store;
     std::unique_ptr<FolderWatch> m_watch;
 
-    QString path(const QString &name) const { return m_folder + u'/' + name; }
+    QString filePath(const QString &name) const { return m_folder + u'/' + name; }
 
     // a.md (newer) and b.md in a fresh folder, loaded and watched.
     void openWatched(const QString &name) {
         m_folder = TestEnvironment::instance().makeFolder(name);
-        writeText(path("a.md"), "alpha");
-        writeText(path("b.md"), "beta");
-        setModified(path("a.md"), 1'700'000'002);
-        setModified(path("b.md"), 1'700'000'001);
+        writeText(filePath("a.md"), "alpha");
+        writeText(filePath("b.md"), "beta");
+        setModified(filePath("a.md"), 1'700'000'002);
+        setModified(filePath("b.md"), 1'700'000'001);
         m_store = openStore(m_folder);
         m_watch = std::make_unique<FolderWatch>(*m_store);
         QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
@@ -82,10 +82,10 @@ private slots:
         const quint64 writes = NoteFiles::writeCount();
         QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
         if (inPlace)
-            writeText(path("b.md"), "beta from elsewhere");
+            writeText(filePath("b.md"), "beta from elsewhere");
         else
-            replaceFile(path("b.md"), "beta from elsewhere");
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, path("b.md")), QStringLiteral("beta from elsewhere"),
+            replaceFile(filePath("b.md"), "beta from elsewhere");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("b.md")), QStringLiteral("beta from elsewhere"),
                                   waitMs);
         QVERIFY(changes.size() >= 1);
         // Reading is no edit: nothing to save, nothing written.
@@ -109,16 +109,16 @@ private slots:
         QFETCH(QStringList, listed);
         openWatched("list");
         if (change == "add") {
-            writeText(path("c.md"), "gamma");
+            writeText(filePath("c.md"), "gamma");
         } else if (change == "add upper") {
-            writeText(path("C.MD"), "gamma");
+            writeText(filePath("C.MD"), "gamma");
         } else if (change == "remove") {
-            QVERIFY(QFile::remove(path("b.md")));
+            QVERIFY(QFile::remove(filePath("b.md")));
         } else if (change == "rename") {
-            renamePath(path("b.md"), path("d.md"));
+            renamePath(filePath("b.md"), filePath("d.md"));
         } else {
-            writeText(path("e.txt"), "epsilon");
-            renamePath(path("e.txt"), path("e.md"));
+            writeText(filePath("e.txt"), "epsilon");
+            renamePath(filePath("e.txt"), filePath("e.md"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), listed, waitMs);
     }
@@ -141,7 +141,7 @@ private slots:
 
         if (deleted) {
             QVERIFY(QDir().mkpath(m_folder));
-            writeText(path("a.md"), "alpha again");
+            writeText(filePath("a.md"), "alpha again");
             QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList{"a.md"}, waitMs);
         } else {
             renamePath(away, m_folder);
@@ -149,7 +149,7 @@ private slots:
         }
         // Watched again, not only found once: a later change shows too.
         QTRY_VERIFY_WITH_TIMEOUT(m_watch->watchesFolder(), waitMs);
-        writeText(path("c.md"), "gamma");
+        writeText(filePath("c.md"), "gamma");
         QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("c.md"), waitMs);
     }
 
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(QDir(parent).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(m_store->notes().isEmpty(), waitMs);
         QDir().mkpath(m_folder);
-        writeText(path("x.md"), "x");
+        writeText(filePath("x.md"), "x");
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList{"x.md"}, waitMs);
     }
 
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(m_store->moveAll(target), std::nullopt);
         QCOMPARE(m_watch->folder(), target);
         m_folder = target;
-        writeText(path("c.md"), "gamma");
+        writeText(filePath("c.md"), "gamma");
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
     }
 
@@ -177,8 +177,8 @@ private slots:
         openWatched("own-save");
         QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
         QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
-        m_store->update(path("b.md"), "beta typed");
-        QTRY_COMPARE_WITH_TIMEOUT(readText(path("b.md")), QStringLiteral("beta typed"), waitMs);
+        m_store->update(filePath("b.md"), "beta typed");
+        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("b.md")), QStringLiteral("beta typed"), waitMs);
         // The save's own events lead to one look at the folder, which finds nothing new: the
         // list is not rebuilt, the typed note keeps its place and no message appears.
         QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 1, waitMs);
@@ -193,23 +193,23 @@ private slots:
 
     void changeDuringPendingSaveIsNotLost() {
         openWatched("pending");
-        m_store->update(path("a.md"), "alpha typed");
-        writeText(path("c.md"), "gamma");
+        m_store->update(filePath("a.md"), "alpha typed");
+        writeText(filePath("c.md"), "gamma");
         // The refresh waits for the save; then the new file shows and the typing is on disk.
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
-        QCOMPARE(readText(path("a.md")), QStringLiteral("alpha typed"));
-        QCOMPARE(textOf(*m_store, path("a.md")), QStringLiteral("alpha typed"));
+        QCOMPARE(readText(filePath("a.md")), QStringLiteral("alpha typed"));
+        QCOMPARE(textOf(*m_store, filePath("a.md")), QStringLiteral("alpha typed"));
     }
 
     void unsavedNoteKeepsTheConflictRule() {
         openWatched("conflict");
-        m_store->update(path("a.md"), "alpha typed");
-        writeText(path("a.md"), "alpha from elsewhere");
+        m_store->update(filePath("a.md"), "alpha typed");
+        writeText(filePath("a.md"), "alpha from elsewhere");
         // Not read over the typing: the save finds the other text and keeps the typing in a copy.
-        const QString copy = path("a (xung đột).md");
+        const QString copy = filePath("a (xung đột).md");
         QTRY_COMPARE_WITH_TIMEOUT(readText(copy), QStringLiteral("alpha typed"), waitMs);
-        QCOMPARE(readText(path("a.md")), QStringLiteral("alpha from elsewhere"));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, path("a.md")), QStringLiteral("alpha from elsewhere"),
+        QCOMPARE(readText(filePath("a.md")), QStringLiteral("alpha from elsewhere"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("a.md")), QStringLiteral("alpha from elsewhere"),
                                   waitMs);
         QCOMPARE(textOf(*m_store, copy), QStringLiteral("alpha typed"));
     }

@@ -69,10 +69,10 @@ private slots:
         auto store = openStore(folder);
         const std::optional<Note> made = store->create("new");
         QVERIFY(made);
-        QCOMPARE(readBytes(made->url), QByteArray("new"));
-        store->update(made->url, "newer");
+        QCOMPARE(readBytes(made->path), QByteArray("new"));
+        store->update(made->path, "newer");
         store->flush();
-        QCOMPARE(readBytes(made->url), QByteArray("newer"));
+        QCOMPARE(readBytes(made->path), QByteArray("newer"));
     }
 };
 

@@ -89,13 +89,13 @@ class NoteStoreDurabilityTest : public QObject {
     QString m_folder;
     std::unique_ptr<NoteStore> m_store;
 
-    QString path(const QString &name) const { return m_folder + "/" + name; }
+    QString filePath(const QString &name) const { return m_folder + "/" + name; }
 
     void openWith(const QString &folder, const QString &text) {
         m_store.reset();
         m_folder = folder;
-        writeText(path("note.md"), text);
-        setModified(path("note.md"), 1700000000);
+        writeText(filePath("note.md"), text);
+        setModified(filePath("note.md"), 1700000000);
         m_store = openStore(m_folder);
     }
 
@@ -120,14 +120,14 @@ private slots:
     void saveOutOfSpace() {
         QFETCH(qint64, budget);
         openWith(TestEnvironment::instance().makeFolder("durable"), "old version");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         runOutOfSpaceAfter(budget);
-        m_store->update(url, "new text that does not fit");
+        m_store->update(path, "new text that does not fit");
         m_store->flush();
 
         QCOMPARE(m_store->message(),
                  std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
-        QCOMPARE(readText(url), QStringLiteral("old version"));
+        QCOMPARE(readText(path), QStringLiteral("old version"));
         QCOMPARE(folderEntries(m_folder), QStringList{"note.md"});
         QCOMPARE(m_store->notes().first().text, QStringLiteral("new text that does not fit"));
         QVERIFY(m_store->hasUnsavedText());
@@ -135,7 +135,7 @@ private slots:
         DurableWrite::setWriteFunction({});
         m_store->clearMessage();
         m_store->flush(); // tried again without a new keystroke
-        QCOMPARE(readText(url), QStringLiteral("new text that does not fit"));
+        QCOMPARE(readText(path), QStringLiteral("new text that does not fit"));
         QVERIFY(!m_store->hasUnsavedText());
         QVERIFY(!m_store->message());
     }
@@ -154,23 +154,23 @@ private slots:
         m_store->clearMessage();
         m_store->flush();
         QVERIFY(!m_store->message());
-        QCOMPARE(readText(note.url), QStringLiteral("typed on a full disk"));
+        QCOMPARE(readText(note.path), QStringLiteral("typed on a full disk"));
         QCOMPARE(folderEntries(m_folder).size(), 2);
-        QCOMPARE(m_store->selectedID(), std::optional<QString>(note.url));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(note.path));
     }
 
     // A conflict copy that cannot be written is tried once: no pile of empty copies.
     void conflictCopyOutOfSpace() {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
-        const QString url = path("note.md");
-        m_store->update(url, "mine");
-        writeText(url, "theirs");
+        const QString path = filePath("note.md");
+        m_store->update(path, "mine");
+        writeText(path, "theirs");
         runOutOfSpaceAfter(0);
         m_store->flush();
         QCOMPARE(m_store->message(),
                  std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
         QCOMPARE(folderEntries(m_folder), QStringList{"note.md"});
-        QCOMPARE(readText(url), QStringLiteral("theirs"));
+        QCOMPARE(readText(path), QStringLiteral("theirs"));
 
         DurableWrite::setWriteFunction({});
         m_store->clearMessage();
@@ -187,14 +187,14 @@ private slots:
         if (!disk.mounted())
             QSKIP(qPrintable("cannot mount a tmpfs here: " + disk.error()));
         openWith(folder, "old version");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         disk.fill();
 
-        m_store->update(url, "short new text");
+        m_store->update(path, "short new text");
         m_store->flush();
         QCOMPARE(m_store->message(),
                  std::optional<QString>("Không lưu được ghi chú: " + noSpace()));
-        QCOMPARE(readText(url), QStringLiteral("old version"));
+        QCOMPARE(readText(path), QStringLiteral("old version"));
         m_store->clearMessage();
         const Note created = m_store->create("created on a full disk").value();
         QVERIFY(m_store->message());
@@ -204,8 +204,8 @@ private slots:
         m_store->clearMessage();
         m_store->flush();
         QVERIFY(!m_store->message());
-        QCOMPARE(readText(url), QStringLiteral("short new text"));
-        QCOMPARE(readText(created.url), QStringLiteral("created on a full disk"));
+        QCOMPARE(readText(path), QStringLiteral("short new text"));
+        QCOMPARE(readText(created.path), QStringLiteral("created on a full disk"));
         QCOMPARE(folderEntries(folder).size(), 2);
         m_store.reset();
     }
@@ -214,14 +214,14 @@ private slots:
     // the text stays in memory, and the retry keeps both versions.
     void readBackDiffers() {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         bool truncated = false;
         NoteFiles::setAfterWriteHook([&](const QString &written) {
-            if (!truncated && written == url)
+            if (!truncated && written == path)
                 truncated = QFile::resize(written, 2);
         });
         const auto clearHook = qScopeGuard([] { NoteFiles::setAfterWriteHook({}); });
-        m_store->update(url, "mine");
+        m_store->update(path, "mine");
         m_store->flush();
         QVERIFY(truncated);
         QCOMPARE(m_store->message(),
@@ -286,42 +286,42 @@ private slots:
         QFETCH(bool, byRename);
         QFETCH(bool, noFlags);
         openWith(TestEnvironment::instance().makeFolder("race"), "start");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         DurableWrite::setRenameFlagsUnsupported(noFlags);
         bool wrote = false;
         DurableWrite::setBeforePublishHook([&](const QString &target) {
-            if (wrote || target != url || theirs.isEmpty())
+            if (wrote || target != path || theirs.isEmpty())
                 return;
             wrote = true;
             if (byRename) {
-                writeText(url + ".new", theirs);
-                QVERIFY(QFile::rename(url + ".new", url) ||
-                        (QFile::remove(url) && QFile::rename(url + ".new", url)));
+                writeText(path + ".new", theirs);
+                QVERIFY(QFile::rename(path + ".new", path) ||
+                        (QFile::remove(path) && QFile::rename(path + ".new", path)));
             } else {
-                writeText(url, theirs);
+                writeText(path, theirs);
             }
         });
         if (absent)
-            QVERIFY(QFile::remove(url));
-        m_store->update(url, "mine");
+            QVERIFY(QFile::remove(path));
+        m_store->update(path, "mine");
         m_store->flush();
         QCOMPARE(wrote, !theirs.isEmpty());
 
         QTEST(texts(m_folder), "files");
         QFETCH(bool, conflict);
         if (!conflict) {
-            QCOMPARE(readText(url), QStringLiteral("mine"));
+            QCOMPARE(readText(path), QStringLiteral("mine"));
             QVERIFY(!m_store->message());
             QVERIFY(!m_store->hasUnsavedText());
             return;
         }
         // Reported like any conflict: the other version stays the note, the user's text is
         // the selected copy.
-        QCOMPARE(readText(url), theirs);
-        const QString copy = path("note (xung đột).md");
+        QCOMPARE(readText(path), theirs);
+        const QString copy = filePath("note (xung đột).md");
         QCOMPARE(readText(copy), QStringLiteral("mine"));
         QCOMPARE(m_store->selectedID(), std::optional<QString>(copy));
-        QCOMPARE(find(*m_store, url)->text, theirs);
+        QCOMPARE(find(*m_store, path)->text, theirs);
         QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg("mine")));
         QCOMPARE(folderEntries(m_folder), (QStringList{"note (xung đột).md", "note.md"}));
     }

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const std::optional<Note> made = store->create("typed");
         QVERIFY(made);
-        QCOMPARE(readText(made->url), QStringLiteral("typed"));
+        QCOMPARE(readText(made->path), QStringLiteral("typed"));
     }
 
     void welcomeOnlyOnTheFirstStart_data() {

@@ -237,11 +237,11 @@ private slots:
         QCOMPARE(store->folder(), spelled);
         QCOMPARE(settings().value(NoteStore::folderKey).toString(), spelled);
         QCOMPARE(store->notes().size(), 6);
-        QCOMPARE(store->selectedID(), std::optional<QString>(store->notes().first().url));
+        QCOMPARE(store->selectedID(), std::optional<QString>(store->notes().first().path));
         QCOMPARE(store->unreadable(), QStringList{target + "/bad.md"});
         QVERIFY(store->message()); // the unreadable note is announced again at its new place
         for (const Note &note : store->notes())
-            QCOMPARE(QFileInfo(note.url).path(), target);
+            QCOMPARE(QFileInfo(note.path).path(), target);
     }
 
     void moveFailingPartWayUndoes() {
@@ -293,16 +293,16 @@ private slots:
         store->seedWelcome();
         QCOMPARE(store->notes().size(), 1);
         const Note &note = store->notes().first();
-        QCOMPARE(store->selectedID(), std::optional<QString>(note.url));
+        QCOMPARE(store->selectedID(), std::optional<QString>(note.path));
         QCOMPARE(note.title(), QStringLiteral("Chào mừng đến Quillon"));
         QCOMPARE(note.preview(), QStringLiteral("Bấm Ctrl+Alt+N ở bất kỳ đâu để mở Quillon."));
-        QCOMPARE(folderEntries(folder), QStringList{QFileInfo(note.url).fileName()});
-        const QString text = readText(note.url);
+        QCOMPARE(folderEntries(folder), QStringList{QFileInfo(note.path).fileName()});
+        const QString text = readText(note.path);
         QCOMPARE(text, note.text);
         QVERIFY(text.endsWith(QStringLiteral("để dùng trên nhiều máy.")));
         QVERIFY(text.contains(QStringLiteral("\n- Ghi chú tự lưu khi bạn gõ.\n")));
         QCOMPARE(fileNames(store->filtered("chao mung den")),
-                 QStringList{QFileInfo(note.url).fileName()});
+                 QStringList{QFileInfo(note.path).fileName()});
     }
 };
 

@@ -46,10 +46,10 @@ private slots:
         writeText(folder + "/note.md", "start");
         NoteStore store;
         QCOMPARE(store.folder(), folder);
-        const QString url = folder + "/note.md";
+        const QString path = folder + "/note.md";
         moveAway(folder, fileInItsPlace);
 
-        store.update(url, "typed after");
+        store.update(path, "typed after");
         store.flush();
         if (fileInItsPlace) {
             QVERIFY(store.message() && store.message()->startsWith(saveFailed));
@@ -60,8 +60,8 @@ private slots:
         }
         QVERIFY(!store.message());
         QVERIFY(!store.hasUnsavedText());
-        QCOMPARE(readText(url), QStringLiteral("typed after"));
-        QCOMPARE(store.create("new")->url.section(u'/', 0, -2), folder);
+        QCOMPARE(readText(path), QStringLiteral("typed after"));
+        QCOMPARE(store.create("new")->path.section(u'/', 0, -2), folder);
         QCOMPARE(folderEntries(folder).size(), 2);
     }
 

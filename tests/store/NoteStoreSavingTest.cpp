@@ -35,14 +35,14 @@ class NoteStoreSavingTest : public QObject {
     QString m_folder;
     std::unique_ptr<NoteStore> m_store;
 
-    QString path(const QString &name) const { return m_folder + "/" + name; }
+    QString filePath(const QString &name) const { return m_folder + "/" + name; }
 
     // A store on a fresh folder holding note.md with the given text.
     void openWith(const QString &name, const QString &text) {
         m_store.reset();
         m_folder = TestEnvironment::instance().makeFolder("saving");
-        writeText(path(name), text);
-        setModified(path(name), 1700000000);
+        writeText(filePath(name), text);
+        setModified(filePath(name), 1700000000);
         m_store = openStore(m_folder);
     }
 
@@ -55,8 +55,8 @@ private slots:
         openWith("note.md", "same");
         const Note before = m_store->notes().first();
         QSignalSpy changed(m_store.get(), &NoteStore::noteChanged);
-        m_store->update(path("note.md"), "same");
-        m_store->update(path("unknown.md"), "x");
+        m_store->update(filePath("note.md"), "same");
+        m_store->update(filePath("unknown.md"), "x");
         QCOMPARE(m_store->pendingCount(), 0);
         QCOMPARE(m_store->notes().first(), before);
         QCOMPARE(changed.count(), 0);
@@ -67,31 +67,31 @@ private slots:
         const quint64 writes = NoteFiles::writeCount();
         const QDateTime before = QDateTime::currentDateTimeUtc();
         for (int i = 1; i <= 10; ++i)
-            m_store->update(path("note.md"), QStringLiteral("text %1").arg(i));
+            m_store->update(filePath("note.md"), QStringLiteral("text %1").arg(i));
         QCOMPARE(m_store->notes().first().text, QStringLiteral("text 10"));
         QVERIFY(m_store->notes().first().modified >= before);
-        QCOMPARE(readText(path("note.md")), QStringLiteral("start")); // not before the delay
+        QCOMPARE(readText(filePath("note.md")), QStringLiteral("start")); // not before the delay
         QCOMPARE(m_store->pendingCount(), 1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(readText(path("note.md")), QStringLiteral("text 10"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("note.md")), QStringLiteral("text 10"), 10000);
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
         QCOMPARE(m_store->pendingCount(), 0);
         const Note &note = m_store->notes().first();
         QCOMPARE(note.diskText, QStringLiteral("text 10"));
-        QCOMPARE(note.diskModified, NoteFiles::stamp(path("note.md"))->modified);
+        QCOMPARE(note.diskModified, NoteFiles::stamp(filePath("note.md"))->modified);
         QTest::qWait(800);
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
     }
 
     void twoNotesTwoWrites() {
         openWith("a.md", "a");
-        writeText(path("b.md"), "b");
+        writeText(filePath("b.md"), "b");
         m_store->reload();
         const quint64 writes = NoteFiles::writeCount();
-        m_store->update(path("a.md"), "a2");
-        m_store->update(path("b.md"), "b2");
+        m_store->update(filePath("a.md"), "a2");
+        m_store->update(filePath("b.md"), "b2");
         QCOMPARE(m_store->pendingCount(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(readText(path("a.md")) + readText(path("b.md")),
+        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("a.md")) + readText(filePath("b.md")),
                                   QStringLiteral("a2b2"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(NoteFiles::writeCount(), writes + 2, 10000);
         QTest::qWait(800);
@@ -101,9 +101,9 @@ private slots:
     void flushWritesAtOnce() {
         openWith("note.md", "start");
         const quint64 writes = NoteFiles::writeCount();
-        m_store->update(path("note.md"), "now");
+        m_store->update(filePath("note.md"), "now");
         m_store->flush();
-        QCOMPARE(readText(path("note.md")), QStringLiteral("now"));
+        QCOMPARE(readText(filePath("note.md")), QStringLiteral("now"));
         QCOMPARE(m_store->pendingCount(), 0);
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
         QTest::qWait(800); // the cancelled timer must stay silent
@@ -112,10 +112,10 @@ private slots:
 
     void timerDiesWithStore() {
         openWith("note.md", "start");
-        m_store->update(path("note.md"), "never written");
+        m_store->update(filePath("note.md"), "never written");
         m_store.reset();
         QTest::qWait(800);
-        QCOMPARE(readText(path("note.md")), QStringLiteral("start"));
+        QCOMPARE(readText(filePath("note.md")), QStringLiteral("start"));
     }
 
     void secondWriter_data() {
@@ -149,53 +149,53 @@ private slots:
         QFETCH(QString, listedText);
 
         openWith("note.md", "start");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         // The store's own write first, so the outside change follows it closely.
-        m_store->update(url, "base");
+        m_store->update(path, "base");
         m_store->flush();
-        QCOMPARE(readText(url), QStringLiteral("base"));
-        m_store->update(url, "mine");
+        QCOMPARE(readText(path), QStringLiteral("base"));
+        m_store->update(path, "mine");
 
-        const struct timespec own = modifiedOf(url);
+        const struct timespec own = modifiedOf(path);
         switch (outside) {
         case Outside::Touch:
-            setModified(url, own.tv_sec + 5);
+            setModified(path, own.tv_sec + 5);
             break;
         case Outside::RewriteSame:
-            writeText(url, "base");
+            writeText(path, "base");
             break;
         case Outside::OtherContent:
-            writeText(url, "theirs");
-            setModified(url, own.tv_sec + 5);
+            writeText(path, "theirs");
+            setModified(path, own.tv_sec + 5);
             break;
         case Outside::OtherWithinSecond:
-            writeText(url, "theirs");
+            writeText(path, "theirs");
             break;
         case Outside::OtherSameSizeOldTime:
-            writeText(url, "BASE");
-            setModified(url, own.tv_sec, own.tv_nsec);
+            writeText(path, "BASE");
+            setModified(path, own.tv_sec, own.tv_nsec);
             break;
         case Outside::Delete:
-            QFile::remove(url);
+            QFile::remove(path);
             break;
         case Outside::ReplaceSame:
-            writeText(path(".tmp"), "base");
-            setModified(path(".tmp"), own.tv_sec, own.tv_nsec);
-            QVERIFY(::rename(QFile::encodeName(path(".tmp")), QFile::encodeName(url)) == 0);
+            writeText(filePath(".tmp"), "base");
+            setModified(filePath(".tmp"), own.tv_sec, own.tv_nsec);
+            QVERIFY(::rename(QFile::encodeName(filePath(".tmp")), QFile::encodeName(path)) == 0);
             break;
         case Outside::InvalidUtf8:
-            writeBytes(url, "\xff\xfe");
+            writeBytes(path, "\xff\xfe");
             break;
         case Outside::UsersText:
-            writeText(url, "mine");
+            writeText(path, "mine");
             break;
         }
 
         m_store->flush();
-        QCOMPARE(readBytes(url), fileAfter);
-        const QString copy = path("note (xung đột).md");
+        QCOMPARE(readBytes(path), fileAfter);
+        const QString copy = filePath("note (xung đột).md");
         QCOMPARE(QFileInfo::exists(copy), conflict);
-        const Note *original = find(*m_store, url);
+        const Note *original = find(*m_store, path);
         QVERIFY(original);
         QCOMPARE(original->text, listedText);
         if (!conflict) {
@@ -207,23 +207,23 @@ private slots:
         QCOMPARE(readText(copy), QStringLiteral("mine"));
         QCOMPARE(m_store->notes().size(), 2);
         const Note &top = m_store->notes().first();
-        QCOMPARE(top.url, copy);
+        QCOMPARE(top.path, copy);
         QCOMPARE(top.text, QStringLiteral("mine"));
         QCOMPARE(top.diskText, QStringLiteral("mine"));
         QCOMPARE(m_store->selectedID(), std::optional<QString>(copy));
         QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg("mine")));
-        QCOMPARE(original->modified, NoteFiles::stamp(url)->modified);
+        QCOMPARE(original->modified, NoteFiles::stamp(path)->modified);
         QCOMPARE(original->diskModified, original->modified);
 
         // Saving the original again never overwrites what the other program wrote.
         m_store->clearMessage();
-        m_store->update(url, "mine again");
+        m_store->update(path, "mine again");
         m_store->flush();
         if (outside == Outside::InvalidUtf8) {
-            QCOMPARE(readBytes(url), fileAfter);
-            QCOMPARE(readText(path("note (xung đột) 2.md")), QStringLiteral("mine again"));
+            QCOMPARE(readBytes(path), fileAfter);
+            QCOMPARE(readText(filePath("note (xung đột) 2.md")), QStringLiteral("mine again"));
         } else {
-            QCOMPARE(readText(url), QStringLiteral("mine again"));
+            QCOMPARE(readText(path), QStringLiteral("mine again"));
         }
     }
 
@@ -239,7 +239,7 @@ private slots:
     void writerRightAfterOurWrite() {
         QFETCH(bool, newNote);
         openWith("note.md", "start");
-        QString url = path("note.md");
+        QString path = filePath("note.md");
         bool replaced = false;
         NoteFiles::setAfterWriteHook([&](const QString &written) {
             if (replaced)
@@ -251,16 +251,16 @@ private slots:
         });
         const auto clearHook = qScopeGuard([] { NoteFiles::setAfterWriteHook({}); });
         if (newNote) {
-            url = m_store->create("created")->url;
+            path = m_store->create("created")->path;
         } else {
-            m_store->update(url, "first");
+            m_store->update(path, "first");
             m_store->flush();
         }
         QVERIFY(replaced);
-        m_store->update(url, "second");
+        m_store->update(path, "second");
         m_store->flush();
-        QCOMPARE(readText(url), QStringLiteral("OTHER"));
-        QVERIFY(m_store->selectedID() != std::optional<QString>(url));
+        QCOMPARE(readText(path), QStringLiteral("OTHER"));
+        QVERIFY(m_store->selectedID() != std::optional<QString>(path));
         QCOMPARE(readText(*m_store->selectedID()), QStringLiteral("second"));
     }
 
@@ -296,22 +296,22 @@ private slots:
             if (name.endsWith(u'/'))
                 QDir(m_folder).mkpath(name);
             else
-                writeText(path(name), "taken");
+                writeText(filePath(name), "taken");
         }
         const QString title = QStringLiteral("%@ title %d");
-        m_store->update(path(note), title);
-        writeText(path(note), "changed elsewhere");
+        m_store->update(filePath(note), title);
+        writeText(filePath(note), "changed elsewhere");
         m_store->flush();
         QFETCH(QString, copy);
-        QCOMPARE(m_store->selectedID(), std::optional<QString>(path(copy)));
-        QCOMPARE(readText(path(copy)), title);
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(filePath(copy)));
+        QCOMPARE(readText(filePath(copy)), title);
         if (english)
             QVERIFY(m_store->message()->startsWith(QStringLiteral("The note “%@ title %d” was just changed")));
         else
             QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg(title)));
         for (const QString &name : taken) {
             if (!name.endsWith(u'/'))
-                QCOMPARE(readText(path(name)), QStringLiteral("taken"));
+                QCOMPARE(readText(filePath(name)), QStringLiteral("taken"));
         }
     }
 
@@ -353,19 +353,19 @@ private slots:
         const QRegularExpression pattern(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\.md$"));
         for (const Note &note : {first, second}) {
-            QVERIFY2(pattern.match(QFileInfo(note.url).fileName()).hasMatch(),
-                     qPrintable(note.url));
-            QCOMPARE(QFileInfo(note.url).path(), m_folder);
-            QCOMPARE(readText(note.url), note.text);
+            QVERIFY2(pattern.match(QFileInfo(note.path).fileName()).hasMatch(),
+                     qPrintable(note.path));
+            QCOMPARE(QFileInfo(note.path).path(), m_folder);
+            QCOMPARE(readText(note.path), note.text);
             QCOMPARE(note.diskText, note.text);
             QVERIFY(note.modified >= before);
-            QCOMPARE(note.diskModified, NoteFiles::stamp(note.url)->modified);
+            QCOMPARE(note.diskModified, NoteFiles::stamp(note.path)->modified);
         }
-        QVERIFY(first.url != second.url);
+        QVERIFY(first.path != second.path);
         QCOMPARE(m_store->notes().size(), 3);
         QCOMPARE(m_store->notes().at(0), second);
         QCOMPARE(m_store->notes().at(1), first);
-        QCOMPARE(m_store->selectedID(), std::optional<QString>(second.url));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(second.path));
         QCOMPARE(structural.count(), 2);
         QVERIFY(!m_store->message());
     }
@@ -382,9 +382,9 @@ private slots:
         QVERIFY2(m_store->message()->startsWith(QStringLiteral("Không tạo được ghi chú: ")),
                  qPrintable(*m_store->message()));
         QVERIFY(m_store->message()->size() > QStringLiteral("Không tạo được ghi chú: ").size());
-        QCOMPARE(m_store->notes().first().url, note.url);
+        QCOMPARE(m_store->notes().first().path, note.path);
         QCOMPARE(note.diskModified, Note::distantPast());
-        QCOMPARE(m_store->selectedID(), std::optional<QString>(note.url));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(note.path));
 
         m_store->refreshFromDisk(); // must not drop the text that is only in memory
         QCOMPARE(m_store->notes().first().text, QStringLiteral("kept text"));
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(QFile::remove(m_folder));
         QVERIFY(QDir().rename(moved, m_folder));
         m_store->flush();
-        QCOMPARE(readText(note.url), QStringLiteral("kept text"));
+        QCOMPARE(readText(note.path), QStringLiteral("kept text"));
         m_store->refreshFromDisk();
         QCOMPARE(m_store->notes().size(), 2);
     }
@@ -406,18 +406,18 @@ private slots:
     void writeFailureKeepsText() {
         QFETCH(bool, folderReplaced);
         openWith("note.md", "start");
-        const QString url = path("note.md");
+        const QString path = filePath("note.md");
         const QString away = m_folder + ".away";
         QDir(away).removeRecursively();
         if (folderReplaced) {
             QVERIFY(QDir().rename(m_folder, away));
             writeText(m_folder, "in the way");
         } else {
-            QVERIFY(QFile::remove(url));
-            QVERIFY(QDir().mkdir(url));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
         }
 
-        m_store->update(url, "precious");
+        m_store->update(path, "precious");
         m_store->flush();
         QVERIFY(m_store->message());
         QVERIFY2(m_store->message()->startsWith(QStringLiteral("Không lưu được ghi chú: ")),
@@ -436,13 +436,13 @@ private slots:
             QVERIFY(QFile::remove(m_folder));
             QVERIFY(QDir().rename(away, m_folder));
         } else {
-            QVERIFY(QDir().rmdir(url));
+            QVERIFY(QDir().rmdir(path));
         }
         m_store->flush();
-        QCOMPARE(readText(url), QStringLiteral("precious"));
+        QCOMPARE(readText(path), QStringLiteral("precious"));
         QCOMPARE(m_store->notes().first().diskText, QStringLiteral("precious"));
 
-        writeText(path("other.md"), "arrived");
+        writeText(filePath("other.md"), "arrived");
         m_store->refreshFromDisk();
         QCOMPARE(m_store->notes().size(), 2);
     }

@@ -100,7 +100,7 @@ private slots:
 
     void equality_data() {
         QTest::addColumn<int>("field");
-        QTest::newRow("url") << 0;
+        QTest::newRow("path") << 0;
         QTest::newRow("text") << 1;
         QTest::newRow("modified") << 2;
         QTest::newRow("diskModified") << 3;
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(other == base);
         switch (field) {
         case 0:
-            other.url = QStringLiteral("/b.md");
+            other.path = QStringLiteral("/b.md");
             break;
         case 1:
             other.text = QStringLiteral("y");

@@ -65,7 +65,7 @@ inline std::unique_ptr<NoteStore> openStore(const QString &folder) {
 inline QStringList fileNames(const QList<Note> &notes) {
     QStringList names;
     for (const Note &note : notes)
-        names.append(QFileInfo(note.url).fileName());
+        names.append(QFileInfo(note.path).fileName());
     return names;
 }
 
@@ -74,9 +74,9 @@ inline QStringList folderEntries(const QString &folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-inline const Note *find(const NoteStore &store, const QString &url) {
+inline const Note *find(const NoteStore &store, const QString &path) {
     for (const Note &note : store.notes()) {
-        if (note.url == url)
+        if (note.path == path)
             return &note;
     }
     return nullptr;

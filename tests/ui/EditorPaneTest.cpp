@@ -32,8 +32,8 @@ private slots:
         ViewFixture f(QStringLiteral("typing"), twoNotes);
         QVERIFY(f.showActive());
         QPlainTextEdit *editor = f.view().editorPane()->editor();
-        const QString url = f.notePath(QStringLiteral("note-0.md"));
-        QCOMPARE(f.view().editorPane()->shownId(), url);
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
+        QCOMPARE(f.view().editorPane()->shownID(), path);
         QSignalSpy resets(f.view().model(), &QAbstractItemModel::modelReset);
         QSignalSpy rowChanges(f.view().model(), &QAbstractItemModel::dataChanged);
 
@@ -55,7 +55,7 @@ private slots:
             QCOMPARE(change.at(1).toModelIndex().row(), 0);
         }
         // Written by the store after its save delay.
-        QTRY_COMPARE(ViewFixture::readFile(url), expected);
+        QTRY_COMPARE(ViewFixture::readFile(path), expected);
     }
 
     void typingKeepsCursorSelectionAndUndo()
@@ -89,10 +89,10 @@ private slots:
     {
         ViewFixture f(QStringLiteral("external"), twoNotes);
         QVERIFY(f.showActive());
-        const QString url = f.notePath(QStringLiteral("note-0.md"));
-        ViewFixture::writeFile(url, "Sửa bằng trình khác");
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
+        ViewFixture::writeFile(path, "Sửa bằng trình khác");
         f.store().reload();
-        QCOMPARE(f.view().editorPane()->shownId(), url);
+        QCOMPARE(f.view().editorPane()->shownID(), path);
         QCOMPARE(f.view().editorPane()->editor()->toPlainText(), QStringLiteral("Sửa bằng trình khác"));
         QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
         // Loading the text was not an edit: nothing is waiting to be saved.
@@ -232,17 +232,17 @@ private slots:
         ViewFixture f(QStringLiteral("conflict"), {QStringLiteral("hello")});
         QVERIFY(f.showActive());
         QPlainTextEdit *editor = f.view().editorPane()->editor();
-        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, " world");
-        ViewFixture::writeFile(url, "changed elsewhere");
+        ViewFixture::writeFile(path, "changed elsewhere");
         f.store().flush();
-        QVERIFY(f.view().editorPane()->shownId() != url);
+        QVERIFY(f.view().editorPane()->shownID() != path);
         QTest::keyClicks(editor, "!!");
         QCOMPARE(editor->toPlainText(), QStringLiteral("hello world!!"));
         QCOMPARE(f.store().notes().first().text, QStringLiteral("hello world!!"));
-        QCOMPARE(ViewFixture::readFile(url), QStringLiteral("changed elsewhere"));
+        QCOMPARE(ViewFixture::readFile(path), QStringLiteral("changed elsewhere"));
     }
 
     // Two notes with the same text (two empty ones): undo in the second never brings back
@@ -260,9 +260,9 @@ private slots:
         QCOMPARE(f.store().note(first)->text, QString());
 
         QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier); // a new, empty note
-        const QString created = f.store().notes().first().url;
+        const QString created = f.store().notes().first().path;
         QVERIFY(created != first);
-        QCOMPARE(f.view().editorPane()->shownId(), created);
+        QCOMPARE(f.view().editorPane()->shownID(), created);
         QVERIFY(!editor->document()->isUndoAvailable());
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->toPlainText(), QString());
@@ -304,8 +304,8 @@ private slots:
             QTest::keyClick(from, Qt::Key_N, Qt::ControlModifier);
         }
         QCOMPARE(f.store().notes().size(), 3);
-        const QString created = f.store().notes().first().url;
-        QCOMPARE(view.editorPane()->shownId(), created);
+        const QString created = f.store().notes().first().path;
+        QCOMPARE(view.editorPane()->shownID(), created);
         QTRY_VERIFY(view.editorPane()->editor()->hasFocus());
         typeText(QApplication::focusWidget(), QStringLiteral("Ý mới"));
         QCOMPARE(f.store().note(created)->text, QStringLiteral("Ý mới"));
@@ -350,13 +350,13 @@ private slots:
         ViewFixture f(QStringLiteral("delete"), twoNotes);
         QVERIFY(f.showActive());
         EditorPane *pane = f.view().editorPane();
-        const QString url = f.notePath(QStringLiteral("note-0.md"));
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
         QTest::mouseClick(pane->deleteButton(), Qt::LeftButton);
         QPointer<QMessageBox> box(pane->deleteConfirmation());
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Xoá ghi chú “Việc cần làm”?"));
-        QVERIFY(QFile::exists(url)); // asking deletes nothing
+        QVERIFY(QFile::exists(path)); // asking deletes nothing
         QVERIFY(buttonNamed(box, QStringLiteral("Chuyển vào Thùng rác")));
         QVERIFY(buttonNamed(box, QStringLiteral("Huỷ")));
 
@@ -367,12 +367,12 @@ private slots:
 
         QVERIFY(!pane->deleteConfirmation());
         QTRY_VERIFY(!box);
-        QCOMPARE(QFile::exists(url), !deleted);
+        QCOMPARE(QFile::exists(path), !deleted);
         QCOMPARE(f.store().notes().size(), deleted ? 1 : 2);
-        const QString expectedShown = deleted ? f.notePath(QStringLiteral("note-1.md")) : url;
-        QCOMPARE(pane->shownId(), expectedShown);
+        const QString expectedShown = deleted ? f.notePath(QStringLiteral("note-1.md")) : path;
+        QCOMPARE(pane->shownID(), expectedShown);
         QCOMPARE(f.view().list()->currentIndex().data(NoteListModel::IdRole).toString(), expectedShown);
-        QCOMPARE(ViewFixture::readFile(url).isEmpty(), deleted);
+        QCOMPARE(ViewFixture::readFile(path).isEmpty(), deleted);
     }
 
     void deletingTheOnlyNoteLeavesThePlaceholder()
@@ -414,10 +414,10 @@ private slots:
         QTest::mouseClick(pane->createButton(), Qt::LeftButton);
 
         QCOMPARE(f.store().notes().size(), 3);
-        const QString created = f.store().notes().first().url;
+        const QString created = f.store().notes().first().path;
         QCOMPARE(f.store().selectedID(), std::optional<QString>(created));
         QVERIFY(pane->showsEditor());
-        QCOMPARE(pane->shownId(), created);
+        QCOMPARE(pane->shownID(), created);
         QCOMPARE(f.view().searchField()->text(), QStringLiteral("sữa"));
         // The empty new note does not match the search, so the list does not show it.
         QCOMPARE(f.rowTitles(), QStringList{QStringLiteral("Việc cần làm")});

@@ -149,7 +149,7 @@ private slots:
         f.view().searchField()->setText(QStringLiteral("chao"));
         QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
         QVERIFY(f.view().list()->selectionModel()->selectedRows().isEmpty());
-        QCOMPARE(f.view().editorPane()->shownId(), second);
+        QCOMPARE(f.view().editorPane()->shownID(), second);
         QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(1));
 
         f.view().searchField()->clear();
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(f.view().emptyLabel()->text(), QStringLiteral("Không tìm thấy"));
         // The editor goes on with the same note, cursor and history.
         QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
-        QCOMPARE(f.view().editorPane()->shownId(), second);
+        QCOMPARE(f.view().editorPane()->shownID(), second);
         QCOMPARE(editor->textCursor().position(), 4);
         QVERIFY(editor->document()->isUndoAvailable());
         QVERIFY(editor->hasFocus());
@@ -213,7 +213,7 @@ private slots:
         QTest::keyClick(f.view().editorPane()->editor(), Qt::Key_N, Qt::ControlModifier);
 
         QCOMPARE(f.store().notes().size(), 4);
-        const QString created = f.store().notes().first().url;
+        const QString created = f.store().notes().first().path;
         QVERIFY(!threeNotes.contains(ViewFixture::readFile(created)));
         QCOMPARE(f.store().selectedID(), std::optional<QString>(created));
         QVERIFY(f.view().searchField()->text().isEmpty());
@@ -272,7 +272,7 @@ private slots:
 
         QTest::keyClick(search, Qt::Key_Return);
         QVERIFY(f.view().editorPane()->editor()->hasFocus());
-        QCOMPARE(f.view().editorPane()->shownId(), second);
+        QCOMPARE(f.view().editorPane()->shownID(), second);
     }
 
     void tabOrderIsSearchListEditor()

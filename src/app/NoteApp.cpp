@@ -33,8 +33,8 @@ NoteApp::NoteApp(Options options, QObject *parent)
       m_store(std::make_unique<NoteStore>()),
       m_popup(new PopupWindow),
       m_menu(new QMenu),
-      m_chooseFolder([this](QWidget *parent) {
-          return FolderChooser::run(parent, m_store->folder());
+      m_chooseFolder([this](QWidget *owner) {
+          return FolderChooser::run(owner, m_store->folder());
       }),
       m_openFolder([this](const QString &folder) {
           FileReveal::openFolder(folder, [this, folder] { folderNotOpened(folder); });

@@ -45,12 +45,13 @@ template <typename Drop> QStringView trimmed(QStringView line, Drop drop) {
 
 } // namespace
 
-Note::Note(QString path, QString text, QDateTime modified, QDateTime diskModified, QString diskText)
-    : path(std::move(path))
-    , text(std::move(text))
-    , modified(std::move(modified))
-    , diskModified(std::move(diskModified))
-    , diskText(std::move(diskText)) {}
+Note::Note(QString filePath, QString content, QDateTime modifiedAt, QDateTime diskModifiedAt,
+           QString diskContent)
+    : path(std::move(filePath))
+    , text(std::move(content))
+    , modified(std::move(modifiedAt))
+    , diskModified(std::move(diskModifiedAt))
+    , diskText(std::move(diskContent)) {}
 
 QDateTime Note::distantPast() {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());

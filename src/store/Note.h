@@ -7,8 +7,8 @@
 class Note {
 public:
     Note() = default;
-    Note(QString path, QString text, QDateTime modified, QDateTime diskModified = distantPast(),
-         QString diskText = {});
+    Note(QString filePath, QString content, QDateTime modifiedAt,
+         QDateTime diskModifiedAt = distantPast(), QString diskContent = {});
 
     // Earlier than any real file time: the start of year 1, UTC.
     static QDateTime distantPast();

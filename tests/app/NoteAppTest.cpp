@@ -3,6 +3,7 @@
 #include "app/PopupWindow.h"
 #include "ui/NotesView.h"
 
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
 

@@ -3,16 +3,18 @@
 #include "app/AboutDialog.h"
 #include "app/AppIcon.h"
 #include "app/FolderChooser.h"
-#include "app/LoginItem.h"
-#include "app/MenuText.h"
+#include "app/Log.h"
 #include "app/PopupPlacement.h"
 #include "app/PopupWindow.h"
 #include "app/StatusMenu.h"
-#include "app/TrayWatcher.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "platform/FileReveal.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/LoginItem.h"
+#include "platform/MenuText.h"
+#include "platform/TrayWatcher.h"
 #include "store/FolderWatch.h"
-#include "ui/FileReveal.h"
 #include "ui/NotesView.h"
 #include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
@@ -84,12 +86,12 @@ void NoteApp::start()
     connect(m_popup, &PopupWindow::fitting, view,
             [view](QRect available) { view->fitInto(available.size()); });
 
+    view->setRevealer(&FileReveal::reveal);
+
     if (m_options.hotKey) {
-        m_hotKey = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
-                                        [app = QPointer<NoteApp>(this)] {
-                                            if (app)
-                                                app->toggle();
-                                        });
+        m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        if (m_hotKey)
+            connect(m_hotKey.get(), &GlobalHotKey::activated, this, &NoteApp::toggle);
     }
 
     m_store->welcomeOnFirstStart();
@@ -211,7 +213,11 @@ void NoteApp::chooseFolder()
 
 void NoteApp::toggleLogin()
 {
-    LoginItem::set(!LoginItem::isEnabled());
+    // The menu shows the state found the next time it opens; the reason goes to the log.
+    const bool enable = !LoginItem::isEnabled();
+    if (const std::optional<QString> failure = LoginItem::set(enable))
+        qCWarning(lcApp) << (enable ? "Cannot add the login item:" : "Cannot remove the login item:")
+                         << *failure;
 }
 
 void NoteApp::setLanguage(AppLanguage language)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/GlobalHotKey.h"
 #include "lang/AppLanguage.h"
 #include "store/NoteStore.h"
 
@@ -14,6 +13,7 @@
 #include <optional>
 
 class AboutDialog;
+class GlobalHotKey;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
@@ -57,7 +57,6 @@ public:
     PopupWindow *popup() const { return m_popup; }
     QMenu *menu() const { return m_menu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
-    GlobalHotKey *hotKey() const { return m_hotKey.get(); }
     AboutDialog *aboutDialog() const;
 
     // Seams for the folder chooser and for opening a folder, so tests can stand in for the user

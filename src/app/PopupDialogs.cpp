@@ -1,7 +1,7 @@
 #include "app/PopupDialogs.h"
 
-#include "app/ActiveWindowWatcher.h"
-#include "app/WindowActivation.h"
+#include "platform/ActiveWindowWatcher.h"
+#include "platform/WindowActivation.h"
 
 #include <QApplication>
 #include <QEvent>

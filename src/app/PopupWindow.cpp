@@ -2,7 +2,7 @@
 
 #include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
-#include "app/WindowActivation.h"
+#include "platform/WindowActivation.h"
 
 #include <QApplication>
 #include <QCursor>

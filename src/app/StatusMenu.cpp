@@ -1,8 +1,8 @@
 #include "app/StatusMenu.h"
 
 #include "app/AppInfo.h"
-#include "app/LoginItem.h"
-#include "app/MenuText.h"
+#include "platform/LoginItem.h"
+#include "platform/MenuText.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 

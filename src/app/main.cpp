@@ -1,8 +1,8 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
-#include "app/SingleInstance.h"
-#include "app/UnixSignals.h"
+#include "platform/SingleInstance.h"
+#include "platform/UnixSignals.h"
 #include "platform/Bundle.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "store/NoteStore.h"
-#include "ui/FileReveal.h"
 #include "ui/Icons.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
@@ -33,7 +32,6 @@ QToolButton *iconButton(const char *symbol, QWidget *parent)
 EditorPane::EditorPane(NoteStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_revealer(&FileReveal::reveal)
 {
     m_stack = new QStackedLayout(this);
     m_editorForm = buildEditorForm();

@@ -25,7 +25,7 @@ class EditorPane : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows a file in the file manager; swapped in tests so that nothing is launched.
+    // Shows a file in the file manager: given by the application (tests record the paths).
     using Revealer = std::function<void(const QString &path)>;
 
     explicit EditorPane(NoteStore &store, QWidget *parent = nullptr);

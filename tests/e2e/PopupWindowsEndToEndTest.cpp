@@ -1,5 +1,4 @@
-#include "DesktopTools.h"
-#include "TestEnvironment.h"
+#include "PopupWindowsTools.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -12,87 +11,6 @@
 
 // The popup and the windows it opens, as a person meets them under real window managers: which
 // window is on top, which one has the keyboard, where the popup appears.
-namespace {
-
-using namespace DesktopTools;
-
-const QString kBin = QStringLiteral(QUILLON_BIN_DIR);
-// Generous: the machine may be busy with other work.
-constexpr int kTimeoutMs = 20000;
-
-QString notesFolder() {
-    return TestEnvironment::instance().dataHome() + QStringLiteral("/Quillon/Notes");
-}
-
-void writeNote(const QString &name, const QByteArray &content) {
-    QDir().mkpath(notesFolder());
-    QFile file(notesFolder() + u'/' + name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QString readNote(const QString &name) {
-    QFile file(notesFolder() + u'/' + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Waits until the note's file holds text (it is saved 0.4 s after the last keystroke).
-bool noteGets(const char *text)
-{
-    return QTest::qWaitFor(
-        [text] { return readNote(QStringLiteral("hello.md")).contains(QLatin1String(text)); },
-        kTimeoutMs);
-}
-
-void click(QPoint at) {
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
-
-// The popup: the app's largest visible window.
-quint32 popupId() {
-    quint32 best = 0;
-    int bestArea = 300 * 200;
-    for (const QString &id : xdotool({"search", "--onlyvisible", "--classname", "quillon"})
-                                 .out.split(u'\n', Qt::SkipEmptyParts)) {
-        const QRect r = windowRect(id.toUInt());
-        if (r.width() * r.height() > bestArea) {
-            best = id.toUInt();
-            bestArea = r.width() * r.height();
-        }
-    }
-    return best;
-}
-
-std::optional<QRect> trayIcon() {
-    for (const QRect &r : appWindows())
-        if (r.width() <= 64 && r.height() <= 64 && r.width() > 1)
-            return r;
-    return std::nullopt;
-}
-
-// The app's managed windows other than the popup, bottom to top.
-QList<quint32> dialogs(quint32 popup) {
-    const QList<quint32> ours = appWindowIDs();
-    QList<quint32> found;
-    for (quint32 id : stacking())
-        if (id != popup && ours.contains(id))
-            found << id;
-    return found;
-}
-
-QString describeWindows(quint32 popup) {
-    QStringList stack;
-    for (quint32 id : stacking())
-        stack << (id == popup ? QStringLiteral("popup") : QString::number(id, 16));
-    return QStringLiteral("stacking (bottom to top): %1; active %2; focus %3; dialogs %4")
-        .arg(stack.join(u' '))
-        .arg(activeWindow(), 0, 16)
-        .arg(focusWindow(), 0, 16)
-        .arg(dialogs(popup).size());
-}
-
-} // namespace
-
 class PopupWindowsEndToEndTest : public QObject {
     Q_OBJECT
 

@@ -1,9 +1,11 @@
-#include "app/TrayWatcher.h"
+#include "platform/TrayWatcher.h"
 
-#include "app/X11Connection.h"
+#include "platform/Log.h"
+#include "platform/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusServiceWatcher>
@@ -44,6 +46,9 @@ bool TrayWatcher::hasStatusNotifierHost()
         QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, kDBusTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qCWarning(lcPlatform) << "Cannot ask the tray watcher for a host:" << reply.errorName()
+                              << reply.errorMessage();
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
@@ -74,8 +79,10 @@ void TrayWatcher::watch()
                                                 QDBusServiceWatcher::WatchForRegistration, this);
         connect(m_dbusWatcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::check);
         // A watcher may come up before its host; the host's registration is announced on it.
-        bus.connect(kWatcherService, kWatcherPath, kWatcherService,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
+        if (!bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                         QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check())))
+            qCWarning(lcPlatform) << "Cannot follow tray host registrations:"
+                                  << bus.lastError().message();
     }
     if (X11Connection::connection() && !m_poll) {
         m_poll = new QTimer(this);

@@ -1,4 +1,4 @@
-#include "app/MenuText.h"
+#include "platform/MenuText.h"
 
 #include <QMenu>
 

@@ -16,8 +16,8 @@ bool isEnabled();
 
 // true: writes the entry atomically for the running program; false: removes it.
 // Nothing on success, otherwise the system's explanation.
-std::optional<QString> set(bool enabled);
-std::optional<QString> set(bool enabled, const QString &program);
+[[nodiscard]] std::optional<QString> set(bool enabled);
+[[nodiscard]] std::optional<QString> set(bool enabled, const QString &program);
 
 // The autostart entry that starts program with --autostart.
 QString desktopEntry(const QString &program);

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 #include "XServer.h"
-#include "app/GlobalHotKey.h"
+#include "platform/GlobalHotKey.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -63,6 +63,15 @@ void press(const QString &keys, const QString &how = QStringLiteral("key"))
     QCOMPARE(xdotool.exitCode(), 0);
 }
 
+// A registration whose presses are counted in calls.
+std::unique_ptr<GlobalHotKey> counted(Qt::Key key, Qt::KeyboardModifiers modifiers, int &calls)
+{
+    std::unique_ptr<GlobalHotKey> hotKey = createHotKey(key, modifiers);
+    if (hotKey)
+        QObject::connect(hotKey.get(), &GlobalHotKey::activated, [&calls] { ++calls; });
+    return hotKey;
+}
+
 } // namespace
 
 class GlobalHotKeyTest : public QObject {
@@ -82,11 +91,9 @@ private slots:
         QVERIFY(other.grab('n', kCtrlAlt));
         QCOMPARE(GlobalHotKey::nextID(), quint32(1));
         int calls = 0;
-        auto refused = GlobalHotKey::create(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
-                                            [&calls] { ++calls; });
+        auto refused = counted(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier, calls);
         QVERIFY(!refused);
-        auto second = GlobalHotKey::create(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier,
-                                           [&calls] { ++calls; });
+        auto second = counted(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier, calls);
         QVERIFY(second);
         QCOMPARE(second->id(), quint32(2));
         QCOMPARE(GlobalHotKey::nextID(), quint32(3));
@@ -105,8 +112,8 @@ private slots:
         QFETCH(QString, lockKey);
         int j = 0;
         int k = 0;
-        auto hotJ = GlobalHotKey::create(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier, [&j] { ++j; });
-        auto hotK = GlobalHotKey::create(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, [&k] { ++k; });
+        auto hotJ = counted(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier, j);
+        auto hotK = counted(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, k);
         QVERIFY(hotJ && hotK);
         QVERIFY(hotJ->id() != hotK->id());
         if (!lockKey.isEmpty())
@@ -130,8 +137,7 @@ private slots:
     void heldKeyCountsOnce()
     {
         int calls = 0;
-        auto hotKey = GlobalHotKey::create(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier,
-                                           [&calls] { ++calls; });
+        auto hotKey = counted(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier, calls);
         QVERIFY(hotKey);
         // Held well past the auto-repeat delay (660 ms by default), then released.
         press(QStringLiteral("ctrl+alt+h"), QStringLiteral("keydown"));
@@ -147,8 +153,7 @@ private slots:
     void destroyingEndsTheRegistration()
     {
         int calls = 0;
-        auto hotKey = GlobalHotKey::create(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier,
-                                           [&calls] { ++calls; });
+        auto hotKey = counted(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier, calls);
         QVERIFY(hotKey);
         const quint32 id = hotKey->id();
         hotKey.reset();
@@ -167,7 +172,7 @@ private slots:
         // of the variants it already had.
         OtherClient other;
         QVERIFY(other.grab('p', kCtrlAlt | XCB_MOD_MASK_2));
-        auto hotKey = GlobalHotKey::create(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, [] {});
+        auto hotKey = createHotKey(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(!hotKey);
         OtherClient third;
         QVERIFY(third.grab('p', kCtrlAlt));
@@ -176,7 +181,7 @@ private slots:
 
     void unsupportedKeyIsRefused()
     {
-        QVERIFY(!GlobalHotKey::create(Qt::Key_unknown, Qt::ControlModifier, [] {}));
+        QVERIFY(!createHotKey(Qt::Key_unknown, Qt::ControlModifier));
     }
 };
 

@@ -1,6 +1,9 @@
-#include "ui/FileReveal.h"
+#include "platform/FileReveal.h"
+
+#include "platform/Log.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -11,7 +14,10 @@ namespace {
 
 bool openInDesktop(const QString &folder)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!opened)
+        qCWarning(lcPlatform) << "No handler opened the folder";
+    return opened;
 }
 
 // Calls one method of the file manager on the session bus with the path as a file URL (never as
@@ -20,6 +26,7 @@ void askFileManager(const QString &method, const QString &path, std::function<vo
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        qCWarning(lcPlatform) << "No session bus to reach the file manager:" << bus.lastError().message();
         fallback();
         return;
     }
@@ -30,9 +37,12 @@ void askFileManager(const QString &method, const QString &path, std::function<vo
     // Asynchronous, so a slow or absent file manager never blocks the interface.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [fallback = std::move(fallback)](QDBusPendingCallWatcher *w) {
-                         if (w->isError())
+                     [method, fallback = std::move(fallback)](QDBusPendingCallWatcher *w) {
+                         if (w->isError()) {
+                             qCWarning(lcPlatform) << "File manager" << method << "failed:"
+                                                   << w->error().name() << w->error().message();
                              fallback();
+                         }
                          w->deleteLater();
                      });
 }

@@ -1,4 +1,4 @@
-#include "app/X11Connection.h"
+#include "platform/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

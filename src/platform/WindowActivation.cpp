@@ -1,6 +1,6 @@
-#include "app/WindowActivation.h"
+#include "platform/WindowActivation.h"
 
-#include "app/X11Connection.h"
+#include "platform/X11Connection.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

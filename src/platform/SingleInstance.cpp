@@ -1,4 +1,6 @@
-#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
+
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -37,7 +39,8 @@ SingleInstance::Role SingleInstance::claim(const QByteArray &message)
     QLockFile lock(QDir::tempPath() + u'/' + m_name + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     // Without the lock (its folder is unusable) the check below still works in the usual case.
-    lock.tryLock(kTimeoutMs);
+    if (!lock.tryLock(kTimeoutMs))
+        qCWarning(lcPlatform) << "No start-up lock" << lock.error() << "- checking for a running instance anyway";
 
     if (sendToRunning(message))
         return Role::Secondary;
@@ -47,6 +50,7 @@ SingleInstance::Role SingleInstance::claim(const QByteArray &message)
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_name)) {
+        qCWarning(lcPlatform) << "Cannot listen for other instances:" << server->errorString();
         delete server;
         return Role::Alone;
     }

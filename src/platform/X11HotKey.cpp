@@ -1,5 +1,7 @@
-#include "app/HotKeyBackend.h"
-#include "app/X11Connection.h"
+#include "platform/X11HotKey.h"
+
+#include "platform/Log.h"
+#include "platform/X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -30,12 +32,6 @@ QHash<quint32, Grab> &grabs()
 {
     static QHash<quint32, Grab> table;
     return table;
-}
-
-std::function<void(quint32)> &pressHandler()
-{
-    static std::function<void(quint32)> handler;
-    return handler;
 }
 
 xcb_keysym_t keysymFor(Qt::Key key)
@@ -86,6 +82,8 @@ void ungrabAll(xcb_connection_t *c, xcb_window_t root, const Grab &grab, int var
 
 class PressFilter final : public QAbstractNativeEventFilter {
 public:
+    explicit PressFilter(void (*report)(quint32 id)) : m_report(report) {}
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
         if (eventType != "xcb_generic_event_t")
@@ -112,35 +110,38 @@ public:
         for (auto it = grabs().begin(); it != grabs().end(); ++it) {
             if (it->keycode == press->detail && it->modifiers == state) {
                 const bool repeat = it->down || (it->lastRelease != 0 && it->lastRelease == press->time);
-                if (!repeat && pressHandler())
-                    pressHandler()(it.key());
+                if (!repeat)
+                    m_report(it.key());
                 it->down = true;
                 handled = true;
             }
         }
         return handled;
     }
+
+private:
+    void (*m_report)(quint32 id);
 };
 
 } // namespace
 
-namespace HotKeyBackend {
-
-void install(std::function<void(quint32)> onPress)
+bool X11HotKey::grab(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    pressHandler() = std::move(onPress);
-    // Lives as long as the process; installed on the application, never removed.
-    static PressFilter filter;
-    if (QCoreApplication::instance())
+    // Lives as long as the process; installed on the application with the first hot key.
+    static PressFilter filter(&GlobalHotKey::postPress);
+    static bool installed = false;
+    if (!installed && QCoreApplication::instance()) {
+        installed = true;
         QCoreApplication::instance()->installNativeEventFilter(&filter);
-}
-
-bool grab(quint32 id, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
+    }
     xcb_connection_t *c = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
     const xcb_keysym_t keysym = keysymFor(key);
-    if (!c || root == XCB_WINDOW_NONE || keysym == 0)
+    if (!c || root == XCB_WINDOW_NONE) {
+        qCInfo(lcPlatform) << "No X11 display: no global hot key";
+        return false;
+    }
+    if (keysym == 0)
         return false;
     Grab grab{keycodeFor(c, keysym), x11Modifiers(modifiers)};
     if (grab.keycode == 0)
@@ -152,19 +153,29 @@ bool grab(quint32 id, Qt::Key key, Qt::KeyboardModifiers modifiers)
             xcb_grab_key_checked(c, 1, root, uint16_t(grab.modifiers | lock), grab.keycode,
                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
+            qCWarning(lcPlatform) << "Global hot key refused by the X server, error"
+                                  << int(error->error_code);
             std::free(error);
             ungrabAll(c, root, grab, done);
             return false;
         }
         ++done;
     }
-    grabs().insert(id, grab);
+    grabs().insert(id(), grab);
     return true;
 }
 
-void ungrab(quint32 id)
+std::unique_ptr<X11HotKey> X11HotKey::create(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    const auto it = grabs().constFind(id);
+    std::unique_ptr<X11HotKey> hotKey(new X11HotKey);
+    if (!hotKey->grab(key, modifiers))
+        return nullptr;
+    return hotKey;
+}
+
+X11HotKey::~X11HotKey()
+{
+    const auto it = grabs().constFind(id());
     if (it == grabs().constEnd())
         return;
     const Grab grab = it.value();
@@ -176,5 +187,3 @@ void ungrab(quint32 id)
     if (xcb_connection_t *c = X11Connection::connection())
         ungrabAll(c, X11Connection::rootWindow(), grab, int(std::size(kLockMasks)));
 }
-
-} // namespace HotKeyBackend

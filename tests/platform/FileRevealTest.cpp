@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "ui/FileReveal.h"
+#include "platform/FileReveal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
-#include "app/ActiveWindowWatcher.h"
+#include "platform/ActiveWindowWatcher.h"
 
-#include "app/X11Connection.h"
+#include "platform/X11Connection.h"
 
 #include <QCoreApplication>
 

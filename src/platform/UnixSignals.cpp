@@ -1,9 +1,13 @@
-#include "app/UnixSignals.h"
+#include "platform/UnixSignals.h"
+
+#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,8 +28,13 @@ namespace UnixSignals {
 
 void quitOnTermination()
 {
-    if (s_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pipe) != 0)
+    if (s_pipe[0] >= 0)
         return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pipe) != 0) {
+        // The default actions stay: a signal then ends the app without writing pending edits.
+        qCWarning(lcPlatform) << "Cannot watch termination signals:" << std::strerror(errno);
+        return;
+    }
     auto *notifier = new QSocketNotifier(s_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;

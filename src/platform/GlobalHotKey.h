@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <Qt>
+#include <QtGlobal>
+
+#include <memory>
+
+// One system-wide key combination: activated() is emitted on the main thread, from the event
+// loop, each time the user presses it, whichever application is in front. Each instance is one
+// registration with its own id; a backend (X11 today) reports presses by id through dispatch().
+// Everything here is used on the main thread only.
+class GlobalHotKey : public QObject {
+    Q_OBJECT
+
+public:
+    ~GlobalHotKey() override;
+
+    quint32 id() const { return m_id; }
+
+    // The id the next instance will receive; ids start at 1 and are never reused.
+    static quint32 nextID();
+
+    // Emits activated() of the registration with this id, if it still exists.
+    static void dispatch(quint32 id);
+
+signals:
+    void activated();
+
+protected:
+    // Takes the next id; the registration is live (reachable by dispatch) from here on.
+    explicit GlobalHotKey(QObject *parent = nullptr);
+
+    // For a backend's press handler, called from the event dispatch: dispatch(id) runs later
+    // from the event loop, so a receiver may freely open windows or destroy hot keys.
+    static void postPress(quint32 id);
+
+private:
+    quint32 m_id;
+};
+
+// Registers key + modifiers with the backend the session offers. Nothing when the system
+// refuses (another client holds the combination, or there is no X11 display, as under pure
+// Wayland); the id is used up anyway.
+[[nodiscard]] std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key, Qt::KeyboardModifiers modifiers);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/GlobalHotKey.h"
+
+#include <memory>
+
+// A global hot key grabbed on the X11 root window, in every NumLock/CapsLock variant.
+class X11HotKey final : public GlobalHotKey {
+    Q_OBJECT
+
+public:
+    // Nothing when there is no X11 display, the key has no X11 key code, or another client
+    // holds the combination (then nothing of it stays grabbed).
+    [[nodiscard]] static std::unique_ptr<X11HotKey> create(Qt::Key key, Qt::KeyboardModifiers modifiers);
+    ~X11HotKey() override;
+
+private:
+    X11HotKey() = default;
+    [[nodiscard]] bool grab(Qt::Key key, Qt::KeyboardModifiers modifiers);
+};

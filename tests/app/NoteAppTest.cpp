@@ -4,6 +4,7 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "lang/Lang.h"
+#include "store/NoteSettings.h"
 #include "ui/NotesView.h"
 
 #include <QApplication>
@@ -104,8 +105,8 @@ private slots:
     void init()
     {
         QDir(NoteStore::defaultFolder()).removeRecursively();
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::folderKey);
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::welcomeShownKey);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::folderKey);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::welcomeShownKey);
         Lang::shared().setChoice(AppLanguage::Vi);
         LoginItem::set(false);
     }
@@ -144,7 +145,7 @@ private slots:
     void missingChosenFolderGetsNothing()
     {
         const QString folder = TestEnvironment::instance().makeFolder("app-missing") + "/usb/Notes";
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteSettings::folderKey, folder);
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         app.toggle(); // an opening reads the folder again
@@ -155,7 +156,7 @@ private slots:
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
         QVERIFY(view);
         QCOMPARE(view->emptyLabel()->text(), QStringLiteral("Không tìm thấy thư mục ghi chú"));
-        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteStore::folderKey).toString(),
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteSettings::folderKey).toString(),
                  folder);
         app.toggle();
     }
@@ -374,6 +375,9 @@ private slots:
         QCOMPARE(app.store().folder(), target);
         QCOMPARE(noteFiles(target).size(), 1);
         QVERIFY(noteFiles(NoteStore::defaultFolder()).isEmpty());
+        // Remembered as given, for the next start.
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteSettings::folderKey).toString(),
+                 target);
     }
 
     void chooseFolderCancelledChangesNothing()
@@ -408,6 +412,7 @@ private slots:
         QVERIFY2(informative.startsWith(QStringLiteral("Chưa đổi thư mục.")), qPrintable(informative));
         QCOMPARE(app.store().folder(), NoteStore::defaultFolder());
         QCOMPARE(noteFiles(NoteStore::defaultFolder()).size(), 1);
+        QVERIFY(!QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).contains(NoteSettings::folderKey));
         QVERIFY(app.popup()->isVisible());
     }
 

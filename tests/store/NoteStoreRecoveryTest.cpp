@@ -44,7 +44,7 @@ private slots:
         const QString folder = NoteStore::defaultFolder();
         QDir().mkpath(folder);
         writeText(folder + "/note.md", "start");
-        NoteStore store;
+        NoteStore store(folder);
         QCOMPARE(store.folder(), folder);
         const QString path = folder + "/note.md";
         moveAway(folder, fileInItsPlace);

@@ -6,22 +6,8 @@
 
 using namespace StoreTest;
 
-class NoteStoreSavingTest : public QObject {
+class NoteStoreSavingTest : public QObject, private OneNoteFolder {
     Q_OBJECT
-
-    QString m_folder;
-    std::unique_ptr<NoteStore> m_store;
-
-    QString filePath(const QString &name) const { return m_folder + "/" + name; }
-
-    // A store on a fresh folder holding note.md with the given text.
-    void openWith(const QString &name, const QString &text) {
-        m_store.reset();
-        m_folder = TestEnvironment::instance().makeFolder("saving");
-        writeText(filePath(name), text);
-        setModified(filePath(name), 1700000000);
-        m_store = openStore(m_folder);
-    }
 
 private slots:
     void initTestCase() { useVietnamese(); }

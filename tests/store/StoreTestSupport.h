@@ -34,6 +34,23 @@ inline std::unique_ptr<NoteStore> openStore(const QString &folder) {
     return std::make_unique<NoteStore>(folder);
 }
 
+// A fresh folder holding one note file with a known old time, and the store on it.
+class OneNoteFolder {
+protected:
+    QString m_folder;
+    std::unique_ptr<NoteStore> m_store;
+
+    QString filePath(const QString &name) const { return m_folder + "/" + name; }
+
+    void openWith(const QString &name, const QString &text) {
+        m_store.reset();
+        m_folder = TestEnvironment::instance().makeFolder("saving");
+        writeText(filePath(name), text);
+        setModified(filePath(name), 1700000000);
+        m_store = openStore(m_folder);
+    }
+};
+
 inline QStringList fileNames(const QList<Note> &notes) {
     QStringList names;
     for (const Note &note : notes)

@@ -5,6 +5,7 @@
 // Runs on the offscreen platform in a fresh temporary home folder.
 #include "BenchHome.h"
 #include "NoteCorpus.h"
+#include "store/NoteSettings.h"
 #include "store/NoteStore.h"
 #include "ui/EditorPane.h"
 #include "ui/NotesView.h"
@@ -84,7 +85,7 @@ QString folderWithNote(int kb)
         if (!file.open(QIODevice::WriteOnly) || file.write(noteText(kb).toUtf8()) < 0)
             return {};
     }
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteSettings::folderKey, folder);
     return folder;
 }
 
@@ -107,7 +108,7 @@ struct Shown {
         QApplication::processEvents();
     }
     QPlainTextEdit *editor() const { return view.editorPane()->editor(); }
-    NoteStore store;
+    NoteStore store{NoteSettings::chosenFolder(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")))};
     NotesView view;
 };
 

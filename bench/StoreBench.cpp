@@ -4,6 +4,7 @@
 #include "BenchHome.h"
 #include "NoteCorpus.h"
 #include "store/NoteFiles.h"
+#include "store/NoteSettings.h"
 #include "store/NoteStore.h"
 
 #include <benchmark/benchmark.h>
@@ -86,9 +87,9 @@ const Folder &folder(int count)
 std::unique_ptr<NoteStore> openStore(const Folder &notes)
 {
     QSettings settings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
-    settings.setValue(NoteStore::folderKey, notes.path);
+    settings.setValue(NoteSettings::folderKey, notes.path);
     settings.sync();
-    return std::make_unique<NoteStore>();
+    return std::make_unique<NoteStore>(NoteSettings::chosenFolder(settings));
 }
 
 bool holdsAll(benchmark::State &state, const NoteStore &store, const Folder &notes)

@@ -15,6 +15,7 @@
 #include "platform/MenuText.h"
 #include "platform/TrayWatcher.h"
 #include "store/FolderWatch.h"
+#include "store/NoteSettings.h"
 #include "ui/NotesView.h"
 #include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
@@ -27,12 +28,22 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSystemTrayIcon>
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
+}
+
+} // namespace
 
 NoteApp::NoteApp(Options options, QObject *parent)
     : QObject(parent),
       m_options(options),
-      m_store(std::make_unique<NoteStore>()),
+      m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings()))),
       m_popup(new PopupWindow),
       m_menu(new QMenu),
       m_chooseFolder([this](QWidget *owner) {
@@ -94,7 +105,8 @@ void NoteApp::start()
             connect(m_hotKey.get(), &GlobalHotKey::activated, this, &NoteApp::toggle);
     }
 
-    m_store->welcomeOnFirstStart();
+    QSettings settings = userSettings();
+    NoteSettings::welcomeOnFirstStart(settings, *m_store);
 
     // Changes made by other programs show while the app runs, not only at the next opening.
     new FolderWatch(*m_store, this);
@@ -201,9 +213,16 @@ void NoteApp::chooseFolder()
     const std::optional<QString> folder = m_chooseFolder(dialogParent());
     if (!folder)
         return;
+    const QString before = m_store->folder();
     const std::optional<QString> failure = m_store->moveAll(*folder);
-    if (!failure)
+    if (!failure) {
+        // Already the notes folder: nothing moved, and nothing to remember.
+        if (m_store->folder() != before) {
+            QSettings settings = userSettings();
+            NoteSettings::rememberFolder(settings, m_store->folder());
+        }
         return;
+    }
     QMessageBox alert(QMessageBox::Warning, QStringLiteral("Quillon"),
                       L(QStringLiteral("Không đổi được thư mục ghi chú")), QMessageBox::Ok,
                       dialogParent());

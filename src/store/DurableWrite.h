@@ -38,15 +38,15 @@ struct Result {
 using KnownCheck = std::function<bool(const QByteArray &path)>;
 
 // Writes bytes to path. With Replace, known decides whether the version swapped out may go.
-Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known);
+[[nodiscard]] Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known);
 
 // Renames from to a free name `to`, never replacing anything there. Taken when `to` exists.
-Result renameNoReplace(const QByteArray &from, const QByteArray &to);
+[[nodiscard]] Result renameNoReplace(const QByteArray &from, const QByteArray &to);
 
 // The whole file, or none when it cannot be read.
-std::optional<QByteArray> readAll(const QByteArray &path);
+[[nodiscard]] std::optional<QByteArray> readAll(const QByteArray &path);
 // The rest of an open file (read until its end), or none on a read error.
-std::optional<QByteArray> readRest(int fd, qsizetype sizeHint = 0);
+[[nodiscard]] std::optional<QByteArray> readRest(int fd, qsizetype sizeHint = 0);
 
 // fsync of the folder holding path, so that a rename or creation there survives a crash.
 void syncFolderOf(const QByteArray &path);

@@ -1,5 +1,6 @@
 #include "store/FolderWatch.h"
 
+#include "store/Log.h"
 #include "store/NoteStore.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -48,8 +50,11 @@ FolderWatch::FolderWatch(NoteStore &store, QObject *parent)
     connect(&m_settle, &QTimer::timeout, this, &FolderWatch::settle);
     // Idle costs nothing: the kernel queues the events and the notifier wakes the loop.
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0)
-        return; // no watch: the folder is still read at every opening
+    if (m_fd < 0) {
+        // No watch: the folder is still read at every opening.
+        qCWarning(lcStore) << "cannot watch the notes folder:" << std::strerror(errno);
+        return;
+    }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
     connect(&m_store, &NoteStore::notesChanged, this, &FolderWatch::followStoreFolder);
@@ -76,6 +81,9 @@ void FolderWatch::rewatch() {
     unwatch();
     m_folder = QDir::cleanPath(m_store.folder());
     m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
+    // A folder that does not exist (yet) is normal: the folder above is watched for it.
+    if (m_folderWatch < 0 && errno != ENOENT && errno != ENOTDIR)
+        qCWarning(lcStore) << "cannot watch" << m_folder << ":" << std::strerror(errno);
     // The nearest folder above that exists: when the name leading down from it appears, is
     // replaced or goes, the watch is set up again one level further.
     QString below = m_folder;
@@ -105,6 +113,8 @@ void FolderWatch::readEvents() {
     bool pathChanged = false;
     while (true) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        if (length < 0 && errno != EAGAIN && errno != EINTR)
+            qCWarning(lcStore) << "cannot read folder changes:" << std::strerror(errno);
         if (length <= 0)
             break; // EAGAIN: all read
         for (ssize_t at = 0; at < length;) {

@@ -1,7 +1,10 @@
 #include "store/NoteFiles.h"
 
 #include "store/DurableWrite.h"
+#include "store/Log.h"
+#include "store/NoteNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -201,6 +204,27 @@ bool move(const QByteArray &from, const QByteArray &to, QString *error) {
 
 void setAfterWriteHook(std::function<void(const QString &)> hook) {
     g_afterWrite = std::move(hook);
+}
+
+std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const QString &target) {
+    if (!QDir().mkpath(target))
+        qCWarning(lcStore) << "cannot make the folder" << target; // the first move says why
+    QList<std::pair<QByteArray, QByteArray>> done;
+    for (const QByteArray &source : sources) {
+        const QByteArray destination = NoteNames::movedPath(QFile::encodeName(target), source);
+        QString error;
+        if (!move(source, destination, &error)) {
+            for (auto it = done.crbegin(); it != done.crend(); ++it) {
+                QString undoError;
+                if (!move(it->second, it->first, &undoError))
+                    qCWarning(lcStore) << "cannot move" << it->second << "back to" << it->first
+                                       << ":" << undoError;
+            }
+            return MoveFailure{source, error};
+        }
+        done.append({source, destination});
+    }
+    return std::nullopt;
 }
 
 quint64 writeCount() {

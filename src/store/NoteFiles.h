@@ -39,19 +39,19 @@ struct Listing {
     QStringList names;
     QList<QByteArray> undecodable;
 };
-Listing list(const QString &folder);
+[[nodiscard]] Listing list(const QString &folder);
 
 // The stamp of the regular file at path (symbolic links followed), or none when there is no
 // such regular file.
-std::optional<Stamp> stamp(const QString &path);
+[[nodiscard]] std::optional<Stamp> stamp(const QString &path);
 
 // Whether anything at all (also a dangling symbolic link or a folder) stands at path.
-bool exists(const QString &path);
-bool exists(const QByteArray &path);
+[[nodiscard]] bool exists(const QString &path);
+[[nodiscard]] bool exists(const QByteArray &path);
 
 // The whole file as strict UTF-8 (a leading byte-order mark is dropped).
-ReadResult read(const QString &path);
-ReadResult read(const QByteArray &path);
+[[nodiscard]] ReadResult read(const QString &path);
+[[nodiscard]] ReadResult read(const QByteArray &path);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its
@@ -65,18 +65,28 @@ using WriteResult = DurableWrite::Result;
 // may hold when it is replaced; any other version found at that moment is put back (Displaced).
 // A symbolic link is followed: its target is written. A UTF-8 byte-order mark at the start of
 // the file replaced is written again before the text.
-WriteResult writeAtomically(const QString &path, const QString &text,
+[[nodiscard]] WriteResult writeAtomically(const QString &path, const QString &text,
                             const std::optional<QStringList> &known);
 
 // Creates a new file in the same durable way, Taken when anything of that name exists.
-WriteResult createExclusively(const QString &path, const QString &text);
+[[nodiscard]] WriteResult createExclusively(const QString &path, const QString &text);
 
 // Gives a file a free name `to`, never replacing anything there (Taken when `to` exists).
-WriteResult renameFree(const QByteArray &from, const QByteArray &to);
+[[nodiscard]] WriteResult renameFree(const QByteArray &from, const QByteArray &to);
 
 // Moves a note file, named by its bytes, to a free name `to`. Across volumes the file is copied:
 // its modification time is put back and the copy flushed to disk before the source goes.
-bool move(const QByteArray &from, const QByteArray &to, QString *error);
+[[nodiscard]] bool move(const QByteArray &from, const QByteArray &to, QString *error);
+
+// Moves every file, named by its bytes, into the folder target (made when missing), each under
+// NoteNames::movedPath: all or nothing. When one cannot be moved, the ones moved before it are
+// moved back and the failure names that file and says why.
+struct MoveFailure {
+    QByteArray source;
+    QString error;
+};
+[[nodiscard]] std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources,
+                                                     const QString &target);
 
 // Successful writes of this process so far (both kinds). Lets tests count saves.
 quint64 writeCount();

@@ -1,47 +1,24 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
-#include "store/AccentFolding.h"
+#include "store/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
-const QString NoteStore::folderKey = QStringLiteral("folder");
-const QString NoteStore::welcomeShownKey = QStringLiteral("welcomeShown");
-
 namespace {
-
-QSettings userSettings() {
-    return QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
-}
-
-bool isHorizontalSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
-NoteStore::NoteStore(QObject *parent)
-    : QObject(parent) {
-    const QString stored = userSettings().value(folderKey).toString();
-    m_folder = isSafeFolder(stored) ? QDir::cleanPath(stored) : defaultFolder();
+NoteStore::NoteStore(const QString &folder, QObject *parent)
+    : QObject(parent),
+      m_folder(folder) {
     announceRecovered(); // before the load, whose news is less urgent
     reload();
 }
@@ -135,22 +112,15 @@ void NoteStore::rebuildIndex() {
 }
 
 void NoteStore::replaceNotes(QList<Note> notes) {
-    // A note read again with unchanged text keeps its search key.
-    QList<std::optional<QString>> keys(notes.size());
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        const int old = indexOf(notes.at(i).path);
-        if (old >= 0 && m_searchKeys.at(old) && m_notes.at(old).text == notes.at(i).text)
-            keys[i] = m_searchKeys.at(old);
-    }
+    m_search.replace(m_notes, m_index, notes);
     m_notes = std::move(notes);
-    m_searchKeys = std::move(keys);
     rebuildIndex();
     emit notesChanged();
 }
 
 void NoteStore::insertAtTop(const Note &note) {
     m_notes.prepend(note);
-    m_searchKeys.prepend(std::nullopt);
+    m_search.insertAtTop();
     rebuildIndex();
     emit notesChanged();
 }
@@ -171,8 +141,8 @@ void NoteStore::reload(Reload when) {
     // Only the app's own folder is made when missing. A chosen one may be a drive that is not
     // mounted: notes made under its mount point would vanish when it mounts.
     const bool missing = chosenFolderIsMissing();
-    if (folder == QDir::cleanPath(defaultFolder()))
-        QDir().mkpath(folder);
+    if (folder == QDir::cleanPath(defaultFolder()) && !QDir().mkpath(folder))
+        qCWarning(lcStore) << "cannot make the notes folder" << folder;
 
     // Hidden entries are left out; pipes, sockets and dangling links count as unreadable notes
     // like any other file that is not a regular one, and so do names that are not UTF-8.
@@ -258,16 +228,5 @@ void NoteStore::refreshFromDisk(Reload when) {
 }
 
 QList<Note> NoteStore::filtered(const QString &query) const {
-    const QString wanted = AccentFolding::searchKey(trimmedHorizontally(query));
-    if (wanted.isEmpty())
-        return m_notes;
-    QList<Note> found;
-    for (qsizetype i = 0; i < m_notes.size(); ++i) {
-        std::optional<QString> &key = m_searchKeys[i];
-        if (!key)
-            key = AccentFolding::searchKey(m_notes.at(i).text);
-        if (key->contains(wanted))
-            found.append(m_notes.at(i));
-    }
-    return found;
+    return m_search.filtered(m_notes, query);
 }

@@ -2,6 +2,7 @@
 
 #include "store/Note.h"
 #include "store/NoteFiles.h"
+#include "store/SearchIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -22,8 +23,8 @@ class NoteStore : public QObject {
     Q_OBJECT
 
 public:
-    // Chooses the folder (the `folder` setting when safe, else the default) and loads it.
-    explicit NoteStore(QObject *parent = nullptr);
+    // Loads the notes of folder (see NoteSettings::chosenFolder for the one the app opens).
+    explicit NoteStore(const QString &folder, QObject *parent = nullptr);
     ~NoteStore() override;
 
     const QList<Note> &notes() const { return m_notes; }
@@ -57,10 +58,6 @@ public:
     static bool isSafeFolder(const QString &path);
     // ~/.local/share/Quillon/Notes (the generic data location).
     static QString defaultFolder();
-    // The settings key that remembers the chosen folder.
-    static const QString folderKey;
-    // The settings key set once the first start has been dealt with (welcome note or not).
-    static const QString welcomeShownKey;
 
     enum class Reload {
         Always,    // the notes are replaced and sorted again
@@ -80,7 +77,7 @@ public:
     // The same for one change of the editor: removed characters from `from` on replaced by
     // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
     // False (and nothing changed) when the range is not inside the note's text.
-    bool edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted);
+    [[nodiscard]] bool edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted);
     // Writes every pending change now, and tries again every note whose last save failed.
     void flush();
 
@@ -88,20 +85,15 @@ public:
     void deleteNote(const QString &path);
     // Moves every note (and every unreadable note) into folder, all or nothing. None on success
     // or when folder already is the notes folder; otherwise the text that explains why not.
-    std::optional<QString> moveAll(const QString &to);
+    // Remembering the new folder for the next start is the caller's business.
+    [[nodiscard]] std::optional<QString> moveAll(const QString &to);
 
     // At quit: flush(), then every text that still could not be saved goes to a new file named
     // after its note in the recovery folder, and the next start says where. False when some
     // text could not be kept anywhere (the message says why).
-    bool keepUnsavedText();
+    [[nodiscard]] bool keepUnsavedText();
     // $XDG_STATE_HOME/quillon/recovered (~/.local/state/… when unset).
     static QString recoveryFolder();
-
-    // Creates the welcome note.
-    void seedWelcome();
-    // The welcome note on the very first start only (into an empty folder), remembered in the
-    // settings: a folder that is empty later, or a user who chose a folder earlier, gets none.
-    void welcomeOnFirstStart();
 
     // The notes whose text contains the query, ignoring case and Vietnamese diacritics, in list
     // order. Blank queries give every note.
@@ -163,6 +155,5 @@ private:
     QHash<QString, NoteFiles::Stamp> m_stamps;
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
-    // Search keys parallel to m_notes; none until first needed after a change of that text.
-    mutable QList<std::optional<QString>> m_searchKeys;
+    SearchIndex m_search; // parallel to m_notes
 };

@@ -2,12 +2,10 @@
 
 #include "lang/Translate.h"
 #include "platform/Trash.h"
-#include "store/NoteNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <utility>
 
@@ -66,46 +64,17 @@ std::optional<QString> NoteStore::moveAll(const QString &to) {
         sources.append(QFile::encodeName(path));
     sources += m_undecodable;
 
-    const QString target = QDir::cleanPath(to);
-    QDir().mkpath(target);
-    QList<std::pair<QByteArray, QByteArray>> done;
-    for (const QByteArray &source : std::as_const(sources)) {
-        const QByteArray destination = NoteNames::movedPath(QFile::encodeName(target), source);
-        QString error;
-        if (!NoteFiles::move(source, destination, &error)) {
-            const QString failure =
-                L(QStringLiteral("Không chuyển được “%@”: %@"),
-                  QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)), error);
-            for (auto it = done.crbegin(); it != done.crend(); ++it)
-                NoteFiles::move(it->second, it->first, nullptr);
-            reload();
-            return unchanged + u'\n' + failure;
-        }
-        done.append({source, destination});
+    if (const std::optional<NoteFiles::MoveFailure> failed =
+            NoteFiles::moveAllInto(sources, QDir::cleanPath(to))) {
+        const QByteArray &source = failed->source;
+        const QString failure =
+            L(QStringLiteral("Không chuyển được “%@”: %@"),
+              QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)), failed->error);
+        reload();
+        return unchanged + u'\n' + failure;
     }
 
     m_folder = to;
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(folderKey, to);
     reload();
     return std::nullopt;
-}
-
-void NoteStore::seedWelcome() {
-    create(L(QStringLiteral(
-        "# Chào mừng đến Quillon\n\nBấm Ctrl+Alt+N ở bất kỳ đâu để mở Quillon.\n\n- Ghi chú tự "
-        "lưu khi bạn gõ.\n- Mỗi ghi chú là một file Markdown, mở được bằng mọi trình soạn thảo.\n- "
-        "Bấm chuột phải vào biểu tượng trên khay hệ thống để mở thư mục ghi chú, hoặc chuyển sang "
-        "một thư mục được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.")));
-}
-
-void NoteStore::welcomeOnFirstStart() {
-    QSettings settings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
-    // Asked again at a later start when the folder is away now, so its notes can be looked at.
-    if (settings.value(welcomeShownKey).toBool() || m_folderMissing)
-        return;
-    // A chosen folder is set only by an earlier run that moved the notes: not a new user, even
-    // when that folder is empty now.
-    if (m_notes.isEmpty() && !settings.contains(folderKey))
-        seedWelcome();
-    settings.setValue(welcomeShownKey, true);
 }

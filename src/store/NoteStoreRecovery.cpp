@@ -1,46 +1,10 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
-#include "store/NoteNames.h"
-
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-
-namespace {
-
-// Left in a recovery folder when text was kept there; the next start tells the user and removes it.
-const QString unannouncedMarker = QStringLiteral(".unannounced");
-
-// Where text that could not be saved at quit is kept: the XDG state folder, and the data folder
-// when that cannot be used.
-QStringList recoveryFolders() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return {QDir::cleanPath(state + QStringLiteral("/quillon/recovered")),
-            QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                            QStringLiteral("/Quillon/recovered"))};
-}
-
-// A new file in folder named after the note (" 2", " 3" … when taken), never replacing one.
-bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text) {
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QFile::decodeName(
-            NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(notePath)));
-        const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
-        if (result.outcome != NoteFiles::WriteOutcome::Taken)
-            return result.outcome == NoteFiles::WriteOutcome::Written;
-    }
-    return false;
-}
-
-} // namespace
+#include "store/RecoveryFiles.h"
 
 QString NoteStore::recoveryFolder() {
-    return recoveryFolders().constFirst();
+    return RecoveryFiles::folders().constFirst();
 }
 
 bool NoteStore::keepUnsavedText() {
@@ -51,15 +15,9 @@ bool NoteStore::keepUnsavedText() {
         const Note *unsaved = note(path);
         if (!unsaved || m_recovered.value(path) == unsaved->text)
             continue; // gone, or already kept by an earlier call
-        bool kept = false;
-        for (const QString &folder : recoveryFolders()) {
-            if (writeRecoveryFile(folder, path, unsaved->text)) {
-                NoteFiles::createExclusively(folder + u'/' + unannouncedMarker, {});
-                m_recovered.insert(path, unsaved->text);
-                kept = true;
-                break;
-            }
-        }
+        const bool kept = RecoveryFiles::keep(path, unsaved->text).has_value();
+        if (kept)
+            m_recovered.insert(path, unsaved->text);
         allKept = allKept && kept;
     }
     if (!allKept)
@@ -68,13 +26,10 @@ bool NoteStore::keepUnsavedText() {
 }
 
 void NoteStore::announceRecovered() {
-    for (const QString &folder : recoveryFolders()) {
-        const QString marker = folder + u'/' + unannouncedMarker;
-        if (!NoteFiles::exists(marker))
-            continue;
+    const QStringList folders = RecoveryFiles::takeUnannounced();
+    for (const QString &folder : folders) {
         report(L(QStringLiteral("Không lưu được một số ghi chú khi thoát. Nội dung đã được giữ "
                                 "trong: %@"),
                  folder));
-        QFile::remove(marker);
     }
 }

@@ -1,6 +1,7 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
+#include "store/Log.h"
 #include "store/NoteNames.h"
 
 #include <QDir>
@@ -90,7 +91,7 @@ void NoteStore::changedByTyping(int i) {
     Note &note = m_notes[i];
     const QString path = note.path;
     note.modified = now();
-    m_searchKeys[i].reset();
+    m_search.invalidate(i);
 
     QTimer *&timer = m_pending[path];
     if (!timer) {
@@ -129,8 +130,8 @@ void NoteStore::forgetFile(const QString &path) {
 void NoteStore::prepareFolder() {
     // The default folder is the app's own: when it vanished, it is made again. A folder the user
     // chose is never made behind their back (it may be a drive that is not mounted).
-    if (listingFolder() == QDir::cleanPath(defaultFolder()))
-        QDir().mkpath(listingFolder());
+    if (listingFolder() == QDir::cleanPath(defaultFolder()) && !QDir().mkpath(listingFolder()))
+        qCWarning(lcStore) << "cannot make the notes folder" << listingFolder(); // the save says why
 }
 
 void NoteStore::failSave(const QString &path, const QString &error) {
@@ -197,7 +198,11 @@ void NoteStore::keepAside(const QByteArray &kept, const Note &note) {
     // A version of another program that was in the way: it gets a conflict name of its own.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = QFile::encodeName(NoteNames::conflictPath(note.path));
-        if (NoteFiles::renameFree(kept, name).outcome != NoteFiles::WriteOutcome::Taken)
+        const NoteFiles::WriteResult renamed = NoteFiles::renameFree(kept, name);
+        if (renamed.outcome == NoteFiles::WriteOutcome::Failed)
+            qCWarning(lcStore) << "another program's version stays hidden at" << kept << ":"
+                               << renamed.error;
+        if (renamed.outcome != NoteFiles::WriteOutcome::Taken)
             break;
     }
     report(conflictText(note.title()));
@@ -239,7 +244,7 @@ void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &
     if (current) {
         original.text = *current;
         original.diskText = *current;
-        m_searchKeys[i].reset();
+        m_search.invalidate(i);
         m_stamps.insert(note.path, disk);
     } else {
         // Nothing readable to show: the note keeps the user's text (safe in the copy), and no

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "lang/Lang.h"
 #include "platform/LoginItem.h"
+#include "store/NoteSettings.h"
 #include "store/NoteStore.h"
 
 #include <QAction>
@@ -101,8 +102,8 @@ inline void prepareAppTests()
 inline void resetAppState()
 {
     QDir(NoteStore::defaultFolder()).removeRecursively();
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::folderKey);
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::welcomeShownKey);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::folderKey);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::welcomeShownKey);
     Lang::shared().setChoice(AppLanguage::Vi);
     QCOMPARE(LoginItem::set(false), std::nullopt);
 }

@@ -108,6 +108,9 @@ private slots:
         QCOMPARE(app.store().folder(), target);
         QCOMPARE(noteFiles(target).size(), 1);
         QVERIFY(noteFiles(NoteStore::defaultFolder()).isEmpty());
+        // Remembered as given, for the next start.
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteSettings::folderKey).toString(),
+                 target);
     }
 
     void chooseFolderCancelledChangesNothing()
@@ -142,6 +145,7 @@ private slots:
         QVERIFY2(informative.startsWith(QStringLiteral("Chưa đổi thư mục.")), qPrintable(informative));
         QCOMPARE(app.store().folder(), NoteStore::defaultFolder());
         QCOMPARE(noteFiles(NoteStore::defaultFolder()).size(), 1);
+        QVERIFY(!QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).contains(NoteSettings::folderKey));
         QVERIFY(app.popup()->isVisible());
     }
 

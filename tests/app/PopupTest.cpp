@@ -3,6 +3,7 @@
 #include "app/PopupDialogs.h"
 #include "app/PopupWindow.h"
 #include "lang/Lang.h"
+#include "store/NoteSettings.h"
 #include "ui/EditorPane.h"
 #include "ui/NotesView.h"
 
@@ -31,7 +32,7 @@ private slots:
     {
         QDir(NoteStore::defaultFolder()).removeRecursively();
         // Each case starts as a first start, with its welcome note.
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteStore::welcomeShownKey);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::welcomeShownKey);
     }
 
     void popupFitsTheScreen_data() {

@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!store->selectedID());
         QCOMPARE(tree(root), before); // nothing made: no folder, no welcome note
         QVERIFY(!QFileInfo::exists(folder));
-        QCOMPARE(settings().value(NoteStore::folderKey).toString(), folder);
+        QCOMPARE(store->folder(), folder);
 
         // Still away at the next refreshes: told once, not again.
         store->clearMessage();
@@ -87,7 +87,7 @@ private slots:
 
     void defaultFolderIsMadeAgain() {
         QVERIFY(!QFileInfo::exists(defaultNotes()));
-        NoteStore store;
+        NoteStore store(NoteStore::defaultFolder());
         QCOMPARE(store.folder(), defaultNotes());
         QVERIFY(QFileInfo(defaultNotes()).isDir());
         QVERIFY(!store.folderMissing());
@@ -209,7 +209,7 @@ private slots:
         QFETCH(QVariant, remembered);
         QString folder = defaultNotes();
         if (situation == "emptied") {
-            settings().setValue(NoteStore::welcomeShownKey, true);
+            settings().setValue(NoteSettings::welcomeShownKey, true);
         } else if (situation == "has notes") {
             QVERIFY(QDir().mkpath(folder));
             writeText(folder + "/mine.md", "mine");
@@ -217,12 +217,13 @@ private slots:
             folder = TestEnvironment::instance().makeFolder("welcome-" + situation.mid(7)) + "/Notes";
             if (situation == "chosen empty")
                 QVERIFY(QDir().mkpath(folder));
-            settings().setValue(NoteStore::folderKey, folder);
+            settings().setValue(NoteSettings::folderKey, folder);
         }
         const QStringList before = folderEntries(folder);
 
-        NoteStore store;
-        store.welcomeOnFirstStart();
+        QSettings stored = settings();
+        NoteStore store(NoteSettings::chosenFolder(stored));
+        NoteSettings::welcomeOnFirstStart(stored, store);
         if (welcome) {
             const QStringList files = folderEntries(folder);
             QCOMPARE(files.size(), 1);
@@ -231,14 +232,15 @@ private slots:
         } else {
             QCOMPARE(folderEntries(folder), before);
         }
-        QCOMPARE(settings().value(NoteStore::welcomeShownKey), remembered);
+        QCOMPARE(settings().value(NoteSettings::welcomeShownKey), remembered);
         QVERIFY(!QFileInfo::exists(folder) || situation != "chosen missing");
 
         // Asked again at the same or a later start, with the folder emptied: nothing more.
         for (const QString &name : folderEntries(folder))
             QVERIFY(QFile::remove(folder + "/" + name));
-        NoteStore again;
-        again.welcomeOnFirstStart();
+        QSettings later = settings();
+        NoteStore again(NoteSettings::chosenFolder(later));
+        NoteSettings::welcomeOnFirstStart(later, again);
         QCOMPARE(folderEntries(folder), QStringList());
     }
 };

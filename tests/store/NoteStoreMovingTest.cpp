@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/WelcomeText.h"
 #include "platform/Trash.h"
 
 using namespace StoreTest;
@@ -187,7 +188,6 @@ private slots:
         QCOMPARE(store->moveAll(folder + spelling), std::nullopt);
         QCOMPARE(readText(folder + "/a.md"), QStringLiteral("flushed first"));
         QCOMPARE(store->folder(), folder);
-        QCOMPARE(settings().value(NoteStore::folderKey).toString(), folder);
         QVERIFY(!store->message());
     }
 
@@ -209,7 +209,6 @@ private slots:
         QCOMPARE(folderEntries(folder), QStringList({"a.md", "b.md"}));
         QCOMPARE(readText(folder + "/a.md"), QStringLiteral("pending"));
         QCOMPARE(store->folder(), folder);
-        QCOMPARE(settings().value(NoteStore::folderKey).toString(), folder);
     }
 
     void moveWithClashes() {
@@ -235,7 +234,6 @@ private slots:
         QCOMPARE(readText(target + "/B 2.md"), QStringLiteral("B.MD"));
         QCOMPARE(readText(target + "/a.md"), QStringLiteral("there before"));
         QCOMPARE(store->folder(), spelled);
-        QCOMPARE(settings().value(NoteStore::folderKey).toString(), spelled);
         QCOMPARE(store->notes().size(), 6);
         QCOMPARE(store->selectedID(), std::optional<QString>(store->notes().first().path));
         QCOMPARE(store->unreadable(), QStringList{target + "/bad.md"});
@@ -248,7 +246,6 @@ private slots:
         const QStringList names = {"1.md", "2.md", "3.md", "4.md", "5.md"};
         const QString folder = makeNotes("partway", names);
         auto store = openStore(folder);
-        settings().setValue(NoteStore::folderKey, folder + "/"); // must survive as it is
         QFile::remove(folder + "/3.md");
 
         const QString target = TestEnvironment::instance().makeFolder("partway-to");
@@ -265,7 +262,6 @@ private slots:
         QCOMPARE(readText(folder + "/2.md"), QStringLiteral("2.md"));
         QCOMPARE(folderEntries(target), QStringList{});
         QCOMPARE(store->folder(), folder);
-        QCOMPARE(settings().value(NoteStore::folderKey).toString(), folder + "/");
         QCOMPARE(fileNames(store->notes()), QStringList({"1.md", "2.md", "4.md", "5.md"}));
         QVERIFY(!store->message());
     }
@@ -286,11 +282,11 @@ private slots:
         QCOMPARE(find(*store, folder + "/a.md")->text, QStringLiteral("only in memory"));
     }
 
-    void seedWelcome() {
+    void welcomeNote() {
         const QString folder = TestEnvironment::instance().makeFolder("welcome");
         auto store = openStore(folder);
         QVERIFY(store->notes().isEmpty());
-        store->seedWelcome();
+        QVERIFY(store->create(welcomeText()));
         QCOMPARE(store->notes().size(), 1);
         const Note &note = store->notes().first();
         QCOMPARE(store->selectedID(), std::optional<QString>(note.path));

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace StoreTest;

@@ -1,5 +1,8 @@
 #include "StoreTestSupport.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 using namespace StoreTest;
 
 namespace {
@@ -44,7 +47,7 @@ private slots:
         const QString folder = NoteStore::defaultFolder();
         QDir().mkpath(folder);
         writeText(folder + "/note.md", "start");
-        NoteStore store;
+        NoteStore store(folder);
         QCOMPARE(store.folder(), folder);
         const QString path = folder + "/note.md";
         moveAway(folder, fileInItsPlace);
@@ -108,6 +111,34 @@ private slots:
         next.reset();
         auto third = openStore(folder);
         QVERIFY(!third->message());
+    }
+
+    // No recovery folder can be made: the quit says the text is lost, and the log says why.
+    void quitWithNowhereToKeep() {
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        writeText(folder + "/note.md", "start");
+        const QString stateBlock = QFileInfo(NoteStore::recoveryFolder()).path(); // .../quillon
+        const QString dataBlock = TestEnvironment::instance().dataHome() + "/Quillon/recovered";
+        QDir(stateBlock).removeRecursively();
+        QDir(dataBlock).removeRecursively();
+        QDir().mkpath(QFileInfo(stateBlock).path());
+        QDir().mkpath(QFileInfo(dataBlock).path());
+        writeText(stateBlock, "a file where the folder goes");
+        writeText(dataBlock, "a file where the folder goes");
+        const auto unblock = qScopeGuard([&] {
+            QFile::remove(stateBlock);
+            QFile::remove(dataBlock);
+        });
+        auto store = openStore(folder);
+        moveAway(folder, true);
+        store->update(folder + "/note.md", "typed, never saved");
+        const QRegularExpression cannotMake("^cannot make the recovery folder ");
+        QTest::ignoreMessage(QtWarningMsg, cannotMake);
+        QTest::ignoreMessage(QtWarningMsg, cannotMake);
+        QVERIFY(!store->keepUnsavedText());
+        QVERIFY(store->message() && store->message()->startsWith(saveFailed));
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + ".away", folder));
     }
 
     // Nothing to keep: no recovery file, no message at the next start.

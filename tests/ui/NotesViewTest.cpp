@@ -35,12 +35,11 @@ struct ShownViewWithMessage {
     {
         const QString folder = TestEnvironment::instance().makeFolder(name);
         ViewFixture::writeFile(QDir(folder).filePath(QStringLiteral("bad.md")), "\xc3\x28");
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
         return folder;
     }
 
     QString folder;
-    NoteStore store;
+    NoteStore store{folder};
     NotesView view{store};
 };
 
@@ -329,8 +328,7 @@ private slots:
         };
         if (presentAtStart)
             writeUnreadable();
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
-        NoteStore store;
+        NoteStore store(folder);
         NotesView view(store);
         QCOMPARE(bool(store.message()), presentAtStart);
         QVERIFY(!view.messageAlert()); // nothing while hidden

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPalette>
-#include <QSettings>
 
 namespace {
 
@@ -84,9 +83,7 @@ int main(int argc, char **argv)
         file.flush(); // a later write would move the time again
         file.setFileTime(now.addSecs(-60 * sample.minutesAgo), QFileDevice::FileModificationTime);
     }
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteStore::folderKey, folder);
-
-    NoteStore store;
+    NoteStore store(folder);
     NotesView view(store);
     view.show();
     for (const auto &[choice, name] : {std::pair{AppLanguage::Vi, "vi"}, std::pair{AppLanguage::En, "en"}}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFiles.h"
 #include "store/NoteStore.h"
 #include "ui/NotesView.h"
 
@@ -9,7 +10,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -46,9 +46,7 @@ public:
             file.open(QIODevice::ReadWrite);
             file.setFileTime(newest.addSecs(-3600 * i), QFileDevice::FileModificationTime);
         }
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
-            .setValue(NoteStore::folderKey, m_folder);
-        m_store = std::make_unique<NoteStore>();
+        m_store = std::make_unique<NoteStore>(m_folder);
         m_view = std::make_unique<NotesView>(*m_store);
         m_view->setRevealer([this](const QString &path) { revealed.append(path); });
     }
@@ -60,15 +58,13 @@ public:
 
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-        file.write(bytes);
+        TestFiles::writeBytes(path, bytes);
     }
 
+    // The file's text, or empty when it cannot be read.
     static QString readFile(const QString &path)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return QFile::exists(path) ? TestFiles::readText(path) : QString();
     }
 
     // Shows the view as the active window, so that shortcuts and focus work.

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Failures of the store that reach no message in the app.
+Q_DECLARE_LOGGING_CATEGORY(lcStore)

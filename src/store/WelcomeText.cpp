@@ -1,0 +1,11 @@
+#include "store/WelcomeText.h"
+
+#include "lang/Translate.h"
+
+QString welcomeText() {
+    return L(QStringLiteral(
+        "# Chào mừng đến Quillon\n\nBấm Ctrl+Alt+N ở bất kỳ đâu để mở Quillon.\n\n- Ghi chú tự "
+        "lưu khi bạn gõ.\n- Mỗi ghi chú là một file Markdown, mở được bằng mọi trình soạn thảo.\n- "
+        "Bấm chuột phải vào biểu tượng trên khay hệ thống để mở thư mục ghi chú, hoặc chuyển sang "
+        "một thư mục được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy."));
+}

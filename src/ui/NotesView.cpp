@@ -9,6 +9,7 @@
 #include "ui/NoteRowDelegate.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
+#include "widgets/MessageAlert.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -16,9 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +33,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_model(new NoteListModel(store, this))
+    , m_alert(new MessageAlert(this))
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +77,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    // Only closing writes: the alert never sets a message.
+    connect(m_alert, &MessageAlert::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
 
     retranslate();
@@ -315,12 +317,13 @@ void NotesView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // The popup closed: its dialogs go with it. The message stays, shown again at the next
     // opening; a pending delete confirmation counts as cancelled.
-    if (m_alert) {
-        QMessageBox *alert = m_alert;
-        m_alert = nullptr;
-        alert->close();
-    }
+    m_alert->putAway();
     m_pane->cancelConfirmation();
+}
+
+QMessageBox *NotesView::messageAlert() const
+{
+    return m_alert->box();
 }
 
 void NotesView::showMessageIfAny()
@@ -328,30 +331,15 @@ void NotesView::showMessageIfAny()
     const std::optional<QString> &message = m_store.message();
     if (!message) {
         // Cleared elsewhere: the alert has nothing left to say.
-        if (m_alert) {
-            QMessageBox *alert = m_alert;
-            m_alert = nullptr;
-            alert->close();
-        }
+        m_alert->putAway();
         return;
     }
-    // A hidden view shows the message when it next appears.
-    if (m_alert || !isVisible())
+    // A hidden view shows the message when it next appears; an open alert keeps its text.
+    if (m_alert->box() || !isVisible())
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, L(QStringLiteral("Quillon")), *message,
-                                  QMessageBox::NoButton, this);
-    alert->setTextFormat(Qt::PlainText); // messages carry note titles and file names
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *close = alert->addButton(L(QStringLiteral("Đóng")), QMessageBox::RejectRole);
-    alert->setEscapeButton(close);
-    alert->setDefaultButton(close);
-    m_alert = alert;
-    connect(alert, &QMessageBox::finished, this, [this, alert] {
-        // Only closing writes: the alert never sets a message.
-        if (m_alert != alert)
-            return;
-        m_alert = nullptr;
-        m_store.clearMessage();
-    });
-    alert->open();
+    m_alert->present({.icon = QMessageBox::Warning,
+                      .title = L(QStringLiteral("Quillon")),
+                      .text = *message,
+                      .detail = {},
+                      .button = L(QStringLiteral("Đóng"))});
 }

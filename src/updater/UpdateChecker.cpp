@@ -2,29 +2,19 @@
 
 #include "lang/Lang.h"
 #include "lang/Translate.h"
-#include "platform/Bundle.h"
 #include "updater/FeedFormat.h"
 #include "updater/FeedTrust.h"
 #include "updater/UpdateSettings.h"
-
-#include <QDesktopServices>
 
 using namespace std::chrono_literals;
 
 UpdateChecker::UpdateChecker(QVariantMap info, QObject *parent)
     : QObject(parent)
     , m_info(std::move(info))
-    , m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     m_loop.setSingleShot(true);
     m_loop.setInterval(6h);
     connect(&m_loop, &QTimer::timeout, this, [this] { check(false, [this] { m_loop.start(); }); });
-}
-
-UpdateChecker &UpdateChecker::shared()
-{
-    static UpdateChecker *instance = new UpdateChecker(Bundle::info());
-    return *instance;
 }
 
 void UpdateChecker::clearMessage()
@@ -37,7 +27,7 @@ void UpdateChecker::clearMessage()
 
 QString UpdateChecker::appName() const
 {
-    return UpdateSettings::text(m_info, UpdateSettings::nameKey).value_or(QStringLiteral("Tov"));
+    return UpdateSettings::text(m_info, UpdateSettings::nameKey).value_or(QStringLiteral("Quillon"));
 }
 
 QString UpdateChecker::appID() const
@@ -186,17 +176,6 @@ void UpdateChecker::report(bool manual, const QString &text)
 void UpdateChecker::failed(bool manual, const QString &error)
 {
     report(manual, L(QStringLiteral("Không kiểm tra được cập nhật: %@"), error));
-}
-
-void UpdateChecker::openDownloadPage()
-{
-    if (const auto page = downloadPageURL())
-        m_openUrl(*page);
-}
-
-void UpdateChecker::setUrlOpener(std::function<void(const QUrl &)> opener)
-{
-    m_openUrl = std::move(opener);
 }
 
 void UpdateChecker::setTransferTimeout(std::chrono::milliseconds timeout)

@@ -4,6 +4,7 @@
 #include "lang/Translate.h"
 #include "updater/FeedFormat.h"
 #include "updater/FeedTrust.h"
+#include "updater/Log.h"
 #include "updater/UpdateSettings.h"
 
 using namespace std::chrono_literals;
@@ -108,6 +109,8 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
                 failed(manual, error);
                 break;
             case Trust::Untrusted:
+                if (!manual)
+                    qCWarning(lcUpdater) << "update feed ignored: no valid signature";
                 setAvailable(std::nullopt);
                 report(manual,
                        L(QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.")));
@@ -175,6 +178,9 @@ void UpdateChecker::report(bool manual, const QString &text)
 
 void UpdateChecker::failed(bool manual, const QString &error)
 {
+    // A background check tells nobody: the log is the only trace.
+    if (!manual)
+        qCWarning(lcUpdater) << "update check failed:" << error;
     report(manual, L(QStringLiteral("Không kiểm tra được cập nhật: %@"), error));
 }
 

@@ -41,8 +41,8 @@ public:
     QString appID() const;
     QString currentVersion() const;
     qint64 currentBuild() const;
-    std::optional<QUrl> feedURL() const;
-    std::optional<QUrl> downloadPageURL() const;
+    [[nodiscard]] std::optional<QUrl> feedURL() const;
+    [[nodiscard]] std::optional<QUrl> downloadPageURL() const;
 
     // Starts the background checks once: one at once, then one 6 hours after each finished
     // check. Does nothing without a feed address or when already started.

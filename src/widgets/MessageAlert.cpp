@@ -19,8 +19,9 @@ void MessageAlert::present(const AlertText &text)
 {
     if (!m_box) {
         // A child of the host: transient for its window, so it stacks above it and goes with it.
-        m_box = new QMessageBox(m_host);
-        m_box->setWindowModality(Qt::WindowModal);
+        // This constructor's window flags (a plain dialog) are the ones window managers stack
+        // above the popup; open() makes it window-modal.
+        m_box = new QMessageBox(text.icon, text.title, text.text, QMessageBox::NoButton, m_host);
         m_box->setTextFormat(Qt::PlainText);
         QPushButton *close = m_box->addButton(text.button, QMessageBox::RejectRole);
         m_box->setEscapeButton(close);

@@ -9,6 +9,7 @@
 #include "app/StatusMenu.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "platform/Bundle.h"
 #include "platform/FileReveal.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/LoginItem.h"
@@ -44,6 +45,7 @@ NoteApp::NoteApp(Options options, QObject *parent)
     : QObject(parent),
       m_options(options),
       m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings()))),
+      m_updates(std::make_unique<UpdateChecker>(Bundle::info())),
       m_popup(new PopupWindow),
       m_menu(new QMenu),
       m_chooseFolder([this](QWidget *owner) {
@@ -91,8 +93,8 @@ void NoteApp::start()
     }
 
     auto *view = new NotesView(*m_store);
-    view->setTopBanner(new UpdateBanner);
-    new UpdateAlert(view);
+    view->setTopBanner(new UpdateBanner(*m_updates));
+    new UpdateAlert(view, *m_updates);
     m_popup->setContent(view, view->searchField());
     connect(m_popup, &PopupWindow::fitting, view,
             [view](QRect available) { view->fitInto(available.size()); });
@@ -111,7 +113,7 @@ void NoteApp::start()
     // Changes made by other programs show while the app runs, not only at the next opening.
     new FolderWatch(*m_store, this);
 
-    UpdateChecker::shared().start();
+    m_updates->start();
 
     if (openNow)
         toggle();
@@ -172,9 +174,9 @@ void NoteApp::rebuildMenu()
     commands.chooseFolder = [this] { chooseFolder(); };
     commands.toggleLogin = [this] { toggleLogin(); };
     commands.setLanguage = [this](AppLanguage language) { setLanguage(language); };
-    commands.addUpdateItems = [](QMenu *menu) {
+    commands.addUpdateItems = [this](QMenu *menu) {
         const qsizetype before = menu->actions().size();
-        UpdateMenu::addItems(menu);
+        UpdateMenu::addItems(menu, *m_updates);
         // The version in a title comes from the feed: show "&" and "_" as written.
         const MenuText::Drawer drawer = MenuText::drawerOf(menu);
         for (QAction *item : menu->actions().mid(before))

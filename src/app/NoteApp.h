@@ -18,6 +18,7 @@ class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
 class TrayWatcher;
+class UpdateChecker;
 
 // The application: owns the store, the popup with the notes view, the tray icon with its menu and
 // the global hot key, all for the life of the process.
@@ -74,6 +75,8 @@ private:
     Options m_options;
     // The store is declared first so that it outlives the view that reads it.
     std::unique_ptr<NoteStore> m_store;
+    // Outlives the banner, the alert and the menu items that read it.
+    std::unique_ptr<UpdateChecker> m_updates;
     QSystemTrayIcon *m_tray = nullptr;
     PopupWindow *m_popup = nullptr;
     std::unique_ptr<GlobalHotKey> m_hotKey;

@@ -4,11 +4,13 @@
 #include "store/NoteStore.h"
 #include "ui/RowDate.h"
 
+#include <algorithm>
+
 NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
 {
-    connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::rebuild);
+    connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::notesChanged);
     connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
     rebuild();
@@ -28,22 +30,64 @@ QString NoteListModel::idAt(int row) const
     return note ? note->path : QString();
 }
 
+QList<int> NoteListModel::wantedRows() const
+{
+    QList<int> wanted;
+    for (const Note &note : m_store.filtered(m_query)) {
+        const int at = m_store.indexOf(note.path);
+        if (at >= 0)
+            wanted.append(at);
+    }
+    return wanted;
+}
+
 void NoteListModel::rebuild()
 {
-    const QList<Note> shown = m_store.filtered(m_query);
+    const QList<int> wanted = wantedRows();
     beginResetModel();
-    m_rows.clear();
-    m_rowOf.clear();
-    m_rows.reserve(shown.size());
-    m_rowOf.reserve(shown.size());
-    for (const Note &note : shown) {
-        const int at = m_store.indexOf(note.path);
-        if (at < 0)
-            continue;
-        m_rowOf.insert(note.path, int(m_rows.size()));
-        m_rows.append(at);
-    }
+    m_rows = wanted;
+    reindex();
     endResetModel();
+}
+
+void NoteListModel::notesChanged()
+{
+    const QList<int> wanted = wantedRows();
+    // The rows' notes by path, at their places in the store's new list (-1: gone).
+    QList<int> kept(m_rows.size(), -1);
+    for (auto it = m_rowOf.cbegin(); it != m_rowOf.cend(); ++it)
+        kept[it.value()] = m_store.indexOf(it.key());
+    const qsizetype firstDifference =
+        std::mismatch(kept.cbegin(), kept.cend(), wanted.cbegin(), wanted.cend()).first - kept.cbegin();
+    const auto sameAfter = [&](qsizetype keptFrom, qsizetype wantedFrom) {
+        return std::equal(kept.cbegin() + keptFrom, kept.cend(), wanted.cbegin() + wantedFrom,
+                          wanted.cend());
+    };
+    const int row = int(firstDifference);
+    // One note more or one less (a new note, a deletion): one row in or out, so that views keep
+    // their scrolling. Anything else, a reload among them, rebuilds the rows.
+    if (wanted.size() == kept.size() + 1 && sameAfter(row, row + 1)) {
+        emit rowsAboutToChange();
+        m_rows = kept;
+        beginInsertRows({}, row, row);
+        m_rows.insert(row, wanted.at(row));
+        reindex();
+        endInsertRows();
+    } else if (kept.size() == wanted.size() + 1 && sameAfter(row + 1, row)) {
+        emit rowsAboutToChange();
+        m_rows = kept;
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        reindex();
+        endRemoveRows();
+    } else {
+        rebuild();
+        return;
+    }
+    // A reload may have changed the text of the other notes too.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    emit rowsChanged();
 }
 
 void NoteListModel::noteChanged(const QString &path)
@@ -60,12 +104,7 @@ void NoteListModel::noteChanged(const QString &path)
 
 void NoteListModel::refilter()
 {
-    QList<int> wanted;
-    for (const Note &note : m_store.filtered(m_query)) {
-        const int at = m_store.indexOf(note.path);
-        if (at >= 0)
-            wanted.append(at);
-    }
+    const QList<int> wanted = wantedRows();
     if (wanted == m_rows)
         return;
     // Both lists follow the store's order: walk them together, removing the rows that went and
@@ -97,6 +136,7 @@ void NoteListModel::refilter()
 void NoteListModel::reindex()
 {
     m_rowOf.clear();
+    m_rowOf.reserve(m_rows.size());
     const QList<Note> &notes = m_store.notes();
     for (int row = 0; row < m_rows.size(); ++row)
         m_rowOf.insert(notes.at(m_rows.at(row)).path, row);
@@ -115,7 +155,7 @@ const Note *NoteListModel::noteAt(int row) const
         return nullptr;
     const int at = m_rows.at(row);
     const QList<Note> &notes = m_store.notes();
-    return at < notes.size() ? &notes.at(at) : nullptr;
+    return at >= 0 && at < notes.size() ? &notes.at(at) : nullptr;
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const

@@ -8,8 +8,9 @@ class NoteStore;
 class Note;
 
 // The rows of the note list: one per note of store.filtered(query), in that order. Rows point
-// into the store's notes, so every read shows the store's current text. The row set is rebuilt
-// only when the query or the set of notes changes; an edit updates its one row in place.
+// into the store's notes, so every read shows the store's current text. A new or deleted note
+// inserts or removes its one row, and so does an edit that the search now finds or misses; an
+// edit updates its row in place. The rows are rebuilt when the query changes or on a reload.
 class NoteListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -36,12 +37,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
-    // Around the rows an edit inserts or removes; sent before any view hears of them.
+    // Around the rows an edit, a new note or a deletion inserts or removes; sent before any view
+    // hears of them.
     void rowsAboutToChange();
     void rowsChanged();
 
 private:
+    QList<int> wantedRows() const;
     void rebuild();
+    void notesChanged();
     void refilter();
     void reindex();
     void noteChanged(const QString &path);

@@ -9,6 +9,7 @@
 #include "ui/NoteRowDelegate.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
+#include "widgets/MessageAlert.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -16,9 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +33,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_model(new NoteListModel(store, this))
+    , m_alert(new MessageAlert(this))
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +77,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    // Only closing writes: the alert never sets a message.
+    connect(m_alert, &MessageAlert::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
 
     retranslate();
@@ -242,68 +244,6 @@ void NotesView::selectionFromList()
         m_store.setSelectedID(m_model->idAt(rows.first().row()));
 }
 
-void NotesView::moveSelection(int delta)
-{
-    const int rows = m_model->rowCount();
-    if (rows == 0)
-        return;
-    const std::optional<QString> &id = m_store.selectedID();
-    const int current = id ? m_model->rowOf(*id) : -1;
-    const int next = current < 0 ? (delta > 0 ? 0 : rows - 1) : qBound(0, current + delta, rows - 1);
-    if (next != current)
-        m_list->selectionModel()->setCurrentIndex(m_model->index(next),
-                                                  QItemSelectionModel::ClearAndSelect);
-    m_list->scrollTo(m_model->index(next));
-}
-
-bool NotesView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched == m_pane->editor())
-        return editorKey(static_cast<QKeyEvent *>(event));
-    if (event->type() == QEvent::KeyPress && watched == m_list) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)
-            && !m_list->selectionModel()->selectedRows().isEmpty()) {
-            m_pane->confirmDeletion();
-            return true;
-        }
-    }
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return QWidget::eventFilter(watched, event);
-        switch (key->key()) {
-        case Qt::Key_Down:
-            moveSelection(1);
-            return true;
-        case Qt::Key_Up:
-            moveSelection(-1);
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (m_pane->showsEditor())
-                m_pane->editor()->setFocus(Qt::OtherFocusReason);
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool NotesView::editorKey(QKeyEvent *key)
-{
-    // Tab belongs to the text (notes may hold tabs); Ctrl+Tab and Ctrl+Shift+Tab leave it.
-    if (!(key->modifiers() & Qt::ControlModifier))
-        return false;
-    const bool backward = key->key() == Qt::Key_Backtab
-                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if (!backward && key->key() != Qt::Key_Tab)
-        return false;
-    focusNextPrevChild(!backward);
-    return true;
-}
-
 void NotesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -315,12 +255,13 @@ void NotesView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // The popup closed: its dialogs go with it. The message stays, shown again at the next
     // opening; a pending delete confirmation counts as cancelled.
-    if (m_alert) {
-        QMessageBox *alert = m_alert;
-        m_alert = nullptr;
-        alert->close();
-    }
+    m_alert->putAway();
     m_pane->cancelConfirmation();
+}
+
+QMessageBox *NotesView::messageAlert() const
+{
+    return m_alert->box();
 }
 
 void NotesView::showMessageIfAny()
@@ -328,30 +269,15 @@ void NotesView::showMessageIfAny()
     const std::optional<QString> &message = m_store.message();
     if (!message) {
         // Cleared elsewhere: the alert has nothing left to say.
-        if (m_alert) {
-            QMessageBox *alert = m_alert;
-            m_alert = nullptr;
-            alert->close();
-        }
+        m_alert->putAway();
         return;
     }
-    // A hidden view shows the message when it next appears.
-    if (m_alert || !isVisible())
+    // A hidden view shows the message when it next appears; an open alert keeps its text.
+    if (m_alert->box() || !isVisible())
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, L(QStringLiteral("Quillon")), *message,
-                                  QMessageBox::NoButton, this);
-    alert->setTextFormat(Qt::PlainText); // messages carry note titles and file names
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *close = alert->addButton(L(QStringLiteral("Đóng")), QMessageBox::RejectRole);
-    alert->setEscapeButton(close);
-    alert->setDefaultButton(close);
-    m_alert = alert;
-    connect(alert, &QMessageBox::finished, this, [this, alert] {
-        // Only closing writes: the alert never sets a message.
-        if (m_alert != alert)
-            return;
-        m_alert = nullptr;
-        m_store.clearMessage();
-    });
-    alert->open();
+    m_alert->present({.icon = QMessageBox::Warning,
+                      .title = L(QStringLiteral("Quillon")),
+                      .text = *message,
+                      .detail = {},
+                      .button = L(QStringLiteral("Đóng"))});
 }

@@ -2,11 +2,10 @@
 
 #include "ui/EditorPane.h"
 
-#include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
 class LanguageMenu;
+class MessageAlert;
 class NoteListModel;
 class NoteStore;
 class QHBoxLayout;
@@ -14,7 +13,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
-
+class QMessageBox;
 class QToolButton;
 
 // The whole notes interface, 620 × 440: the search field, the new-note button, the note list and
@@ -43,7 +42,7 @@ public:
     LanguageMenu *languageMenu() const { return m_languageMenu; }
     EditorPane *editorPane() const { return m_pane; }
     // The alert showing the store's message while it is open.
-    QMessageBox *messageAlert() const { return m_alert; }
+    QMessageBox *messageAlert() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,7 +65,7 @@ private:
     NoteStore &m_store;
     NoteListModel *m_model;
     bool m_syncing = false; // the list's selection is being set from the store
-    QPointer<QMessageBox> m_alert;
+    MessageAlert *m_alert;
 
     QHBoxLayout *m_bannerSlot = nullptr;
     QWidget *m_columns = nullptr;

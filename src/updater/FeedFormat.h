@@ -34,7 +34,7 @@ struct FeedDecoding {
 namespace FeedFormat {
 
 // All or nothing: one malformed entry, of any app, makes the whole body undecodable.
-FeedDecoding decode(const QByteArray &body);
+[[nodiscard]] FeedDecoding decode(const QByteArray &body);
 
 // The first app, in feed order, whose id equals `appID` exactly; nullptr when there is none.
 const FeedApp *findApp(const Feed &feed, const QString &appID);

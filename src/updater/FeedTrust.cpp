@@ -1,5 +1,7 @@
 #include "updater/FeedTrust.h"
 
+#include "updater/Log.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -12,7 +14,13 @@ namespace {
 
 bool sodiumReady()
 {
-    static const bool ready = sodium_init() >= 0;
+    static const bool ready = [] {
+        if (sodium_init() >= 0)
+            return true;
+        // Every feed then counts as unsigned; without this line nobody would learn why.
+        qCWarning(lcUpdater) << "libsodium failed to start: update feeds cannot be verified";
+        return false;
+    }();
     return ready;
 }
 

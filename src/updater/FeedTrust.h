@@ -15,13 +15,13 @@ namespace FeedTrust {
 std::optional<QByteArray> decodeBase64(const QByteArray &text);
 
 // The public key setting: text, trimmed of white space at both ends, Base64 of exactly 32 bytes.
-std::optional<QByteArray> publicKey(const QVariant &setting);
+[[nodiscard]] std::optional<QByteArray> publicKey(const QVariant &setting);
 
 // The feed address with ".sig" appended to its last path component.
 QUrl signatureURL(const QUrl &feedURL);
 
 // True exactly when `signatureBody` (UTF-8 Base64 text, white space allowed at both ends) holds
 // a valid 64-byte Ed25519 signature of `message` under `publicKey`.
-bool verify(const QByteArray &signatureBody, const QByteArray &message, const QByteArray &publicKey);
+[[nodiscard]] bool verify(const QByteArray &signatureBody, const QByteArray &message, const QByteArray &publicKey);
 
 } // namespace FeedTrust

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QObject>
-#include <QPointer>
 
+class MessageAlert;
+class QMessageBox;
 class QWidget;
 class UpdateChecker;
 
@@ -14,21 +14,18 @@ class UpdateAlert : public QObject {
     Q_OBJECT
 
 public:
-    explicit UpdateAlert(QWidget *host);
     UpdateAlert(QWidget *host, UpdateChecker &checker);
-    ~UpdateAlert() override;
 
     // The alert on screen, or nullptr.
-    QMessageBox *presented() const { return m_box; }
+    QMessageBox *presented() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sync();
-    void dismissed();
 
     QWidget *m_host;
     UpdateChecker &m_checker;
-    QPointer<QMessageBox> m_box;
+    MessageAlert *m_alert;
 };

@@ -3,6 +3,7 @@
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "updater/DownloadIcon.h"
+#include "updater/DownloadPage.h"
 #include "updater/UpdateChecker.h"
 
 #include <QFrame>
@@ -23,11 +24,6 @@ QString rgba(const QColor &color, qreal alpha)
 }
 
 } // namespace
-
-UpdateBanner::UpdateBanner(QWidget *parent)
-    : UpdateBanner(UpdateChecker::shared(), parent)
-{
-}
 
 UpdateBanner::UpdateBanner(UpdateChecker &checker, QWidget *parent)
     : QWidget(parent)
@@ -66,7 +62,7 @@ UpdateBanner::UpdateBanner(UpdateChecker &checker, QWidget *parent)
                                              " padding: 4px 12px; }"
                                              "QPushButton:pressed { background: %2; }")
                                   .arg(blue.name(), blue.darker(120).name()));
-    connect(m_download, &QPushButton::clicked, &m_checker, &UpdateChecker::openDownloadPage);
+    connect(m_download, &QPushButton::clicked, this, [this] { DownloadPage::open(m_checker); });
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);

@@ -13,8 +13,7 @@ class UpdateBanner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit UpdateBanner(QWidget *parent = nullptr);
-    UpdateBanner(UpdateChecker &checker, QWidget *parent = nullptr);
+    explicit UpdateBanner(UpdateChecker &checker, QWidget *parent = nullptr);
 
 private:
     void refresh();

@@ -2,29 +2,20 @@
 
 #include "lang/Lang.h"
 #include "lang/Translate.h"
-#include "platform/Bundle.h"
 #include "updater/FeedFormat.h"
 #include "updater/FeedTrust.h"
+#include "updater/Log.h"
 #include "updater/UpdateSettings.h"
-
-#include <QDesktopServices>
 
 using namespace std::chrono_literals;
 
 UpdateChecker::UpdateChecker(QVariantMap info, QObject *parent)
     : QObject(parent)
     , m_info(std::move(info))
-    , m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     m_loop.setSingleShot(true);
     m_loop.setInterval(6h);
     connect(&m_loop, &QTimer::timeout, this, [this] { check(false, [this] { m_loop.start(); }); });
-}
-
-UpdateChecker &UpdateChecker::shared()
-{
-    static UpdateChecker *instance = new UpdateChecker(Bundle::info());
-    return *instance;
 }
 
 void UpdateChecker::clearMessage()
@@ -118,6 +109,8 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
                 failed(manual, error);
                 break;
             case Trust::Untrusted:
+                if (!manual)
+                    qCWarning(lcUpdater) << "update feed ignored: no valid signature";
                 setAvailable(std::nullopt);
                 report(manual,
                        L(QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.")));
@@ -185,18 +178,10 @@ void UpdateChecker::report(bool manual, const QString &text)
 
 void UpdateChecker::failed(bool manual, const QString &error)
 {
+    // A background check tells nobody: the log is the only trace.
+    if (!manual)
+        qCWarning(lcUpdater) << "update check failed:" << error;
     report(manual, L(QStringLiteral("Không kiểm tra được cập nhật: %@"), error));
-}
-
-void UpdateChecker::openDownloadPage()
-{
-    if (const auto page = downloadPageURL())
-        m_openUrl(*page);
-}
-
-void UpdateChecker::setUrlOpener(std::function<void(const QUrl &)> opener)
-{
-    m_openUrl = std::move(opener);
 }
 
 void UpdateChecker::setTransferTimeout(std::chrono::milliseconds timeout)

@@ -29,11 +29,9 @@ class UpdateChecker : public QObject {
     Q_OBJECT
 
 public:
-    // `info` holds the bundle settings; it is read once, here, and never again.
+    // `info` holds the application's settings (name, version, build, feed address and key),
+    // given by whoever makes the checker; it is read once, here, and never again.
     explicit UpdateChecker(QVariantMap info, QObject *parent = nullptr);
-
-    // The process-wide instance, made from the bundle's info on first use and never destroyed.
-    static UpdateChecker &shared();
 
     const std::optional<Available> &available() const { return m_available; }
     const std::optional<QString> &message() const { return m_message; }
@@ -43,8 +41,8 @@ public:
     QString appID() const;
     QString currentVersion() const;
     qint64 currentBuild() const;
-    std::optional<QUrl> feedURL() const;
-    std::optional<QUrl> downloadPageURL() const;
+    [[nodiscard]] std::optional<QUrl> feedURL() const;
+    [[nodiscard]] std::optional<QUrl> downloadPageURL() const;
 
     // Starts the background checks once: one at once, then one 6 hours after each finished
     // check. Does nothing without a feed address or when already started.
@@ -55,11 +53,7 @@ public:
     // is applied. Only a check with `manual` set writes `message`.
     void check(bool manual, std::function<void()> done = {});
 
-    // Hands the download page to the desktop's browser; nothing without an address.
-    void openDownloadPage();
-
-    // Seams for tests: how URLs are opened, the per-request time-out, the background period.
-    void setUrlOpener(std::function<void(const QUrl &)> opener);
+    // Seams for tests: the per-request time-out, the background period.
     void setTransferTimeout(std::chrono::milliseconds timeout);
     void setRequestDeadline(std::chrono::milliseconds deadline);
     void setCheckInterval(std::chrono::milliseconds interval);
@@ -88,5 +82,4 @@ private:
     // The feed is a few KB today; a few MB leaves room to grow. A signature is 88 characters.
     HttpFetch::Limits m_feedLimits{};
     HttpFetch::Limits m_signatureLimits{.maxBytes = 4 * 1024};
-    std::function<void(const QUrl &)> m_openUrl;
 };

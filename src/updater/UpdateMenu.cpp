@@ -2,6 +2,7 @@
 
 #include "lang/Translate.h"
 #include "updater/DownloadIcon.h"
+#include "updater/DownloadPage.h"
 #include "updater/UpdateChecker.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ void showResult(UpdateChecker &checker)
         bringToFront(box);
         box.exec();
         if (box.clickedButton() == download)
-            checker.openDownloadPage();
+            DownloadPage::open(checker);
     } else if (const auto &message = checker.message()) {
         box.setInformativeText(*message);
         box.setStandardButtons(QMessageBox::Ok);
@@ -73,11 +74,6 @@ void showResult(UpdateChecker &checker)
 
 } // namespace
 
-void addItems(QMenu *menu)
-{
-    addItems(menu, UpdateChecker::shared());
-}
-
 void addItems(QMenu *menu, UpdateChecker &checker)
 {
     QPointer<UpdateChecker> weak(&checker);
@@ -87,7 +83,7 @@ void addItems(QMenu *menu, UpdateChecker &checker)
         download->setIcon(DownloadIcon::icon());
         QObject::connect(download, &QAction::triggered, &target(), [weak] {
             if (weak)
-                weak->openDownloadPage();
+                DownloadPage::open(*weak);
         });
     }
     QAction *check = menu->addAction(L(QStringLiteral("Kiểm tra cập nhật…")));

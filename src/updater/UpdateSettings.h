@@ -16,11 +16,11 @@ inline const QString versionKey = QStringLiteral("CFBundleShortVersionString");
 inline const QString buildKey = QStringLiteral("CFBundleVersion");
 
 // The value under `key` when it is text; any other type counts as missing.
-std::optional<QString> text(const QVariantMap &info, const QString &key);
+[[nodiscard]] std::optional<QString> text(const QVariantMap &info, const QString &key);
 
 // The feed address when the setting is an absolute https address, or an http address on this
 // machine (localhost, 127.0.0.1); none otherwise.
-std::optional<QUrl> acceptedFeedURL(const QString &setting);
+[[nodiscard]] std::optional<QUrl> acceptedFeedURL(const QString &setting);
 
 // An optional sign and one or more ASCII digits within the 64-bit range; anything else gives 0.
 qint64 wholeNumber(const QString &text);

@@ -3,6 +3,7 @@
 #include "TestKeys.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "updater/DownloadPage.h"
 #include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
 #include "updater/UpdateChecker.h"
@@ -39,8 +40,9 @@ struct Fixture {
         if (!withAddress)
             info.remove(QStringLiteral("TovUpdateFeedURL"));
         checker = std::make_unique<UpdateChecker>(info);
-        checker->setUrlOpener([this](const QUrl &url) { opened.append(url); });
+        DownloadPage::setURLOpener([this](const QUrl &url) { opened.append(url); });
     }
+    ~Fixture() { DownloadPage::setURLOpener({}); }
 
     bool check(const QByteArray &feed, bool manual = false)
     {

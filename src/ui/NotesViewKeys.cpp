@@ -1,0 +1,74 @@
+#include "ui/NotesView.h"
+
+#include "store/NoteStore.h"
+#include "ui/NoteListModel.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+
+// The view's keys: arrows and Return in the search field, Delete in the list, Ctrl+Tab in the
+// editor.
+
+void NotesView::moveSelection(int delta)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const std::optional<QString> &id = m_store.selectedID();
+    const int current = id ? m_model->rowOf(*id) : -1;
+    const int next = current < 0 ? (delta > 0 ? 0 : rows - 1) : qBound(0, current + delta, rows - 1);
+    if (next != current)
+        m_list->selectionModel()->setCurrentIndex(m_model->index(next),
+                                                  QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(m_model->index(next));
+}
+
+bool NotesView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_pane->editor())
+        return editorKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::KeyPress && watched == m_list) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)
+            && !m_list->selectionModel()->selectedRows().isEmpty()) {
+            m_pane->confirmDeletion();
+            return true;
+        }
+    }
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+            moveSelection(1);
+            return true;
+        case Qt::Key_Up:
+            moveSelection(-1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_pane->showsEditor())
+                m_pane->editor()->setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NotesView::editorKey(QKeyEvent *key)
+{
+    // Tab belongs to the text (notes may hold tabs); Ctrl+Tab and Ctrl+Shift+Tab leave it.
+    if (!(key->modifiers() & Qt::ControlModifier))
+        return false;
+    const bool backward = key->key() == Qt::Key_Backtab
+                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (!backward && key->key() != Qt::Key_Tab)
+        return false;
+    focusNextPrevChild(!backward);
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "updater/Log.h"
+
+Q_LOGGING_CATEGORY(lcUpdater, "quillon.updater")

@@ -1,0 +1,190 @@
+#include "TestEnvironment.h"
+#include "ViewFixture.h"
+
+#include "lang/Lang.h"
+#include "ui/NoteListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+
+// Newest first: "Mua sữa", "Bánh mì", "Bơ", "Cà phê".
+const QStringList fourNotes{QStringLiteral("Mua sữa"), QStringLiteral("Bánh mì"), QStringLiteral("Bơ"),
+                            QStringLiteral("Cà phê")};
+
+using Action = std::function<void(ViewFixture &)>;
+
+enum class Change { Inserted, Removed, Reset };
+
+QString pathOfRow(ViewFixture &fixture, int row)
+{
+    return fixture.view().model()->idAt(row);
+}
+
+// A note file written now, newer than every note of the fixture.
+void addFile(ViewFixture &fixture, const QString &name, const QString &text)
+{
+    ViewFixture::writeFile(fixture.notePath(name), text.toUtf8());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Change)
+
+// The list model under a model tester that stops the program at the first broken rule, with the
+// real view on it: each change of the notes reaches the view as the smallest fitting signal.
+class NoteListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
+
+    void changes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<int>("row"); // the inserted or removed row
+
+        QTest::newRow("new note") << QString() << Action([](ViewFixture &f) { QVERIFY(f.store().create()); })
+                                  << Change::Inserted << 0;
+        QTest::newRow("delete the top")
+            << QString() << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 0)); })
+            << Change::Removed << 0;
+        QTest::newRow("delete in the middle")
+            << QString() << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 2)); })
+            << Change::Removed << 2;
+        QTest::newRow("delete the last")
+            << QString() << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 3)); })
+            << Change::Removed << 3;
+        QTest::newRow("delete a found note")
+            << QStringLiteral("b") << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 1)); })
+            << Change::Removed << 1;
+        QTest::newRow("typing brings a note in")
+            << QStringLiteral("b")
+            << Action([](ViewFixture &f) {
+                   f.store().update(f.notePath(QStringLiteral("note-3.md")), QStringLiteral("Cà phê bơ"));
+               })
+            << Change::Inserted << 2;
+        QTest::newRow("typing takes a note out")
+            << QStringLiteral("b")
+            << Action([](ViewFixture &f) {
+                   f.store().update(f.notePath(QStringLiteral("note-1.md")), QStringLiteral("Mì"));
+               })
+            << Change::Removed << 0;
+        QTest::newRow("search") << QString()
+                                << Action([](ViewFixture &f) { f.view().model()->setQuery(QStringLiteral("b")); })
+                                << Change::Reset << -1;
+        QTest::newRow("reload, same notes")
+            << QString()
+            << Action([](ViewFixture &f) {
+                   ViewFixture::writeFile(f.notePath(QStringLiteral("note-2.md")), "Bơ đậu phộng");
+                   f.store().reload();
+               })
+            << Change::Reset << -1;
+        QTest::newRow("reload, two files more")
+            << QString()
+            << Action([](ViewFixture &f) {
+                   addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
+                   addFile(f, QStringLiteral("y.md"), QStringLiteral("Y"));
+                   f.store().reload();
+               })
+            << Change::Reset << -1;
+        // One file more is one row more, whoever made it.
+        QTest::newRow("reload, one file more")
+            << QString()
+            << Action([](ViewFixture &f) {
+                   addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
+                   f.store().reload();
+               })
+            << Change::Inserted << 0;
+    }
+
+    void changes()
+    {
+        QFETCH(QString, query);
+        QFETCH(Action, action);
+        QFETCH(Change, change);
+        QFETCH(int, row);
+
+        ViewFixture fixture(QStringLiteral("changes-") + QTest::currentDataTag(), fourNotes);
+        NoteListModel *model = fixture.view().model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(fixture.showActive());
+        fixture.view().searchField()->setText(query);
+        QCOMPARE(model->query(), query);
+
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        action(fixture);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(reset.count(), change == Change::Reset ? 1 : 0);
+        QCOMPARE(moved.count(), 0);
+        QSignalSpy &rows = change == Change::Removed ? removed : inserted;
+        QSignalSpy &none = change == Change::Removed ? inserted : removed;
+        QCOMPARE(none.count(), 0);
+        if (change != Change::Reset) {
+            QCOMPARE(rows.count(), 1);
+            QCOMPARE(rows.first().at(1).toInt(), row);
+            QCOMPARE(rows.first().at(2).toInt(), row);
+        }
+
+        // The rows are the store's notes that the search finds, in its order.
+        QStringList expected;
+        for (const Note &note : fixture.store().filtered(model->query()))
+            expected << note.path;
+        QStringList ids;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            ids << model->idAt(i);
+            QCOMPARE(model->rowOf(ids.last()), i);
+            QCOMPARE(model->index(i).data(NoteListModel::IdRole).toString(), ids.last());
+        }
+        QCOMPARE(ids, expected);
+
+        // The highlight is the store's selection.
+        const std::optional<QString> &selected = fixture.store().selectedID();
+        const int selectedRow = selected ? model->rowOf(*selected) : -1;
+        const QModelIndexList highlighted = fixture.view().list()->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), selectedRow >= 0 ? 1 : 0);
+        if (selectedRow >= 0)
+            QCOMPARE(highlighted.first().row(), selectedRow);
+    }
+
+    // A longer run of everything at once, under the tester.
+    void mixedRun()
+    {
+        ViewFixture fixture(QStringLiteral("mixed"), fourNotes);
+        NoteListModel *model = fixture.view().model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(fixture.showActive());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(fixture.store().create(QStringLiteral("Bánh %1").arg(i)));
+        QCOMPARE(model->rowCount(), 7);
+        fixture.view().searchField()->setText(QStringLiteral("banh"));
+        QCOMPARE(model->rowCount(), 4);
+        fixture.store().deleteNote(model->idAt(1));
+        QCOMPARE(model->rowCount(), 3);
+        fixture.store().update(model->idAt(0), QStringLiteral("Trà"));
+        QCOMPARE(model->rowCount(), 2);
+        fixture.view().searchField()->clear();
+        QCOMPARE(model->rowCount(), 6);
+        fixture.store().deleteNote(model->idAt(5));
+        fixture.store().reload();
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->index(0).data(NoteListModel::TitleRole).toString(), QStringLiteral("Bánh 2"));
+    }
+};
+
+QUILLON_TEST_MAIN_WITH(QApplication, NoteListModelTest)
+#include "NoteListModelTest.moc"

@@ -16,7 +16,7 @@ inline constexpr std::array<AppLanguage, 3> allCases{AppLanguage::System, AppLan
 
 QString rawValue(AppLanguage language);
 // Matches the three raw values exactly; anything else gives no value.
-std::optional<AppLanguage> fromRawValue(const QString &raw);
+[[nodiscard]] std::optional<AppLanguage> fromRawValue(const QString &raw);
 // "Theo hệ thống" through L; the two language names are never translated.
 QString title(AppLanguage language);
 

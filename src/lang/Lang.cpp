@@ -1,5 +1,6 @@
 #include "lang/Lang.h"
 
+#include "lang/Log.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
 
@@ -80,11 +81,16 @@ void Lang::reload()
         const QString path = Bundle::resourcePath(QStringLiteral("Localizable"),
                                                   QStringLiteral("strings"), newCode,
                                                   m_sources.resourceFolder);
-        if (!path.isEmpty()) {
-            if (const std::optional<StringsFile::Table> read = StringsFile::read(path)) {
-                for (auto it = read->cbegin(); it != read->cend(); ++it)
-                    newTable.insert(canonical(it.key()), it.value());
-            }
+        // Without a table every text shows in Vietnamese, which is still usable: nothing to
+        // tell the user, but a broken installation should show in the log.
+        if (path.isEmpty()) {
+            qCWarning(lcLang) << "no strings table for" << newCode << "in"
+                              << m_sources.resourceFolder;
+        } else if (const std::optional<StringsFile::Table> read = StringsFile::read(path)) {
+            for (auto it = read->cbegin(); it != read->cend(); ++it)
+                newTable.insert(canonical(it.key()), it.value());
+        } else {
+            qCWarning(lcLang) << "strings table unreadable or malformed:" << path;
         }
     }
     {

@@ -40,12 +40,10 @@ public:
 
     QString code() const;
     QLocale locale() const;
-    // "vi" when the most preferred system language is Vietnamese, otherwise "en".
-    QString systemCode() const;
-    static QString systemCode(const QStringList &preferredLanguages);
 
     QString translate(const QString &key) const;
-    std::optional<QString> tableEntry(const QString &key) const;
+    // No value when the table has no entry for the key.
+    [[nodiscard]] std::optional<QString> tableEntry(const QString &key) const;
 
     // The settings keys, exactly as stored.
     static const QString choiceKey;
@@ -55,6 +53,9 @@ signals:
     void choiceChanged();
 
 private:
+    // "vi" when the most preferred system language is Vietnamese, otherwise "en".
+    QString systemCode() const;
+    static QString systemCode(const QStringList &preferredLanguages);
     void reload();
 
     LangSources m_sources;

@@ -17,7 +17,8 @@ namespace StringsFile {
 
 using Table = QHash<QString, QString>;
 
-std::optional<Table> parse(const QByteArray &bytes);
-std::optional<Table> read(const QString &path);
+[[nodiscard]] std::optional<Table> parse(const QByteArray &bytes);
+// No table also when the file cannot be read.
+[[nodiscard]] std::optional<Table> read(const QString &path);
 
 } // namespace StringsFile

@@ -15,9 +15,9 @@ QSettings settings()
 QString makeResources(const QString &name, const QByteArray &strings)
 {
     const QString folder = TestEnvironment::instance().makeFolder(name);
-    QDir(folder).mkpath(QStringLiteral("en.lproj"));
     QFile file(folder + QStringLiteral("/en.lproj/Localizable.strings"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(strings) != strings.size())
+    if (!QDir(folder).mkpath(QStringLiteral("en.lproj")) || !file.open(QIODevice::WriteOnly) ||
+        file.write(strings) != strings.size())
         qFatal("cannot write the strings table");
     return folder;
 }
@@ -84,6 +84,8 @@ private slots:
     void englishWithoutResourceShowsVietnamese()
     {
         settings().setValue(Lang::choiceKey, "en");
+        // Shows in the log, never to the user.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^no strings table for \"en\""));
         Lang lang(sources({"vi"}, TestEnvironment::instance().makeFolder("empty")));
         QCOMPARE(lang.code(), QString("en"));
         QCOMPARE(lang.locale().name(), QString("en_US"));
@@ -94,7 +96,9 @@ private slots:
     void malformedTableIsEmpty()
     {
         settings().setValue(Lang::choiceKey, "en");
-        Lang lang(sources({}, makeResources("bad", englishTable + "\"broken\" = ;\n")));
+        const QString folder = makeResources("bad", englishTable + "\"broken\" = ;\n");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^strings table unreadable or malformed: .*/bad/"));
+        Lang lang(sources({}, folder));
         QCOMPARE(lang.code(), QString("en"));
         QVERIFY(!lang.tableEntry("Ghi chú mới"));
     }

@@ -1,0 +1,3 @@
+#include "lang/Log.h"
+
+Q_LOGGING_CATEGORY(lcLang, "quillon.lang")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrappers around CMake: `make run` builds and starts Quillon, `make test` builds and runs
 # every test, `make bench` runs the benchmarks.
 BUILD ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One keystroke in the editor of a short and of a very long note: the real notes view on a real
 // store, key events sent the way the window system delivers them, timed from the key press until
 // the widget has scheduled its repaint (sendEvent returns). The baseline is the same keystroke

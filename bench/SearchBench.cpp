@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search costs: building the folded, lower-cased copies of all notes (at every reload) and one
 // keystroke (a substring scan of those copies), each beside a baseline from the same run.
 #include "NoteCorpus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store costs on real files: loading a folder (cold and with the search keys kept), the first
 // search after a load, saving one note and one keystroke, each beside a plain baseline measured
 // in the same run. Every program run works in a fresh temporary home folder.

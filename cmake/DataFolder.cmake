@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the data folder share/quillon/ beside bin/: info.json from the cache variables and the
 # English strings table.
 function(quillon_json_entry out key value)

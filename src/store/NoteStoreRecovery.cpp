@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/NoteListModel.h"
 
 #include "lang/Lang.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "updater/UpdateChecker.h"
 
 #include "lang/Lang.h"

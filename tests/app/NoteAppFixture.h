@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the NoteApp tests share: a clean start for every case and a look at the menu the way

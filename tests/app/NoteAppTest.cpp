@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NoteAppFixture.h"
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the text on the X clipboard ($DISPLAY) as UTF-8, without a line break of its own.
 #include <QClipboard>
 #include <QGuiApplication>

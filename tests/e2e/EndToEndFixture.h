@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tray app's end-to-end fixture: one X server with a window manager and a tray, the real

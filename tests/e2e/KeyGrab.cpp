@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds Ctrl+Alt+N on the X display ($DISPLAY) the way another application would, until it is
 // stopped. Prints "grabbed" once the grab is in place.
 #include <xcb/xcb.h>

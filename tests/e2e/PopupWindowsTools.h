@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the popup-window end-to-end cases look at: the app's windows under a real window

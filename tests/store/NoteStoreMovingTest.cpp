@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
 #include "store/WelcomeText.h"
 #include "platform/Trash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves pictures of the notes view for the documentation:
 //   render_notes_view <output folder>
 // writes notes-view-vi.png and notes-view-en.png (light) and notes-view-dark.png (Vietnamese on a

@@ -29,8 +29,7 @@ inline QString make()
 
 // Runs the registered benchmarks under an App (QCoreApplication or QApplication) in a fresh home
 // folder, stored in home, that is removed afterwards.
-template <typename App>
-int run(int argc, char **argv, QString &home)
+template <typename App> int run(int argc, char **argv, QString &home)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

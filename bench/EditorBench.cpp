@@ -76,7 +76,8 @@ void typeInMiddle(benchmark::State &state, QPlainTextEdit *editor)
     }
 }
 
-// The notes folder of a note of kb kilobytes, chosen in the settings; empty when it cannot be written.
+// The notes folder of a note of kb kilobytes, chosen in the settings; empty when it cannot be
+// written.
 QString folderWithNote(int kb)
 {
     const QString folder = g_home + QStringLiteral("/notes-%1").arg(kb);
@@ -86,11 +87,13 @@ QString folderWithNote(int kb)
         if (!file.open(QIODevice::WriteOnly) || file.write(noteText(kb).toUtf8()) < 0)
             return {};
     }
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteSettings::folderKey, folder);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+        .setValue(NoteSettings::folderKey, folder);
     return folder;
 }
 
-// Chooses the note of the benchmark's size; false (and the benchmark skipped) when it cannot be written.
+// Chooses the note of the benchmark's size; false (and the benchmark skipped) when it cannot be
+// written.
 bool chooseNote(benchmark::State &state)
 {
     if (!folderWithNote(int(state.range(0))).isEmpty())
@@ -109,7 +112,8 @@ struct Shown {
         QApplication::processEvents();
     }
     QPlainTextEdit *editor() const { return view.editorPane()->editor(); }
-    NoteStore store{NoteSettings::chosenFolder(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")))};
+    NoteStore store{NoteSettings::chosenFolder(
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")))};
     NotesView view;
 };
 
@@ -165,10 +169,30 @@ void keystrokeBaseline(benchmark::State &state)
 } // namespace
 
 // Sizes in KB of UTF-8: a short note and a 3 MB one (about 40,000 lines).
-BENCHMARK(keystrokeOurs)->Name("editor-keystroke-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(openOurs)->Name("editor-open-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(saveOurs)->Name("editor-save-KB/ours")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(keystrokeBaseline)->Name("editor-keystroke-KB/baseline")->Arg(1)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(keystrokeOurs)
+    ->Name("editor-keystroke-KB/ours")
+    ->Arg(1)
+    ->Arg(3072)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(openOurs)
+    ->Name("editor-open-KB/ours")
+    ->Arg(1)
+    ->Arg(3072)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(saveOurs)
+    ->Name("editor-save-KB/ours")
+    ->Arg(1)
+    ->Arg(3072)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(keystrokeBaseline)
+    ->Name("editor-keystroke-KB/baseline")
+    ->Arg(1)
+    ->Arg(3072)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 
 int main(int argc, char **argv)
 {

@@ -13,7 +13,10 @@ namespace {
 // distributions, whose results depend on the library).
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
 
     std::uint32_t below(std::uint32_t bound)
     {
@@ -28,20 +31,24 @@ private:
 };
 
 constexpr std::array<std::string_view, 64> vietnamese = {
-    "ghi chú", "hôm nay", "cuộc họp", "dự án", "khách hàng", "công việc", "kế hoạch", "tuần sau",
-    "người dùng", "điện thoại", "đường", "nhà", "trường học", "bạn bè", "gia đình", "sức khỏe",
-    "mua sắm", "nấu ăn", "thời tiết", "buổi sáng", "buổi tối", "cà phê", "quyển sách", "bài tập",
-    "đọc", "viết", "học", "làm", "đi", "về", "gặp", "nhớ", "quên", "xong", "chưa", "rồi", "và",
-    "của", "cho", "với", "những", "được", "không", "rất", "nhiều", "ít", "mới", "cũ", "đẹp",
-    "nhanh", "chậm", "Hà Nội", "Sài Gòn", "Đà Nẵng", "tháng", "năm", "ngày", "giờ", "phút",
-    "ưu tiên", "quan trọng", "tiếng Việt", "Nguyễn", "Trần",
+    "ghi chú",  "hôm nay",    "cuộc họp",   "dự án",   "khách hàng", "công việc",  "kế hoạch",
+    "tuần sau", "người dùng", "điện thoại", "đường",   "nhà",        "trường học", "bạn bè",
+    "gia đình", "sức khỏe",   "mua sắm",    "nấu ăn",  "thời tiết",  "buổi sáng",  "buổi tối",
+    "cà phê",   "quyển sách", "bài tập",    "đọc",     "viết",       "học",        "làm",
+    "đi",       "về",         "gặp",        "nhớ",     "quên",       "xong",       "chưa",
+    "rồi",      "và",         "của",        "cho",     "với",        "những",      "được",
+    "không",    "rất",        "nhiều",      "ít",      "mới",        "cũ",         "đẹp",
+    "nhanh",    "chậm",       "Hà Nội",     "Sài Gòn", "Đà Nẵng",    "tháng",      "năm",
+    "ngày",     "giờ",        "phút",       "ưu tiên", "quan trọng", "tiếng Việt", "Nguyễn",
+    "Trần",
 };
 
 constexpr std::array<std::string_view, 40> english = {
-    "meeting", "notes", "project", "deadline", "release", "review", "draft", "email", "call",
-    "budget", "report", "design", "build", "test", "deploy", "server", "client", "update",
-    "the", "a", "and", "to", "for", "with", "on", "at", "next", "week", "today", "tomorrow",
-    "check", "fix", "bug", "feature", "idea", "list", "todo", "done", "Monday", "Friday",
+    "meeting", "notes",   "project", "deadline", "release", "review",   "draft",  "email",
+    "call",    "budget",  "report",  "design",   "build",   "test",     "deploy", "server",
+    "client",  "update",  "the",     "a",        "and",     "to",       "for",    "with",
+    "on",      "at",      "next",    "week",     "today",   "tomorrow", "check",  "fix",
+    "bug",     "feature", "idea",    "list",     "todo",    "done",     "Monday", "Friday",
 };
 
 void appendSentence(QByteArray &text, Random &random)

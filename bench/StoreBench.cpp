@@ -287,8 +287,8 @@ void saveDurableBaseline(benchmark::State &state)
     bool written = true;
     for (auto _ : state) {
         const QByteArray &data = bytes[turn ^= 1];
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                              0644);
+        const int fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         written = fd >= 0 && written;
         if (fd < 0)
             continue;

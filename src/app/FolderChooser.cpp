@@ -22,8 +22,9 @@ std::optional<QString> run(QWidget *parent, const QString &startFolder)
     dialog.setLabelText(QFileDialog::Accept, L(QStringLiteral("Lưu ghi chú ở đây")));
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
         auto *message = new QLabel(
-            L(QStringLiteral("Ghi chú hiện có sẽ được chuyển sang thư mục mới. Chọn một thư mục "
-                             "được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.")),
+            L(QStringLiteral(
+                "Ghi chú hiện có sẽ được chuyển sang thư mục mới. Chọn một thư mục "
+                "được đồng bộ (Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.")),
             &dialog);
         message->setWordWrap(true);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());

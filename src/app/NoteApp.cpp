@@ -43,18 +43,17 @@ QSettings userSettings()
 } // namespace
 
 NoteApp::NoteApp(Options options, QObject *parent)
-    : QObject(parent),
-      m_options(options),
-      m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings()))),
-      m_updates(std::make_unique<UpdateChecker>(Bundle::info())),
-      m_popup(new PopupWindow),
-      m_menu(new QMenu),
-      m_chooseFolder([this](QWidget *owner) {
-          return FolderChooser::run(owner, m_store->folder());
-      }),
-      m_openFolder([this](const QString &folder) {
-          FileReveal::openFolder(folder, [this, folder] { folderNotOpened(folder); });
-      })
+    : QObject(parent)
+    , m_options(options)
+    , m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings())))
+    , m_updates(std::make_unique<UpdateChecker>(Bundle::info()))
+    , m_popup(new PopupWindow)
+    , m_menu(new QMenu)
+    , m_chooseFolder(
+          [this](QWidget *owner) { return FolderChooser::run(owner, m_store->folder()); })
+    , m_openFolder([this](const QString &folder) {
+        FileReveal::openFolder(folder, [this, folder] { folderNotOpened(folder); });
+    })
 {
     m_popup->setWindowIcon(AppIcon::icon());
     connect(m_popup, &PopupWindow::closed, m_store.get(), &NoteStore::flush);
@@ -202,8 +201,8 @@ void NoteApp::folderNotOpened(const QString &folder)
 {
     // Nothing on this desktop opens folders: say where the notes are, so the user can go there.
     auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillon"),
-                                  L(QStringLiteral("Không mở được thư mục ghi chú")), QMessageBox::Ok,
-                                  dialogParent());
+                                  L(QStringLiteral("Không mở được thư mục ghi chú")),
+                                  QMessageBox::Ok, dialogParent());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(folder);
@@ -238,7 +237,8 @@ void NoteApp::toggleLogin()
     // The menu shows the state found the next time it opens; the reason goes to the log.
     const bool enable = !LoginItem::isEnabled();
     if (const std::optional<QString> failure = LoginItem::set(enable))
-        qCWarning(lcApp) << (enable ? "Cannot add the login item:" : "Cannot remove the login item:")
+        qCWarning(lcApp) << (enable ? "Cannot add the login item:"
+                                    : "Cannot remove the login item:")
                          << *failure;
 }
 

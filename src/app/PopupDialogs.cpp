@@ -22,13 +22,15 @@ constexpr int kMaxRetries = 3;
 
 PopupDialogs::PopupDialogs(QWidget *popup)
     : QObject(popup)
-    , m_popup(popup) {
+    , m_popup(popup)
+{
     qApp->installEventFilter(this);
     connect(new ActiveWindowWatcher(this), &ActiveWindowWatcher::changed, this,
             &PopupDialogs::activeWindowChanged);
 }
 
-void PopupDialogs::activeWindowChanged(quint32 window) {
+void PopupDialogs::activeWindowChanged(quint32 window)
+{
     // A window manager may hand the keyboard of a closed dialog to another application's window
     // after the popup asked for it (xfwm4 does): the popup takes it back, a few times at most.
     if (!returningFocus() || m_retries >= kMaxRetries || !m_popup->isVisible() || window == 0)
@@ -40,11 +42,13 @@ void PopupDialogs::activeWindowChanged(quint32 window) {
     WindowActivation::activate(m_popup);
 }
 
-bool PopupDialogs::returningFocus() const {
+bool PopupDialogs::returningFocus() const
+{
     return m_returned.isValid() && !m_returned.hasExpired(kReturnGraceMs);
 }
 
-QList<QWidget *> PopupDialogs::shown() const {
+QList<QWidget *> PopupDialogs::shown() const
+{
     QList<QWidget *> dialogs;
     for (const QPointer<QWidget> &dialog : m_shown)
         if (dialog && dialog->isVisible())
@@ -52,14 +56,16 @@ QList<QWidget *> PopupDialogs::shown() const {
     return dialogs;
 }
 
-bool PopupDialogs::isDialog(QObject *object) {
+bool PopupDialogs::isDialog(QObject *object)
+{
     if (!object->isWidgetType())
         return false;
     const auto *widget = static_cast<QWidget *>(object);
     return widget->isWindow() && widget->windowType() == Qt::Dialog;
 }
 
-bool PopupDialogs::eventFilter(QObject *watched, QEvent *event) {
+bool PopupDialogs::eventFilter(QObject *watched, QEvent *event)
+{
     // Show reaches a window before it is mapped: the level and the transient parent are in place
     // when the window manager first sees it.
     if (event->type() == QEvent::Show && watched != m_popup && isDialog(watched))
@@ -77,7 +83,8 @@ bool PopupDialogs::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-void PopupDialogs::dialogShown(QWidget *dialog) {
+void PopupDialogs::dialogShown(QWidget *dialog)
+{
     m_returned.invalidate();
     if (!m_shown.contains(dialog))
         m_shown << dialog;
@@ -91,7 +98,8 @@ void PopupDialogs::dialogShown(QWidget *dialog) {
     QTimer::singleShot(0, this, &PopupDialogs::bringToFront);
 }
 
-void PopupDialogs::dialogHidden(QWidget *dialog) {
+void PopupDialogs::dialogHidden(QWidget *dialog)
+{
     m_shown.removeAll(dialog);
     m_shown.removeAll(nullptr);
     if (!m_popup->isVisible()) {
@@ -109,7 +117,8 @@ void PopupDialogs::dialogHidden(QWidget *dialog) {
     }
 }
 
-void PopupDialogs::updateLevel() {
+void PopupDialogs::updateLevel()
+{
     m_popup->winId();
     QWindow *window = m_popup->windowHandle();
     if (!window)
@@ -122,7 +131,8 @@ void PopupDialogs::updateLevel() {
         window->setFlags(flags.setFlag(Qt::WindowStaysOnTopHint, onTop));
 }
 
-bool PopupDialogs::bringToFront() {
+bool PopupDialogs::bringToFront()
+{
     const QList<QWidget *> dialogs = shown();
     if (dialogs.isEmpty() || !m_popup->isVisible())
         return false;

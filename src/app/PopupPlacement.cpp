@@ -5,7 +5,8 @@
 
 namespace PopupPlacement {
 
-QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick) {
+QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick)
+{
     if (!iconGeometry.isEmpty())
         return iconGeometry;
     if (lastClick)
@@ -13,7 +14,8 @@ QRect trayAnchor(QRect iconGeometry, std::optional<QPoint> lastClick) {
     return {};
 }
 
-QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor) {
+QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor)
+{
     if (screens.isEmpty())
         return {};
     const QPoint point = anchor.isEmpty() ? cursor : anchor.center();
@@ -37,7 +39,8 @@ QRect availableArea(const QList<Screen> &screens, QRect anchor, QPoint cursor) {
     return screens.constFirst().available;
 }
 
-QPoint topLeft(QSize size, QRect anchor, QPoint cursor, QRect available) {
+QPoint topLeft(QSize size, QRect anchor, QPoint cursor, QRect available)
+{
     const QRect target = anchor.isEmpty() ? QRect(cursor, QSize(1, 1)) : anchor;
     int x = target.center().x() - size.width() / 2;
     int y = target.bottom() + 1;

@@ -43,8 +43,8 @@ bool install(const QString &language, const QString &dataFolder)
         return false;
     const bool qt = installFile(QStringLiteral("qtbase_") + language,
                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    const bool own = installFile(QStringLiteral("qt_") + language,
-                                 dataFolder + QStringLiteral("/translations"));
+    const bool own =
+        installFile(QStringLiteral("qt_") + language, dataFolder + QStringLiteral("/translations"));
     return qt || own;
 }
 

@@ -2,10 +2,10 @@
 #include "app/StatusMenu.h"
 
 #include "app/AppInfo.h"
-#include "platform/LoginItem.h"
-#include "platform/MenuText.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "platform/LoginItem.h"
+#include "platform/MenuText.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -43,18 +43,21 @@ void populate(QMenu *menu, const StatusMenuCommands &commands)
     addCommand(menu, L(QStringLiteral("Đổi thư mục lưu ghi chú…")), drawer, commands.chooseFolder);
     menu->addSeparator();
 
-    QAction *login = addCommand(menu, L(QStringLiteral("Mở cùng máy")), drawer, commands.toggleLogin);
+    QAction *login =
+        addCommand(menu, L(QStringLiteral("Mở cùng máy")), drawer, commands.toggleLogin);
     login->setCheckable(true);
     login->setChecked(LoginItem::isEnabled());
 
     QMenu *languages = menu->addMenu(MenuText::escaped(L(QStringLiteral("Ngôn ngữ")), drawer));
     const AppLanguage chosen = Lang::shared().choice();
     for (const AppLanguage language : AppLanguages::allCases) {
-        QAction *item = languages->addAction(MenuText::escaped(AppLanguages::title(language), drawer));
+        QAction *item =
+            languages->addAction(MenuText::escaped(AppLanguages::title(language), drawer));
         item->setCheckable(true);
         item->setChecked(language == chosen);
         item->setData(AppLanguages::rawValue(language));
-        QObject::connect(item, &QAction::triggered, menu, [item, setLanguage = commands.setLanguage] {
+        QObject::connect(item, &QAction::triggered, menu,
+                         [item, setLanguage = commands.setLanguage] {
             const std::optional<AppLanguage> picked =
                 AppLanguages::fromRawValue(item->data().toString());
             if (picked && setLanguage)

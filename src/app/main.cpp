@@ -2,9 +2,9 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
+#include "platform/Bundle.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
-#include "platform/Bundle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,8 +20,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption toggleOption(QStringLiteral("toggle"),
-                                          QStringLiteral("Open or close the running Quillon's popup."));
+    const QCommandLineOption toggleOption(
+        QStringLiteral("toggle"), QStringLiteral("Open or close the running Quillon's popup."));
     const QCommandLineOption autostartOption(
         QStringLiteral("autostart"), QStringLiteral("Started at login: wait for the system tray."));
     parser.addOption(toggleOption);
@@ -37,7 +37,8 @@ int main(int argc, char **argv)
     UnixSignals::quitOnTermination();
 
     NoteApp noteApp(NoteApp::Options{autostart, true});
-    QObject::connect(&instance, &SingleInstance::messageReceived, &noteApp, &NoteApp::handleMessage);
+    QObject::connect(&instance, &SingleInstance::messageReceived, &noteApp,
+                     &NoteApp::handleMessage);
     noteApp.start();
     // Bound to a desktop shortcut, `quillon --toggle` must open the popup even on a cold start.
     if (parser.isSet(toggleOption) && !noteApp.popup()->isVisible())

@@ -79,9 +79,9 @@ void Lang::reload()
         m_choice == AppLanguage::System ? systemCode() : AppLanguages::rawValue(m_choice);
     StringsFile::Table newTable;
     if (newCode != QLatin1String("vi")) {
-        const QString path = Bundle::resourcePath(QStringLiteral("Localizable"),
-                                                  QStringLiteral("strings"), newCode,
-                                                  m_sources.resourceFolder);
+        const QString path =
+            Bundle::resourcePath(QStringLiteral("Localizable"), QStringLiteral("strings"), newCode,
+                                 m_sources.resourceFolder);
         // Without a table every text shows in Vietnamese, which is still usable: nothing to
         // tell the user, but a broken installation should show in the log.
         if (path.isEmpty()) {
@@ -115,7 +115,7 @@ QString Lang::code() const
 QLocale Lang::locale() const
 {
     return QLocale(code() == QLatin1String("vi") ? QStringLiteral("vi_VN")
-                                                  : QStringLiteral("en_US"));
+                                                 : QStringLiteral("en_US"));
 }
 
 std::optional<QString> Lang::tableEntry(const QString &key) const
@@ -146,7 +146,8 @@ QString formatTranslated(const QString &key, const QVariantList &arguments)
 QString LN(const QString &key, qint64 n)
 {
     if (n == 1) {
-        if (const std::optional<QString> one = Lang::shared().tableEntry(key + QStringLiteral("#one")))
+        if (const std::optional<QString> one =
+                Lang::shared().tableEntry(key + QStringLiteral("#one")))
             return formatString(*one, {QVariant(n)});
     }
     return L(key, n);

@@ -41,7 +41,10 @@ int hexValue(QChar c)
 
 class Parser {
 public:
-    explicit Parser(const QString &text) : m_text(text) {}
+    explicit Parser(const QString &text)
+        : m_text(text)
+    {
+    }
 
     std::optional<Table> table()
     {
@@ -125,13 +128,27 @@ private:
                 return std::nullopt;
             const QChar e = m_text.at(m_pos++);
             switch (e.unicode()) {
-            case 'n': out.append(u'\n'); break;
-            case 't': out.append(u'\t'); break;
-            case 'r': out.append(u'\r'); break;
-            case 'a': out.append(u'\a'); break;
-            case 'b': out.append(u'\b'); break;
-            case 'f': out.append(u'\f'); break;
-            case 'v': out.append(u'\v'); break;
+            case 'n':
+                out.append(u'\n');
+                break;
+            case 't':
+                out.append(u'\t');
+                break;
+            case 'r':
+                out.append(u'\r');
+                break;
+            case 'a':
+                out.append(u'\a');
+                break;
+            case 'b':
+                out.append(u'\b');
+                break;
+            case 'f':
+                out.append(u'\f');
+                break;
+            case 'v':
+                out.append(u'\v');
+                break;
             case 'U':
             case 'u': {
                 char16_t unit = 0;

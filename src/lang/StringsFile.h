@@ -11,9 +11,9 @@
 //   /* comment */  // comment
 //   "key" = "value";
 // UTF-8 (with or without BOM) or UTF-16 with BOM; quoted strings take the escapes \n \t \r \",
-// backslash, \' \a \b \f \v, octal \ooo and \Uxxxx / \uxxxx; unquoted words of letters, digits and _$+/:.-
-// are accepted as strings too. Reading is all or nothing: any syntax error, or a value that is
-// not a string, gives no table at all.
+// backslash, \' \a \b \f \v, octal \ooo and \Uxxxx / \uxxxx; unquoted words of letters, digits and
+// _$+/:.- are accepted as strings too. Reading is all or nothing: any syntax error, or a value that
+// is not a string, gives no table at all.
 namespace StringsFile {
 
 using Table = QHash<QString, QString>;

@@ -11,8 +11,7 @@ QString L(const QString &key);
 QString formatTranslated(const QString &key, const QVariantList &arguments);
 
 // The translated format string filled with the arguments (%@, %d, positional %1$@ …).
-template <typename... Args>
-QString L(const QString &key, const Args &...arguments)
+template <typename... Args> QString L(const QString &key, const Args &...arguments)
 {
     return formatTranslated(key, QVariantList{QVariant::fromValue(arguments)...});
 }

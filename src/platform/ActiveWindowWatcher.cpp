@@ -9,7 +9,8 @@
 #include <cstring>
 
 ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return;
@@ -32,12 +33,14 @@ ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent)
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-ActiveWindowWatcher::~ActiveWindowWatcher() {
+ActiveWindowWatcher::~ActiveWindowWatcher()
+{
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
     if (eventType != "xcb_generic_event_t" || !m_atom)
         return false;
     const auto *event = static_cast<xcb_generic_event_t *>(message);
@@ -49,7 +52,8 @@ bool ActiveWindowWatcher::nativeEventFilter(const QByteArray &eventType, void *m
     return false;
 }
 
-quint32 ActiveWindowWatcher::activeWindow() const {
+quint32 ActiveWindowWatcher::activeWindow() const
+{
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return 0;

@@ -27,25 +27,27 @@ void askFileManager(const QString &method, const QString &path, std::function<vo
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCWarning(lcPlatform) << "No session bus to reach the file manager:" << bus.lastError().message();
+        qCWarning(lcPlatform) << "No session bus to reach the file manager:"
+                              << bus.lastError().message();
         fallback();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     // Asynchronous, so a slow or absent file manager never blocks the interface.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [method, fallback = std::move(fallback)](QDBusPendingCallWatcher *w) {
-                         if (w->isError()) {
-                             qCWarning(lcPlatform) << "File manager" << method << "failed:"
-                                                   << w->error().name() << w->error().message();
-                             fallback();
-                         }
-                         w->deleteLater();
-                     });
+        if (w->isError()) {
+            qCWarning(lcPlatform) << "File manager" << method << "failed:" << w->error().name()
+                                  << w->error().message();
+            fallback();
+        }
+        w->deleteLater();
+    });
 }
 
 } // namespace

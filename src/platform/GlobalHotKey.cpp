@@ -20,7 +20,9 @@ QHash<quint32, GlobalHotKey *> &live()
 
 } // namespace
 
-GlobalHotKey::GlobalHotKey(QObject *parent) : QObject(parent), m_id(s_nextID++)
+GlobalHotKey::GlobalHotKey(QObject *parent)
+    : QObject(parent)
+    , m_id(s_nextID++)
 {
     live().insert(m_id, this);
 }

@@ -43,4 +43,5 @@ private:
 // Registers key + modifiers with the backend the session offers. Nothing when the system
 // refuses (another client holds the combination, or there is no X11 display, as under pure
 // Wayland); the id is used up anyway.
-[[nodiscard]] std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key, Qt::KeyboardModifiers modifiers);
+[[nodiscard]] std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key,
+                                                         Qt::KeyboardModifiers modifiers);

@@ -17,7 +17,8 @@ constexpr int kTimeoutMs = 2000;
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
-    : QObject(parent), m_name(std::move(name))
+    : QObject(parent)
+    , m_name(std::move(name))
 {
 }
 
@@ -41,7 +42,8 @@ SingleInstance::Role SingleInstance::claim(const QByteArray &message)
     lock.setStaleLockTime(0);
     // Without the lock (its folder is unusable) the check below still works in the usual case.
     if (!lock.tryLock(kTimeoutMs))
-        qCWarning(lcPlatform) << "No start-up lock" << lock.error() << "- checking for a running instance anyway";
+        qCWarning(lcPlatform) << "No start-up lock" << lock.error()
+                              << "- checking for a running instance anyway";
 
     if (sendToRunning(message))
         return Role::Secondary;

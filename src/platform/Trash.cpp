@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <optional>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,12 +27,14 @@ struct Place {
     QByteArray topdir;
 };
 
-QString systemError(int error) {
+QString systemError(int error)
+{
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A folder that exists (made here if missing) and is a real folder, never a link or a file.
-bool ensureFolder(const QByteArray &path, mode_t mode) {
+bool ensureFolder(const QByteArray &path, mode_t mode)
+{
     if (::mkdir(path.constData(), mode) == 0)
         return true;
     if (errno != EEXIST)
@@ -48,7 +50,8 @@ bool ensureFolder(const QByteArray &path, mode_t mode) {
 }
 
 // The mount point that holds `folder`: its last ancestor on the same device.
-QByteArray topdirOf(QByteArray folder, dev_t device) {
+QByteArray topdirOf(QByteArray folder, dev_t device)
+{
     while (folder != "/") {
         const qsizetype slash = folder.lastIndexOf('/');
         const QByteArray parent = slash <= 0 ? QByteArray("/") : folder.left(slash);
@@ -62,7 +65,8 @@ QByteArray topdirOf(QByteArray folder, dev_t device) {
 
 // The home trash, when the file is on the home trash's file system. A file there never goes
 // to a volume's trash, even when the home trash cannot be made.
-std::optional<Place> homeTrash(dev_t device, bool *onHomeVolume) {
+std::optional<Place> homeTrash(dev_t device, bool *onHomeVolume)
+{
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     struct stat info {};
     *onHomeVolume = ::stat(QFile::encodeName(QDir::homePath()).constData(), &info) == 0 &&
@@ -81,36 +85,40 @@ std::optional<Place> homeTrash(dev_t device, bool *onHomeVolume) {
 
 // A volume's trash: $topdir/.Trash/$uid when the administrator made $topdir/.Trash (a sticky
 // folder, not a link), otherwise $topdir/.Trash-$uid, which must be ours.
-std::optional<Place> volumeTrash(const QByteArray &folder, dev_t device) {
+std::optional<Place> volumeTrash(const QByteArray &folder, dev_t device)
+{
     const QByteArray topdir = topdirOf(folder, device);
     const QByteArray base = topdir == "/" ? QByteArray() : topdir;
     const QByteArray uid = QByteArray::number(::getuid());
 
     const QByteArray shared = base + "/.Trash";
     struct stat info {};
-    if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
+    if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        (info.st_mode & S_ISVTX)) {
         const QByteArray own = shared + '/' + uid;
         if (ensureFolder(own, 0700))
             return Place{own, topdir};
     }
     const QByteArray own = base + "/.Trash-" + uid;
-    if (ensureFolder(own, 0700) && ::lstat(own.constData(), &info) == 0 && info.st_uid == ::getuid() &&
-        info.st_dev == device)
+    if (ensureFolder(own, 0700) && ::lstat(own.constData(), &info) == 0 &&
+        info.st_uid == ::getuid() && info.st_dev == device)
         return Place{own, topdir};
     return std::nullopt;
 }
 
-QByteArray record(const QByteArray &path, const Place &place) {
+QByteArray record(const QByteArray &path, const Place &place)
+{
     QByteArray original = path;
     if (!place.topdir.isEmpty())
         original = place.topdir == "/" ? path.mid(1) : path.mid(place.topdir.size() + 1);
-    return "[Trash Info]\nPath=" + original.toPercentEncoding("/") +
-           "\nDeletionDate=" +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
+    return "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate=" +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+           '\n';
 }
 
 // "name.md", then "name 2.md", "name 3.md", …
-QByteArray candidate(const QByteArray &name, int attempt) {
+QByteArray candidate(const QByteArray &name, int attempt)
+{
     if (attempt == 1)
         return name;
     const qsizetype dot = name.lastIndexOf('.');
@@ -118,7 +126,8 @@ QByteArray candidate(const QByteArray &name, int attempt) {
     return name.left(cut) + ' ' + QByteArray::number(attempt) + name.mid(cut);
 }
 
-bool writeAll(int fd, const QByteArray &bytes) {
+bool writeAll(int fd, const QByteArray &bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -131,7 +140,8 @@ bool writeAll(int fd, const QByteArray &bytes) {
     return ::fsync(fd) == 0;
 }
 
-Outcome fail(int error, QString *message) {
+Outcome fail(int error, QString *message)
+{
     if (message)
         *message = systemError(error);
     return Outcome::Failed;
@@ -139,7 +149,8 @@ Outcome fail(int error, QString *message) {
 
 } // namespace
 
-bool isInsideTrash(const QString &path) {
+bool isInsideTrash(const QString &path)
+{
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return false;
     const QStringList parts = path.split(u'/');
@@ -153,7 +164,8 @@ bool isInsideTrash(const QString &path) {
     return n >= 5 && parts.at(n - 4) == QLatin1String(".Trash");
 }
 
-Outcome moveToTrash(const QString &path, QString *error) {
+Outcome moveToTrash(const QString &path, QString *error)
+{
     const QByteArray file = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     struct stat info {};
     if (::lstat(file.constData(), &info) != 0)
@@ -178,7 +190,8 @@ Outcome moveToTrash(const QString &path, QString *error) {
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QByteArray trashedName = candidate(name, attempt);
         const QByteArray recordPath = infos + '/' + trashedName + ".trashinfo";
-        const int fd = ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -8,8 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -28,7 +28,10 @@ constexpr int kDBusTimeoutMs = 500;
 
 } // namespace
 
-TrayWatcher::TrayWatcher(QObject *parent) : QObject(parent) {}
+TrayWatcher::TrayWatcher(QObject *parent)
+    : QObject(parent)
+{
+}
 
 bool TrayWatcher::isAvailable()
 {
@@ -59,9 +62,10 @@ bool TrayWatcher::hasXEmbedTray()
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11Connection::screenNumber());
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const QByteArray name =
+        "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11Connection::screenNumber());
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)
         return false;
     xcb_get_selection_owner_reply_t *owner =

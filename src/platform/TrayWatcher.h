@@ -31,7 +31,6 @@ private slots:
     void check();
 
 private:
-
     QDBusServiceWatcher *m_dbusWatcher = nullptr;
     QTimer *m_poll = nullptr;
     bool m_reported = false;

@@ -36,7 +36,8 @@ void quitOnTermination()
         qCWarning(lcPlatform) << "Cannot watch termination signals:" << std::strerror(errno);
         return;
     }
-    auto *notifier = new QSocketNotifier(s_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    auto *notifier =
+        new QSocketNotifier(s_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_pipe[1], &byte, 1);

@@ -10,7 +10,8 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
     xcb_intern_atom_reply_t *reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -22,7 +23,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 
 namespace WindowActivation {
 
-void activate(QWidget *window) {
+void activate(QWidget *window)
+{
     window->raise();
     window->activateWindow();
     xcb_connection_t *c = X11Connection::connection();

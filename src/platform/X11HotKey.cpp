@@ -83,7 +83,10 @@ void ungrabAll(xcb_connection_t *c, xcb_window_t root, const Grab &grab, int var
 
 class PressFilter final : public QAbstractNativeEventFilter {
 public:
-    explicit PressFilter(void (*report)(quint32 id)) : m_report(report) {}
+    explicit PressFilter(void (*report)(quint32 id))
+        : m_report(report)
+    {
+    }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
@@ -104,13 +107,14 @@ public:
         if (type != XCB_KEY_PRESS)
             return false;
         const auto *press = static_cast<const xcb_key_press_event_t *>(message);
-        const uint16_t state = press->state & uint16_t(~(XCB_MOD_MASK_LOCK | kNumLock)) &
-                               uint16_t(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL |
-                                        XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+        const uint16_t state =
+            press->state & uint16_t(~(XCB_MOD_MASK_LOCK | kNumLock)) &
+            uint16_t(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
         bool handled = false;
         for (auto it = grabs().begin(); it != grabs().end(); ++it) {
             if (it->keycode == press->detail && it->modifiers == state) {
-                const bool repeat = it->down || (it->lastRelease != 0 && it->lastRelease == press->time);
+                const bool repeat =
+                    it->down || (it->lastRelease != 0 && it->lastRelease == press->time);
                 if (!repeat)
                     m_report(it.key());
                 it->down = true;

@@ -12,7 +12,8 @@ class X11HotKey final : public GlobalHotKey {
 public:
     // Nothing when there is no X11 display, the key has no X11 key code, or another client
     // holds the combination (then nothing of it stays grabbed).
-    [[nodiscard]] static std::unique_ptr<X11HotKey> create(Qt::Key key, Qt::KeyboardModifiers modifiers);
+    [[nodiscard]] static std::unique_ptr<X11HotKey> create(Qt::Key key,
+                                                           Qt::KeyboardModifiers modifiers);
     ~X11HotKey() override;
 
 private:

@@ -228,8 +228,7 @@ Supplementary classifySupplementary(const Tables &t, char32_t c)
 }
 
 // One pass through the table; false when the text needs the slow pipeline.
-template <bool Lower>
-bool fastFold(const QString &text, QString &out)
+template <bool Lower> bool fastFold(const QString &text, QString &out)
 {
     const Tables &t = tables();
     const qsizetype size = text.size();

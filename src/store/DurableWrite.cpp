@@ -20,20 +20,24 @@ std::function<ssize_t(int, const void *, size_t)> g_write;
 std::function<void(const QString &)> g_beforePublish;
 bool g_noRenameFlags = false;
 
-QString systemError(int code) {
+QString systemError(int code)
+{
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-Result failed(int code) {
+Result failed(int code)
+{
     return {Outcome::Failed, systemError(code), code, {}};
 }
 
-QByteArray folderOf(const QByteArray &path) {
+QByteArray folderOf(const QByteArray &path)
+{
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-bool writeAll(int fd, const QByteArray &bytes) {
+bool writeAll(int fd, const QByteArray &bytes)
+{
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
@@ -55,7 +59,8 @@ bool writeAll(int fd, const QByteArray &bytes) {
 
 // A new hidden file next to path, holding bytes on disk (fdatasync'ed), or none with errno set.
 std::optional<QByteArray> writeTemporary(const QByteArray &path, const QByteArray &bytes,
-                                         const struct stat *replaced) {
+                                         const struct stat *replaced)
+{
     const QByteArray folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray temporary =
@@ -83,11 +88,13 @@ std::optional<QByteArray> writeTemporary(const QByteArray &path, const QByteArra
     return std::nullopt;
 }
 
-bool flagsUnsupported(int error) {
+bool flagsUnsupported(int error)
+{
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags) {
+int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags)
+{
     if (g_noRenameFlags) {
         errno = EINVAL;
         return -1;
@@ -96,14 +103,16 @@ int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags
 }
 
 // Something stands at path: a folder there is a failure, anything else a name taken.
-Result taken(const QByteArray &path) {
+Result taken(const QByteArray &path)
+{
     struct stat info {};
     if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return failed(EISDIR);
     return {Outcome::Taken, systemError(EEXIST), EEXIST, {}};
 }
 
-Result publishNew(const QByteArray &temporary, const QByteArray &path) {
+Result publishNew(const QByteArray &temporary, const QByteArray &path)
+{
     if (renameWithFlags(temporary, path, RENAME_NOREPLACE) == 0)
         return {Outcome::Written, {}, 0, {}};
     int error = errno;
@@ -130,7 +139,8 @@ Result publishNew(const QByteArray &temporary, const QByteArray &path) {
 }
 
 Result publishOver(const QByteArray &temporary, const QByteArray &path, const QByteArray &bytes,
-                   const KnownCheck &known) {
+                   const KnownCheck &known)
+{
     if (renameWithFlags(temporary, path, RENAME_EXCHANGE) != 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -158,7 +168,8 @@ Result publishOver(const QByteArray &temporary, const QByteArray &path, const QB
 
 } // namespace
 
-std::optional<QByteArray> readAll(const QByteArray &path) {
+std::optional<QByteArray> readAll(const QByteArray &path)
+{
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
@@ -167,7 +178,8 @@ std::optional<QByteArray> readAll(const QByteArray &path) {
     return bytes;
 }
 
-std::optional<QByteArray> readRest(int fd, qsizetype sizeHint) {
+std::optional<QByteArray> readRest(int fd, qsizetype sizeHint)
+{
     QByteArray bytes;
     bytes.reserve(sizeHint);
     char buffer[65536];
@@ -184,8 +196,8 @@ std::optional<QByteArray> readRest(int fd, qsizetype sizeHint) {
     }
 }
 
-Result write(const QByteArray &path, const QByteArray &bytes, Publish how,
-             const KnownCheck &known) {
+Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known)
+{
     struct stat existing {};
     const bool exists = how == Publish::Replace && ::stat(path.constData(), &existing) == 0 &&
                         S_ISREG(existing.st_mode);
@@ -202,7 +214,8 @@ Result write(const QByteArray &path, const QByteArray &bytes, Publish how,
     return result;
 }
 
-Result renameNoReplace(const QByteArray &from, const QByteArray &to) {
+Result renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
     int error = renameWithFlags(from, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (flagsUnsupported(error)) {
         struct stat info {};
@@ -220,7 +233,8 @@ Result renameNoReplace(const QByteArray &from, const QByteArray &to) {
     return error == EEXIST ? Result{Outcome::Taken, systemError(error), error, {}} : failed(error);
 }
 
-void syncFolderOf(const QByteArray &path) {
+void syncFolderOf(const QByteArray &path)
+{
     const int fd = ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -228,15 +242,18 @@ void syncFolderOf(const QByteArray &path) {
     ::close(fd);
 }
 
-void setWriteFunction(std::function<ssize_t(int, const void *, size_t)> function) {
+void setWriteFunction(std::function<ssize_t(int, const void *, size_t)> function)
+{
     g_write = std::move(function);
 }
 
-void setBeforePublishHook(std::function<void(const QString &)> hook) {
+void setBeforePublishHook(std::function<void(const QString &)> hook)
+{
     g_beforePublish = std::move(hook);
 }
 
-void setRenameFlagsUnsupported(bool unsupported) {
+void setRenameFlagsUnsupported(bool unsupported)
+{
     g_noRenameFlags = unsupported;
 }
 

@@ -39,7 +39,8 @@ struct Result {
 using KnownCheck = std::function<bool(const QByteArray &path)>;
 
 // Writes bytes to path. With Replace, known decides whether the version swapped out may go.
-[[nodiscard]] Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known);
+[[nodiscard]] Result write(const QByteArray &path, const QByteArray &bytes, Publish how,
+                           const KnownCheck &known);
 
 // Renames from to a free name `to`, never replacing anything there. Taken when `to` exists.
 [[nodiscard]] Result renameNoReplace(const QByteArray &from, const QByteArray &to);

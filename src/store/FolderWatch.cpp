@@ -33,20 +33,24 @@ constexpr uint32_t anchorEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t selfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-int addWatch(int fd, const QString &path, uint32_t mask) {
+int addWatch(int fd, const QString &path, uint32_t mask)
+{
     return inotify_add_watch(fd, QFile::encodeName(path).constData(), mask);
 }
 
 // Names the store lists: hidden entries and other extensions (a sync client's temporary files,
 // the save's own temporary file) do not change the notes.
-bool namesANote(const QString &name) {
+bool namesANote(const QString &name)
+{
     return !name.startsWith(u'.') && name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive);
 }
 
 } // namespace
 
 FolderWatch::FolderWatch(NoteStore &store, QObject *parent)
-    : QObject(parent), m_store(store) {
+    : QObject(parent)
+    , m_store(store)
+{
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &FolderWatch::settle);
     // Idle costs nothing: the kernel queues the events and the notifier wakes the loop.
@@ -62,13 +66,15 @@ FolderWatch::FolderWatch(NoteStore &store, QObject *parent)
     rewatch();
 }
 
-FolderWatch::~FolderWatch() {
+FolderWatch::~FolderWatch()
+{
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void FolderWatch::unwatch() {
+void FolderWatch::unwatch()
+{
     if (m_folderWatch >= 0)
         inotify_rm_watch(m_fd, m_folderWatch);
     if (m_anchorWatch >= 0)
@@ -78,7 +84,8 @@ void FolderWatch::unwatch() {
     m_anchorChild.clear();
 }
 
-void FolderWatch::rewatch() {
+void FolderWatch::rewatch()
+{
     unwatch();
     m_folder = QDir::cleanPath(m_store.folder());
     m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
@@ -102,13 +109,15 @@ void FolderWatch::rewatch() {
     }
 }
 
-void FolderWatch::followStoreFolder() {
+void FolderWatch::followStoreFolder()
+{
     // The store moved its notes to another folder.
     if (QDir::cleanPath(m_store.folder()) != m_folder)
         rewatch();
 }
 
-void FolderWatch::readEvents() {
+void FolderWatch::readEvents()
+{
     alignas(inotify_event) char buffer[8192];
     bool noteChanged = false;
     bool pathChanged = false;
@@ -141,7 +150,8 @@ void FolderWatch::readEvents() {
         changed();
 }
 
-void FolderWatch::changed() {
+void FolderWatch::changed()
+{
     m_waiting = true;
     if (!m_settle.isActive()) {
         m_burst.start();
@@ -151,7 +161,8 @@ void FolderWatch::changed() {
     }
 }
 
-void FolderWatch::settle() {
+void FolderWatch::settle()
+{
     if (!m_waiting)
         return;
     if (m_store.hasUnsavedText()) {

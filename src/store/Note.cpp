@@ -10,17 +10,20 @@ namespace {
 // U+000A..U+000D, U+0085, U+2028, U+2029. Every one of them is a user-perceived character of
 // its own (only CR LF joins, and it is one break either way), so scanning code units splits at
 // exactly the same places as a grapheme scan, without its cost.
-bool isLineBreak(char16_t c) {
+bool isLineBreak(char16_t c)
+{
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // Tab and the Unicode space separators (all in the BMP).
-bool isHorizontalSpace(QChar c) {
+bool isHorizontalSpace(QChar c)
+{
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 // The first `wanted` non-empty lines of text; stops reading as soon as it has them.
-QList<QStringView> firstLines(QStringView text, qsizetype wanted) {
+QList<QStringView> firstLines(QStringView text, qsizetype wanted)
+{
     QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -34,7 +37,8 @@ QList<QStringView> firstLines(QStringView text, qsizetype wanted) {
     return lines;
 }
 
-template <typename Drop> QStringView trimmed(QStringView line, Drop drop) {
+template <typename Drop> QStringView trimmed(QStringView line, Drop drop)
+{
     qsizetype begin = 0;
     qsizetype end = line.size();
     while (begin < end && drop(line[begin]))
@@ -52,13 +56,17 @@ Note::Note(QString filePath, QString content, QDateTime modifiedAt, QDateTime di
     , text(std::move(content))
     , modified(std::move(modifiedAt))
     , diskModified(std::move(diskModifiedAt))
-    , diskText(std::move(diskContent)) {}
+    , diskText(std::move(diskContent))
+{
+}
 
-QDateTime Note::distantPast() {
+QDateTime Note::distantPast()
+{
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
-QString Note::title() const {
+QString Note::title() const
+{
     const QList<QStringView> lines = firstLines(text, 1);
     if (!lines.isEmpty()) {
         const QStringView title =
@@ -69,14 +77,16 @@ QString Note::title() const {
     return L(QStringLiteral("Ghi chú mới"));
 }
 
-QString Note::preview() const {
+QString Note::preview() const
+{
     const QList<QStringView> lines = firstLines(text, 2);
     if (lines.size() < 2)
         return {};
     return trimmed(lines.at(1), isHorizontalSpace).toString();
 }
 
-bool operator==(const Note &a, const Note &b) {
+bool operator==(const Note &a, const Note &b)
+{
     return a.path == b.path && a.text == b.text && a.modified == b.modified &&
            a.diskModified == b.diskModified && a.diskText == b.diskText;
 }

@@ -24,13 +24,15 @@ namespace {
 quint64 g_writes = 0;
 std::function<void(const QString &)> g_afterWrite;
 
-void written(const QString &path) {
+void written(const QString &path)
+{
     ++g_writes;
     if (g_afterWrite)
         g_afterWrite(path);
 }
 
-Stamp stampOf(const struct stat &info) {
+Stamp stampOf(const struct stat &info)
+{
     const qint64 ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     Stamp s;
     s.modified = QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC);
@@ -42,13 +44,15 @@ Stamp stampOf(const struct stat &info) {
     return s;
 }
 
-QString systemError(int code) {
+QString systemError(int code)
+{
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
 // Where a write to path lands: the final target of a symbolic link (also a dangling one), as a
 // replacing rename would otherwise put a plain file in the link's place.
-QByteArray writeTarget(const QString &path) {
+QByteArray writeTarget(const QString &path)
+{
     QByteArray target = QFile::encodeName(path);
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
@@ -60,7 +64,8 @@ QByteArray writeTarget(const QString &path) {
 }
 
 // Whether the file at path begins with a UTF-8 byte-order mark (as a Windows editor writes).
-bool startsWithByteOrderMark(const QByteArray &path) {
+bool startsWithByteOrderMark(const QByteArray &path)
+{
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
@@ -75,7 +80,8 @@ bool startsWithByteOrderMark(const QByteArray &path) {
 
 } // namespace
 
-Listing list(const QString &folder) {
+Listing list(const QString &folder)
+{
     Listing listing;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
@@ -97,27 +103,32 @@ Listing list(const QString &folder) {
     return listing;
 }
 
-std::optional<Stamp> stamp(const QString &path) {
+std::optional<Stamp> stamp(const QString &path)
+{
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampOf(info);
 }
 
-bool exists(const QString &path) {
+bool exists(const QString &path)
+{
     return exists(QFile::encodeName(path));
 }
 
-bool exists(const QByteArray &path) {
+bool exists(const QByteArray &path)
+{
     struct stat info {};
     return ::lstat(path.constData(), &info) == 0;
 }
 
-ReadResult read(const QString &path) {
+ReadResult read(const QString &path)
+{
     return read(QFile::encodeName(path));
 }
 
-ReadResult read(const QByteArray &path) {
+ReadResult read(const QByteArray &path)
+{
     ReadResult result;
     // Non-blocking, so that a named pipe called x.md cannot hang the store.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -141,7 +152,8 @@ ReadResult read(const QByteArray &path) {
 }
 
 WriteResult writeAtomically(const QString &path, const QString &text,
-                            const std::optional<QStringList> &known) {
+                            const std::optional<QStringList> &known)
+{
     const QByteArray target = writeTarget(path);
     // A mark the file had is kept: the text never shows it, and a save that dropped it would
     // rewrite the whole file in another program's eyes.
@@ -160,7 +172,8 @@ WriteResult writeAtomically(const QString &path, const QString &text,
     return result;
 }
 
-WriteResult createExclusively(const QString &path, const QString &text) {
+WriteResult createExclusively(const QString &path, const QString &text)
+{
     const WriteResult result = DurableWrite::write(QFile::encodeName(path), text.toUtf8(),
                                                    DurableWrite::Publish::NoReplace, {});
     if (result.outcome == WriteOutcome::Written)
@@ -168,11 +181,13 @@ WriteResult createExclusively(const QString &path, const QString &text) {
     return result;
 }
 
-WriteResult renameFree(const QByteArray &from, const QByteArray &to) {
+WriteResult renameFree(const QByteArray &from, const QByteArray &to)
+{
     return DurableWrite::renameNoReplace(from, to);
 }
 
-bool move(const QByteArray &from, const QByteArray &to, QString *error) {
+bool move(const QByteArray &from, const QByteArray &to, QString *error)
+{
     const WriteResult renamed = DurableWrite::renameNoReplace(from, to);
     if (renamed.outcome == WriteOutcome::Written)
         return true;
@@ -203,11 +218,13 @@ bool move(const QByteArray &from, const QByteArray &to, QString *error) {
     return false;
 }
 
-void setAfterWriteHook(std::function<void(const QString &)> hook) {
+void setAfterWriteHook(std::function<void(const QString &)> hook)
+{
     g_afterWrite = std::move(hook);
 }
 
-std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const QString &target) {
+std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const QString &target)
+{
     if (!QDir().mkpath(target))
         qCWarning(lcStore) << "cannot make the folder" << target; // the first move says why
     QList<std::pair<QByteArray, QByteArray>> done;
@@ -228,7 +245,8 @@ std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const Q
     return std::nullopt;
 }
 
-quint64 writeCount() {
+quint64 writeCount()
+{
     return g_writes;
 }
 

@@ -67,7 +67,7 @@ using WriteResult = DurableWrite::Result;
 // A symbolic link is followed: its target is written. A UTF-8 byte-order mark at the start of
 // the file replaced is written again before the text.
 [[nodiscard]] WriteResult writeAtomically(const QString &path, const QString &text,
-                            const std::optional<QStringList> &known);
+                                          const std::optional<QStringList> &known);
 
 // Creates a new file in the same durable way, Taken when anything of that name exists.
 [[nodiscard]] WriteResult createExclusively(const QString &path, const QString &text);

@@ -14,7 +14,8 @@ namespace {
 const QString extension = QStringLiteral(".md");
 
 // stem, then stem + " 2", " 3" … with ".md" appended, the first one nothing stands at.
-QString firstFree(const QString &folder, const std::function<QString()> &stem) {
+QString firstFree(const QString &folder, const std::function<QString()> &stem)
+{
     QString candidate = QDir(folder).filePath(stem() + extension);
     for (int n = 2; NoteFiles::exists(candidate); ++n)
         candidate = QDir(folder).filePath(stem() + u' ' + QString::number(n) + extension);
@@ -23,20 +24,23 @@ QString firstFree(const QString &folder, const std::function<QString()> &stem) {
 
 } // namespace
 
-QString newNotePath(const QString &folder, const std::function<QDateTime()> &now) {
+QString newNotePath(const QString &folder, const std::function<QDateTime()> &now)
+{
     const QLocale c = QLocale::c();
     return firstFree(folder, [&] {
         return c.toString(now().toLocalTime(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     });
 }
 
-QString conflictPath(const QString &notePath) {
+QString conflictPath(const QString &notePath)
+{
     const QFileInfo info(notePath);
     const QString name = L(QStringLiteral("%@ (xung đột)"), info.completeBaseName());
     return firstFree(info.path(), [&] { return name; });
 }
 
-QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath) {
+QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath)
+{
     const QByteArray name = sourcePath.mid(sourcePath.lastIndexOf('/') + 1);
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray stem = dot < 0 ? name : name.left(dot);

@@ -12,16 +12,19 @@ namespace NoteSettings {
 const QString folderKey = QStringLiteral("folder");
 const QString welcomeShownKey = QStringLiteral("welcomeShown");
 
-QString chosenFolder(const QSettings &settings) {
+QString chosenFolder(const QSettings &settings)
+{
     const QString stored = settings.value(folderKey).toString();
     return NoteStore::isSafeFolder(stored) ? QDir::cleanPath(stored) : NoteStore::defaultFolder();
 }
 
-void rememberFolder(QSettings &settings, const QString &folder) {
+void rememberFolder(QSettings &settings, const QString &folder)
+{
     settings.setValue(folderKey, folder);
 }
 
-void welcomeOnFirstStart(QSettings &settings, NoteStore &store) {
+void welcomeOnFirstStart(QSettings &settings, NoteStore &store)
+{
     // Asked again at a later start when the folder is away now, so its notes can be looked at.
     if (settings.value(welcomeShownKey).toBool() || store.folderMissing())
         return;

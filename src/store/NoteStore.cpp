@@ -18,22 +18,25 @@ namespace {
 } // namespace
 
 NoteStore::NoteStore(const QString &folder, QObject *parent)
-    : QObject(parent),
-      m_folder(folder) {
+    : QObject(parent)
+    , m_folder(folder)
+{
     announceRecovered(); // before the load, whose news is less urgent
     reload();
 }
 
 NoteStore::~NoteStore() = default;
 
-QString NoteStore::defaultFolder() {
+QString NoteStore::defaultFolder()
+{
     static const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
         QStringLiteral("/Quillon/Notes");
     return folder;
 }
 
-bool NoteStore::isSafeFolder(const QString &path) {
+bool NoteStore::isSafeFolder(const QString &path)
+{
     if (!path.startsWith(u'/'))
         return false;
     const QString standard = QDir::cleanPath(path);
@@ -46,24 +49,29 @@ bool NoteStore::isSafeFolder(const QString &path) {
                        [&](const QString &root) { return standard.startsWith(root); });
 }
 
-QString NoteStore::listingFolder() const {
+QString NoteStore::listingFolder() const
+{
     return QDir::cleanPath(m_folder);
 }
 
-bool NoteStore::chosenFolderIsMissing() const {
+bool NoteStore::chosenFolderIsMissing() const
+{
     // Symbolic links followed: a link to a drive that is not mounted leads nowhere.
-    return listingFolder() != QDir::cleanPath(defaultFolder()) && !QFileInfo::exists(listingFolder());
+    return listingFolder() != QDir::cleanPath(defaultFolder()) &&
+           !QFileInfo::exists(listingFolder());
 }
 
-void NoteStore::noteFolderPresence(bool missing) {
+void NoteStore::noteFolderPresence(bool missing)
+{
     const bool wasMissing = std::exchange(m_folderMissing, missing);
     if (missing && !wasMissing) {
         // Once each time it goes missing, not at every refresh while it stays away.
-        m_missingReport = L(QStringLiteral("Không tìm thấy thư mục ghi chú “%@”. Có thể ổ đĩa chưa "
-                                           "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
-                                           "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
-                                           "chú…”."),
-                            listingFolder());
+        m_missingReport =
+            L(QStringLiteral("Không tìm thấy thư mục ghi chú “%@”. Có thể ổ đĩa chưa "
+                             "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
+                             "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
+                             "chú…”."),
+              listingFolder());
         report(m_missingReport);
     } else if (!missing && wasMissing) {
         // Back again: a message saying otherwise would no longer be true.
@@ -73,38 +81,45 @@ void NoteStore::noteFolderPresence(bool missing) {
     }
 }
 
-void NoteStore::setSelectedID(const std::optional<QString> &id) {
+void NoteStore::setSelectedID(const std::optional<QString> &id)
+{
     m_lastConflict.reset();
     assignSelection(id);
 }
 
-void NoteStore::clearMessage() {
+void NoteStore::clearMessage()
+{
     m_message.reset();
     emit messageChanged();
 }
 
-void NoteStore::report(const QString &text) {
+void NoteStore::report(const QString &text)
+{
     if (m_message)
         return;
     m_message = text;
     emit messageChanged();
 }
 
-void NoteStore::assignSelection(const std::optional<QString> &id) {
+void NoteStore::assignSelection(const std::optional<QString> &id)
+{
     m_selectedID = id;
     emit selectedIDChanged();
 }
 
-int NoteStore::indexOf(const QString &path) const {
+int NoteStore::indexOf(const QString &path) const
+{
     return m_index.value(path, -1);
 }
 
-const Note *NoteStore::note(const QString &path) const {
+const Note *NoteStore::note(const QString &path) const
+{
     const int i = indexOf(path);
     return i < 0 ? nullptr : &m_notes.at(i);
 }
 
-void NoteStore::rebuildIndex() {
+void NoteStore::rebuildIndex()
+{
     m_index.clear();
     m_index.reserve(m_notes.size());
     // From the end, so that the first note of a path wins.
@@ -112,21 +127,24 @@ void NoteStore::rebuildIndex() {
         m_index.insert(m_notes.at(i).path, i);
 }
 
-void NoteStore::replaceNotes(QList<Note> notes) {
+void NoteStore::replaceNotes(QList<Note> notes)
+{
     m_search.replace(m_notes, m_index, notes);
     m_notes = std::move(notes);
     rebuildIndex();
     emit notesChanged();
 }
 
-void NoteStore::insertAtTop(const Note &note) {
+void NoteStore::insertAtTop(const Note &note)
+{
     m_notes.prepend(note);
     m_search.insertAtTop();
     rebuildIndex();
     emit notesChanged();
 }
 
-std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &path) const {
+std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &path) const
+{
     // Same modification and status-change times, size and inode as when the store last read or
     // wrote the file: its content is the note's diskText, so the file need not be read again.
     const int i = indexOf(path);
@@ -137,7 +155,8 @@ std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &path) const
     return Note(path, note.diskText, note.diskModified, note.diskModified, note.diskText);
 }
 
-void NoteStore::reload(Reload when) {
+void NoteStore::reload(Reload when)
+{
     const QString folder = listingFolder();
     // Only the app's own folder is made when missing. A chosen one may be a drive that is not
     // mounted: notes made under its mount point would vanish when it mounts.
@@ -179,8 +198,7 @@ void NoteStore::reload(Reload when) {
     }
     // Every file as the store last saw it (a watch of the folder also wakes up for the store's
     // own saves): the notes stay as they are, in their order, and nobody is told.
-    const bool selectionValid =
-        m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
+    const bool selectionValid = m_selectedID ? indexOf(*m_selectedID) >= 0 : m_notes.isEmpty();
     if (when == Reload::IfChanged && !readAgain && !hasUnsavedText() &&
         unreadable == m_unreadable && undecodable == m_undecodable && selectionValid &&
         loaded.size() == m_notes.size() && m_index.size() == m_notes.size() &&
@@ -223,11 +241,13 @@ void NoteStore::reload(Reload when) {
     }
 }
 
-void NoteStore::refreshFromDisk(Reload when) {
+void NoteStore::refreshFromDisk(Reload when)
+{
     if (!hasUnsavedText())
         reload(when);
 }
 
-QList<Note> NoteStore::filtered(const QString &query) const {
+QList<Note> NoteStore::filtered(const QString &query) const
+{
     return m_search.filtered(m_notes, query);
 }

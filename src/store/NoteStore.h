@@ -33,8 +33,10 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     // Whether `copy` is the conflict copy that the latest save made of `original` (the user's
     // text moved there), until the selection is next changed from outside.
-    bool isConflictCopyOf(const QString &copy, const QString &original) const {
-        return m_lastConflict && m_lastConflict->first == copy && m_lastConflict->second == original;
+    bool isConflictCopyOf(const QString &copy, const QString &original) const
+    {
+        return m_lastConflict && m_lastConflict->first == copy &&
+               m_lastConflict->second == original;
     }
     // The notes folder in use, as chosen (a successful move keeps the spelling it was given).
     const QString &folder() const { return m_folder; }
@@ -78,7 +80,8 @@ public:
     // The same for one change of the editor: removed characters from `from` on replaced by
     // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
     // False (and nothing changed) when the range is not inside the note's text.
-    [[nodiscard]] bool edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted);
+    [[nodiscard]] bool edit(const QString &path, qsizetype from, qsizetype removed,
+                            const QString &inserted);
     // Writes every pending change now, and tries again every note whose last save failed.
     void flush();
 

@@ -10,7 +10,8 @@
 
 #include <utility>
 
-void NoteStore::deleteNote(const QString &path) {
+void NoteStore::deleteNote(const QString &path)
+{
     // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     QString error;
@@ -32,10 +33,12 @@ void NoteStore::deleteNote(const QString &path) {
     QList<Note> remaining = m_notes;
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
-    assignSelection(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().path));
+    assignSelection(m_notes.isEmpty() ? std::nullopt
+                                      : std::optional<QString>(m_notes.first().path));
 }
 
-std::optional<QString> NoteStore::moveAll(const QString &to) {
+std::optional<QString> NoteStore::moveAll(const QString &to)
+{
     flush();
     const QString canonicalTarget = QFileInfo(to).canonicalFilePath();
     if (QDir::cleanPath(to) == QDir::cleanPath(m_folder) ||

@@ -4,11 +4,13 @@
 #include "lang/Translate.h"
 #include "store/RecoveryFiles.h"
 
-QString NoteStore::recoveryFolder() {
+QString NoteStore::recoveryFolder()
+{
     return RecoveryFiles::folders().constFirst();
 }
 
-bool NoteStore::keepUnsavedText() {
+bool NoteStore::keepUnsavedText()
+{
     flush();
     bool allKept = true;
     const QStringList paths = m_unsaved.keys();
@@ -26,7 +28,8 @@ bool NoteStore::keepUnsavedText() {
     return allKept;
 }
 
-void NoteStore::announceRecovered() {
+void NoteStore::announceRecovered()
+{
     const QStringList folders = RecoveryFiles::takeUnannounced();
     for (const QString &folder : folders) {
         report(L(QStringLiteral("Không lưu được một số ghi chú khi thoát. Nội dung đã được giữ "

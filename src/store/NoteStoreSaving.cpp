@@ -13,19 +13,23 @@ namespace {
 
 constexpr int saveDelayMs = 400;
 
-QDateTime now() {
+QDateTime now()
+{
     return QDateTime::currentDateTimeUtc();
 }
 
-QString saveFailedText(const QString &error) {
+QString saveFailedText(const QString &error)
+{
     return L(QStringLiteral("Không lưu được ghi chú: %@"), error);
 }
 
-QString readBackDiffers() {
+QString readBackDiffers()
+{
     return L(QStringLiteral("file đọc lại không giống nội dung vừa ghi"));
 }
 
-QString conflictText(const QString &title) {
+QString conflictText(const QString &title)
+{
     return L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
                             "thảo khác). Để không mất chữ, Quillon lưu bản bạn đang gõ thành một "
                             "ghi chú mới."),
@@ -34,7 +38,8 @@ QString conflictText(const QString &title) {
 
 } // namespace
 
-std::optional<Note> NoteStore::create(const QString &text) {
+std::optional<Note> NoteStore::create(const QString &text)
+{
     if (chosenFolderIsMissing()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"),
                  L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
@@ -63,7 +68,8 @@ std::optional<Note> NoteStore::create(const QString &text) {
     return note;
 }
 
-void NoteStore::update(const QString &path, const QString &text) {
+void NoteStore::update(const QString &path, const QString &text)
+{
     const int i = indexOf(path);
     if (i < 0)
         return;
@@ -74,7 +80,9 @@ void NoteStore::update(const QString &path, const QString &text) {
     changedByTyping(i);
 }
 
-bool NoteStore::edit(const QString &path, qsizetype from, qsizetype removed, const QString &inserted) {
+bool NoteStore::edit(const QString &path, qsizetype from, qsizetype removed,
+                     const QString &inserted)
+{
     const int i = indexOf(path);
     if (i < 0)
         return false;
@@ -88,7 +96,8 @@ bool NoteStore::edit(const QString &path, qsizetype from, qsizetype removed, con
     return true;
 }
 
-void NoteStore::changedByTyping(int i) {
+void NoteStore::changedByTyping(int i)
+{
     Note &note = m_notes[i];
     const QString path = note.path;
     note.modified = now();
@@ -105,14 +114,16 @@ void NoteStore::changedByTyping(int i) {
     emit noteChanged(path);
 }
 
-void NoteStore::cancelPending(const QString &path) {
+void NoteStore::cancelPending(const QString &path)
+{
     if (QTimer *timer = m_pending.take(path)) {
         timer->stop();
         timer->deleteLater(); // may be the timer whose timeout is running now
     }
 }
 
-void NoteStore::flush() {
+void NoteStore::flush()
+{
     QStringList paths = m_pending.keys();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         if (!m_pending.contains(it.key()))
@@ -122,25 +133,30 @@ void NoteStore::flush() {
         commit(path);
 }
 
-void NoteStore::forgetFile(const QString &path) {
+void NoteStore::forgetFile(const QString &path)
+{
     cancelPending(path);
     m_unsaved.remove(path);
     m_stamps.remove(path);
 }
 
-void NoteStore::prepareFolder() {
+void NoteStore::prepareFolder()
+{
     // The default folder is the app's own: when it vanished, it is made again. A folder the user
     // chose is never made behind their back (it may be a drive that is not mounted).
     if (listingFolder() == QDir::cleanPath(defaultFolder()) && !QDir().mkpath(listingFolder()))
-        qCWarning(lcStore) << "cannot make the notes folder" << listingFolder(); // the save says why
+        qCWarning(lcStore) << "cannot make the notes folder"
+                           << listingFolder(); // the save says why
 }
 
-void NoteStore::failSave(const QString &path, const QString &error) {
+void NoteStore::failSave(const QString &path, const QString &error)
+{
     m_unsaved.insert(path, error);
     report(saveFailedText(error));
 }
 
-void NoteStore::commit(const QString &path) {
+void NoteStore::commit(const QString &path)
+{
     cancelPending(path);
     const int i = indexOf(path);
     if (i < 0) {
@@ -193,7 +209,8 @@ void NoteStore::commit(const QString &path) {
     m_notes[i].diskText = note.text;
 }
 
-void NoteStore::keepAside(const QByteArray &kept, const Note &note) {
+void NoteStore::keepAside(const QByteArray &kept, const Note &note)
+{
     if (kept.isEmpty())
         return;
     // A version of another program that was in the way: it gets a conflict name of its own.
@@ -209,8 +226,8 @@ void NoteStore::keepAside(const QByteArray &kept, const Note &note) {
     report(conflictText(note.title()));
 }
 
-std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path,
-                                                           const QString &text) {
+std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, const QString &text)
+{
     // Read back rather than only looked at: when another program replaced the file between our
     // write and now, no version is remembered, so the next save compares contents and makes a
     // conflict copy instead of overwriting that program's text.
@@ -224,7 +241,8 @@ std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path,
 }
 
 void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &disk,
-                               const std::optional<QString> &current) {
+                               const std::optional<QString> &current)
+{
     // Created exclusively: a file that takes the free name meanwhile (a sync client) is never
     // replaced; the next free name is tried instead.
     QString copy;

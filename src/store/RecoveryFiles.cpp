@@ -15,7 +15,8 @@ namespace {
 const QString unannouncedMarker = QStringLiteral(".unannounced");
 
 // A new file in folder named after the note (" 2", " 3" … when taken), never replacing one.
-bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text) {
+bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text)
+{
     if (!QDir().mkpath(folder)) {
         qCWarning(lcStore) << "cannot make the recovery folder" << folder;
         return false;
@@ -39,7 +40,8 @@ bool writeRecoveryFile(const QString &folder, const QString &notePath, const QSt
 
 namespace RecoveryFiles {
 
-QStringList folders() {
+QStringList folders()
+{
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
@@ -48,7 +50,8 @@ QStringList folders() {
                             QStringLiteral("/Quillon/recovered"))};
 }
 
-std::optional<QString> keep(const QString &notePath, const QString &text) {
+std::optional<QString> keep(const QString &notePath, const QString &text)
+{
     for (const QString &folder : folders()) {
         if (!writeRecoveryFile(folder, notePath, text))
             continue;
@@ -63,7 +66,8 @@ std::optional<QString> keep(const QString &notePath, const QString &text) {
     return std::nullopt;
 }
 
-QStringList takeUnannounced() {
+QStringList takeUnannounced()
+{
     QStringList found;
     for (const QString &folder : folders()) {
         const QString marker = folder + u'/' + unannouncedMarker;

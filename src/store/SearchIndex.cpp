@@ -7,11 +7,13 @@
 
 namespace {
 
-bool isHorizontalSpace(QChar c) {
+bool isHorizontalSpace(QChar c)
+{
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString trimmedHorizontally(const QString &text) {
+QString trimmedHorizontally(const QString &text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isHorizontalSpace(text[begin]))
@@ -24,7 +26,8 @@ QString trimmedHorizontally(const QString &text) {
 } // namespace
 
 void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
-                          const QList<Note> &after) {
+                          const QList<Note> &after)
+{
     QList<std::optional<QString>> keys(after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const int old = indexBefore.value(after.at(i).path, -1);
@@ -35,15 +38,18 @@ void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &
     m_keys = std::move(keys);
 }
 
-void SearchIndex::insertAtTop() {
+void SearchIndex::insertAtTop()
+{
     m_keys.prepend(std::nullopt);
 }
 
-void SearchIndex::invalidate(qsizetype i) {
+void SearchIndex::invalidate(qsizetype i)
+{
     m_keys[i].reset();
 }
 
-QList<Note> SearchIndex::filtered(const QList<Note> &notes, const QString &query) const {
+QList<Note> SearchIndex::filtered(const QList<Note> &notes, const QString &query) const
+{
     const QString wanted = AccentFolding::searchKey(trimmedHorizontally(query));
     if (wanted.isEmpty())
         return notes;

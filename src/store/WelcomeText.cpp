@@ -3,7 +3,8 @@
 
 #include "lang/Translate.h"
 
-QString welcomeText() {
+QString welcomeText()
+{
     return L(QStringLiteral(
         "# Chào mừng đến Quillon\n\nBấm Ctrl+Alt+N ở bất kỳ đâu để mở Quillon.\n\n- Ghi chú tự "
         "lưu khi bạn gõ.\n- Mỗi ghi chú là một file Markdown, mở được bằng mọi trình soạn thảo.\n- "

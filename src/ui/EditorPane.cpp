@@ -64,7 +64,8 @@ QWidget *EditorPane::buildEditorForm()
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(palette);
-    connect(m_editor->document(), &QTextDocument::contentsChange, this, &EditorPane::documentChanged);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this,
+            &EditorPane::documentChanged);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorPane::editorTextChanged);
     auto *editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(8, 8, 8, 8);
@@ -154,7 +155,8 @@ void EditorPane::present(const Note *note)
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
     const bool sameText = m_source.text() == note->text;
-    const bool keep = sameText && (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
+    const bool keep =
+        sameText && (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
     if (!keep) {
         m_loading = true;
         // The same note read again keeps its cursor where the new text still reaches.
@@ -237,10 +239,12 @@ void EditorPane::confirmDeletion()
         return;
     const QString path = note->id();
     const QString question = L(QStringLiteral("Xoá ghi chú “%@”?"), note->title());
-    auto *box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText); // a title is the user's text, never markup
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *trash = box->addButton(L(QStringLiteral("Chuyển vào Thùng rác")), QMessageBox::DestructiveRole);
+    QPushButton *trash =
+        box->addButton(L(QStringLiteral("Chuyển vào Thùng rác")), QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(L(QStringLiteral("Huỷ")), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -21,7 +21,9 @@ QString pathOf(const QString &name)
 class SymbolEngine : public QIconEngine {
 public:
     SymbolEngine(const QString &name, const QColor &color, const QColor &disabled)
-        : m_path(pathOf(name)), m_color(color), m_disabled(disabled)
+        : m_path(pathOf(name))
+        , m_color(color)
+        , m_disabled(disabled)
     {
     }
 
@@ -63,7 +65,8 @@ private:
 class Follower : public QObject {
 public:
     Follower(QWidget *widget, std::function<void()> redraw)
-        : QObject(widget), m_redraw(std::move(redraw))
+        : QObject(widget)
+        , m_redraw(std::move(redraw))
     {
         widget->installEventFilter(this);
         m_redraw();

@@ -27,7 +27,8 @@ LanguageMenu::LanguageMenu(QWidget *parent)
         action->setCheckable(true);
         action->setData(AppLanguages::rawValue(language));
         m_group->addAction(action);
-        connect(action, &QAction::triggered, this, [language] { Lang::shared().setChoice(language); });
+        connect(action, &QAction::triggered, this,
+                [language] { Lang::shared().setChoice(language); });
     }
     m_menu->addSeparator();
     m_note = m_menu->addAction(QString());
@@ -52,7 +53,8 @@ void LanguageMenu::retranslate()
     Lang &lang = Lang::shared();
     // Names the language in effect, not the choice: "system" on a Vietnamese desktop reads
     // "Tiếng Việt".
-    setText(lang.code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt") : QStringLiteral("English"));
+    setText(lang.code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
+                                               : QStringLiteral("English"));
     setToolTip(L(QStringLiteral("Ngôn ngữ")));
     setAccessibleName(L(QStringLiteral("Ngôn ngữ")));
     setAccessibleDescription(text());
@@ -62,5 +64,6 @@ void LanguageMenu::retranslate()
         action->setText(AppLanguages::title(language));
         action->setChecked(language == lang.choice());
     }
-    m_note->setText(L(QStringLiteral("Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app.")));
+    m_note->setText(
+        L(QStringLiteral("Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app.")));
 }

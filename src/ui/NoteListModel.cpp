@@ -59,7 +59,8 @@ void NoteListModel::notesChanged()
     for (auto it = m_rowOf.cbegin(); it != m_rowOf.cend(); ++it)
         kept[it.value()] = m_store.indexOf(it.key());
     const qsizetype firstDifference =
-        std::mismatch(kept.cbegin(), kept.cend(), wanted.cbegin(), wanted.cend()).first - kept.cbegin();
+        std::mismatch(kept.cbegin(), kept.cend(), wanted.cbegin(), wanted.cend()).first -
+        kept.cbegin();
     const auto sameAfter = [&](qsizetype keptFrom, qsizetype wantedFrom) {
         return std::equal(kept.cbegin() + keptFrom, kept.cend(), wanted.cbegin() + wantedFrom,
                           wanted.cend());
@@ -117,7 +118,8 @@ void NoteListModel::refilter()
         if (next < wanted.size() && row < m_rows.size() && m_rows.at(row) == wanted.at(next)) {
             ++row;
             ++next;
-        } else if (next >= wanted.size() || (row < m_rows.size() && m_rows.at(row) < wanted.at(next))) {
+        } else if (next >= wanted.size() ||
+                   (row < m_rows.size() && m_rows.at(row) < wanted.at(next))) {
             beginRemoveRows({}, row, row);
             m_rows.removeAt(row);
             reindex();

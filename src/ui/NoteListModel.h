@@ -20,7 +20,7 @@ public:
         IdRole = Qt::UserRole + 1, // the note's file location
         TitleRole,
         PreviewRole,
-        DateTextRole,              // the modified time as shown, in the interface locale
+        DateTextRole, // the modified time as shown, in the interface locale
         ModifiedRole,
     };
 

@@ -19,8 +19,8 @@ QFont NoteRowDelegate::detailFont(const QFont &base)
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    const int height = verticalPadding * 2 + QFontMetrics(titleFont(option.font)).height()
-                       + lineSpacing + QFontMetrics(detailFont(option.font)).height();
+    const int height = verticalPadding * 2 + QFontMetrics(titleFont(option.font)).height() +
+                       lineSpacing + QFontMetrics(detailFont(option.font)).height();
     return {option.rect.width() > 0 ? option.rect.width() : 200, height};
 }
 
@@ -39,15 +39,16 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Active
                                                                             : QPalette::Inactive;
-    const QColor text = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor text =
+        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     QColor dimmed = text;
     if (selected)
         dimmed.setAlphaF(0.8);
     else
         dimmed = TextStyles::secondary(text);
 
-    const QRect area = opt.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding,
-                                         -verticalPadding);
+    const QRect area =
+        opt.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QFont title = titleFont(opt.font);
     const QFont detail = detailFont(opt.font);
     const QFontMetrics titleMetrics(title, painter->device());

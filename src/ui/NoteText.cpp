@@ -39,7 +39,8 @@ void NoteText::reset(const QString &text)
     m_words.reset(text);
     m_mark = {};
     m_changes.clear();
-    m_newBreak = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    m_newBreak =
+        text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
 NoteText::Mark NoteText::markAt(qsizetype raw) const
@@ -58,22 +59,24 @@ NoteText::Mark NoteText::markAt(qsizetype raw) const
 
 void NoteText::apply(int position, int removed, int added, const QString &raw)
 {
-    apply(position, removed, added, raw.size(),
-          [&raw](qsizetype from, qsizetype count) { return raw.mid(from, count); },
-          [&raw] { return raw; });
+    apply(
+        position, removed, added, raw.size(),
+        [&raw](qsizetype from, qsizetype count) { return raw.mid(from, count); },
+        [&raw] { return raw; });
 }
 
 void NoteText::apply(int position, int removed, int added, QTextDocument &document)
 {
     // The raw text leaves out the separator that closes the last block.
-    apply(position, removed, added, document.characterCount() - 1,
-          [&document](qsizetype from, qsizetype count) {
-              QTextCursor cursor(&document);
-              cursor.setPosition(int(from));
-              cursor.setPosition(int(from + count), QTextCursor::KeepAnchor);
-              return cursor.selectedText();
-          },
-          [&document] { return document.toRawText(); });
+    apply(
+        position, removed, added, document.characterCount() - 1,
+        [&document](qsizetype from, qsizetype count) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(from));
+        cursor.setPosition(int(from + count), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+        },
+        [&document] { return document.toRawText(); });
 }
 
 void NoteText::apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
@@ -92,7 +95,8 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
         // Not what the document said: the whole span between the common ends changed.
         const QString raw = wholeRaw();
         position = 0;
-        while (position < old.size() && position < raw.size() && old.at(position) == raw.at(position))
+        while (position < old.size() && position < raw.size() &&
+               old.at(position) == raw.at(position))
             ++position;
         removed = int(old.size()) - position;
         added = int(raw.size()) - position;
@@ -105,8 +109,8 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
         --removed;
         --added;
     }
-    while (removed > 0 && added > 0
-           && old.at(position + removed - 1) == came.at(skipped + added - 1)) {
+    while (removed > 0 && added > 0 &&
+           old.at(position + removed - 1) == came.at(skipped + added - 1)) {
         --removed;
         --added;
     }

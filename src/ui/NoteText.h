@@ -60,8 +60,8 @@ private:
 
     QString m_text;
     QString m_raw;
-    QStringList m_breaks;  // the note's break for each separator of m_raw, in order
-    QString m_newBreak;    // for breaks the user types
+    QStringList m_breaks; // the note's break for each separator of m_raw, in order
+    QString m_newBreak;   // for breaks the user types
     WordTally m_words;
     Mark m_mark;
     QList<Change> m_changes;

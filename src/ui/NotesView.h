@@ -55,7 +55,8 @@ private:
     void retranslate();
     void createNote();
     void updateEmptyState();
-    // After the model's rows were rebuilt or changed: the store's selection and the empty text again.
+    // After the model's rows were rebuilt or changed: the store's selection and the empty text
+    // again.
     void listRebuilt();
     void selectionFromStore();
     void selectionFromList();

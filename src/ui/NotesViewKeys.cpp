@@ -19,7 +19,8 @@ void NotesView::moveSelection(int delta)
         return;
     const std::optional<QString> &id = m_store.selectedID();
     const int current = id ? m_model->rowOf(*id) : -1;
-    const int next = current < 0 ? (delta > 0 ? 0 : rows - 1) : qBound(0, current + delta, rows - 1);
+    const int next =
+        current < 0 ? (delta > 0 ? 0 : rows - 1) : qBound(0, current + delta, rows - 1);
     if (next != current)
         m_list->selectionModel()->setCurrentIndex(m_model->index(next),
                                                   QItemSelectionModel::ClearAndSelect);
@@ -32,8 +33,8 @@ bool NotesView::eventFilter(QObject *watched, QEvent *event)
         return editorKey(static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::KeyPress && watched == m_list) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)
-            && !m_list->selectionModel()->selectedRows().isEmpty()) {
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier) &&
+            !m_list->selectionModel()->selectedRows().isEmpty()) {
             m_pane->confirmDeletion();
             return true;
         }
@@ -66,8 +67,8 @@ bool NotesView::editorKey(QKeyEvent *key)
     // Tab belongs to the text (notes may hold tabs); Ctrl+Tab and Ctrl+Shift+Tab leave it.
     if (!(key->modifiers() & Qt::ControlModifier))
         return false;
-    const bool backward = key->key() == Qt::Key_Backtab
-                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    const bool backward = key->key() == Qt::Key_Backtab ||
+                          (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
     if (!backward && key->key() != Qt::Key_Tab)
         return false;
     focusNextPrevChild(!backward);

@@ -25,7 +25,8 @@ icu::UnicodeString bestPattern(const icu::Locale &locale)
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status) || !generator)
         return icu::UnicodeString(u"d MMM HH:mm");
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"dMMMjmm"), status);
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString(u"dMMMjmm"), status);
     if (U_FAILURE(status))
         return icu::UnicodeString(u"d MMM HH:mm");
     return pattern;

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The time shown in a list row: day, abbreviated month, hour and minute in the locale's own order,
-// separators and clock (ICU's best pattern for the skeleton "dMMMjmm"). No year, weekday or seconds.
+// separators and clock (ICU's best pattern for the skeleton "dMMMjmm"). No year, weekday or
+// seconds.
 namespace RowDate {
 
 // The ICU pattern chosen for the locale, e.g. "MMM d, h:mm a" for en_US.

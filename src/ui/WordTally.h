@@ -6,7 +6,8 @@
 // The word count of a text that changes a little at a time. A change can only alter the words of
 // the lines it touches: after a line feed (or U+2028, U+2029) a new user-perceived character always
 // begins and no word goes on, so the count of everything outside those lines stays as it was.
-// Each change recounts those lines alone, and typing costs the same in a long note as in a short one.
+// Each change recounts those lines alone, and typing costs the same in a long note as in a short
+// one.
 class WordTally {
 public:
     // Counts the whole text.

@@ -104,7 +104,8 @@ FeedApp app(const QJsonValue &value, const QString &path)
     const QJsonArray versions =
         array(required(entry, QStringLiteral("versions"), versionsPath), versionsPath);
     for (qsizetype i = 0; i < versions.size(); ++i)
-        result.versions.append(version(versions[i], QStringLiteral("%1[%2]").arg(versionsPath).arg(i)));
+        result.versions.append(
+            version(versions[i], QStringLiteral("%1[%2]").arg(versionsPath).arg(i)));
     return result;
 }
 

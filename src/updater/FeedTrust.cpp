@@ -27,9 +27,9 @@ bool sodiumReady()
 
 QByteArray encodeBase64(const QByteArray &bytes)
 {
-    QByteArray text(qsizetype(sodium_base64_ENCODED_LEN(size_t(bytes.size()),
-                                                        sodium_base64_VARIANT_ORIGINAL)),
-                    Qt::Uninitialized);
+    QByteArray text(
+        qsizetype(sodium_base64_ENCODED_LEN(size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL)),
+        Qt::Uninitialized);
     sodium_bin2base64(text.data(), size_t(text.size()),
                       reinterpret_cast<const unsigned char *>(bytes.constData()),
                       size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL);
@@ -103,8 +103,7 @@ bool verify(const QByteArray &signatureBody, const QByteArray &message, const QB
         return false;
     return crypto_sign_verify_detached(
                reinterpret_cast<const unsigned char *>(signature->constData()),
-               reinterpret_cast<const unsigned char *>(message.constData()),
-               size_t(message.size()),
+               reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
                reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 

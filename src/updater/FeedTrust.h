@@ -23,6 +23,7 @@ QUrl signatureURL(const QUrl &feedURL);
 
 // True exactly when `signatureBody` (UTF-8 Base64 text, white space allowed at both ends) holds
 // a valid 64-byte Ed25519 signature of `message` under `publicKey`.
-[[nodiscard]] bool verify(const QByteArray &signatureBody, const QByteArray &message, const QByteArray &publicKey);
+[[nodiscard]] bool verify(const QByteArray &signatureBody, const QByteArray &message,
+                          const QByteArray &publicKey);
 
 } // namespace FeedTrust

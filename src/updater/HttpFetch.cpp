@@ -42,7 +42,8 @@ HttpResult resultOf(QNetworkReply *reply, Cut cut)
     } else if (cut == Cut::TimedOut) {
         // After a transfer time-out the reply only says "canceled"; use the client's own words
         // for a time-out instead (translated along with the rest of Qt's texts).
-        result.transportError = QCoreApplication::translate("QAbstractSocket", "Connection timed out");
+        result.transportError =
+            QCoreApplication::translate("QAbstractSocket", "Connection timed out");
     } else if (!status.isValid() || isTransportError(reply->error())) {
         result.transportError = reply->errorString();
     } else {
@@ -83,7 +84,8 @@ void get(QNetworkAccessManager &manager, const QUrl &url, const Limits &limits, 
         }
     });
 
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, cut, done = std::move(done)] {
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, cut, done = std::move(done)] {
         reply->deleteLater();
         // Besides the two cuts above, only the transfer time-out cancels these replies.
         if (*cut == Cut::No && reply->error() == QNetworkReply::OperationCanceledError)

@@ -86,8 +86,8 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
         QMetaObject::invokeMethod(
             this,
             [this, manual, finish] {
-                report(manual, L(QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.")));
-                finish();
+            report(manual, L(QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.")));
+            finish();
             },
             Qt::QueuedConnection);
         return;
@@ -113,8 +113,8 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
                 if (!manual)
                     qCWarning(lcUpdater) << "update feed ignored: no valid signature";
                 setAvailable(std::nullopt);
-                report(manual,
-                       L(QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.")));
+                report(manual, L(QStringLiteral(
+                                   "Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.")));
                 break;
             case Trust::Trusted:
                 evaluate(body, manual);

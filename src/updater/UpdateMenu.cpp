@@ -79,8 +79,8 @@ void addItems(QMenu *menu, UpdateChecker &checker)
 {
     QPointer<UpdateChecker> weak(&checker);
     if (const auto &available = checker.available()) {
-        QAction *download = menu->addAction(
-            L(QStringLiteral("Đã có %@ %@. Bấm để tải về."), checker.appName(), available->version));
+        QAction *download = menu->addAction(L(QStringLiteral("Đã có %@ %@. Bấm để tải về."),
+                                              checker.appName(), available->version));
         download->setIcon(DownloadIcon::icon());
         QObject::connect(download, &QAction::triggered, &target(), [weak] {
             if (weak)

@@ -69,8 +69,7 @@ QUrl downloadPage(const QUrl &feedURL, const QString &appID, const QString &vers
         path.chop(1);
     const qsizetype slash = path.lastIndexOf(u'/');
     path = slash < 0 ? QStringLiteral("/") : path.left(slash + 1);
-    path += QStringLiteral("apps/") + QString::fromLatin1(QUrl::toPercentEncoding(appID)) +
-            u'/';
+    path += QStringLiteral("apps/") + QString::fromLatin1(QUrl::toPercentEncoding(appID)) + u'/';
 
     QUrl page = feedURL;
     page.setPath(path, QUrl::TolerantMode);

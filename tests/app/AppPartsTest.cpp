@@ -14,14 +14,19 @@ private slots:
         QTest::addColumn<QVariantMap>("info");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("build");
-        QTest::newRow("both")
-            << QVariantMap{{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", "42"}}
-            << "1.4.2" << "42";
-        QTest::newRow("missing") << QVariantMap{} << "" << "";
-        QTest::newRow("numbers") << QVariantMap{{"CFBundleShortVersionString", 1.5}, {"CFBundleVersion", 42}}
-                                 << "" << "";
+        QTest::newRow("both") << QVariantMap{{"CFBundleShortVersionString", "1.4.2"},
+                                             {"CFBundleVersion", "42"}}
+                              << "1.4.2"
+                              << "42";
+        QTest::newRow("missing") << QVariantMap{} << ""
+                                 << "";
+        QTest::newRow("numbers") << QVariantMap{{"CFBundleShortVersionString", 1.5},
+                                                {"CFBundleVersion", 42}}
+                                 << ""
+                                 << "";
         QTest::newRow("list") << QVariantMap{{"CFBundleShortVersionString", QStringList{"1.0"}}}
-                              << "" << "";
+                              << ""
+                              << "";
     }
 
     void versionIsAStringOrEmpty()
@@ -45,10 +50,14 @@ private slots:
         QTest::addColumn<QPoint>("expected");
         const QPoint noCursor(-1, -1);
         // Screen 1280×800 with a 24-pixel panel at the top (available area from y = 24).
-        QTest::newRow("centred below the icon") << QRect(600, 1, 22, 22) << noCursor << QPoint(300, 24);
-        QTest::newRow("clamped at the right edge") << QRect(1257, 1, 22, 22) << noCursor << QPoint(660, 24);
-        QTest::newRow("clamped at the left edge") << QRect(2, 1, 22, 22) << noCursor << QPoint(0, 24);
-        QTest::newRow("above a bottom panel") << QRect(1000, 778, 22, 22) << noCursor << QPoint(660, 338);
+        QTest::newRow("centred below the icon")
+            << QRect(600, 1, 22, 22) << noCursor << QPoint(300, 24);
+        QTest::newRow("clamped at the right edge")
+            << QRect(1257, 1, 22, 22) << noCursor << QPoint(660, 24);
+        QTest::newRow("clamped at the left edge")
+            << QRect(2, 1, 22, 22) << noCursor << QPoint(0, 24);
+        QTest::newRow("above a bottom panel")
+            << QRect(1000, 778, 22, 22) << noCursor << QPoint(660, 338);
         QTest::newRow("near the cursor") << QRect() << QPoint(640, 300) << QPoint(330, 301);
         QTest::newRow("cursor low on screen") << QRect() << QPoint(100, 790) << QPoint(0, 350);
     }
@@ -73,10 +82,13 @@ private slots:
         // twice the scale (640 × 400 logical) with a bottom panel on the right.
         const QRect left(0, 24, 1280, 776);
         const QRect right(1280, 0, 640, 376);
-        QTest::newRow("icon on the left screen") << QRect(1250, 1, 22, 22) << QPoint(1500, 100) << left;
-        QTest::newRow("icon on the right screen") << QRect(1880, 378, 22, 22) << QPoint(10, 10) << right;
+        QTest::newRow("icon on the left screen")
+            << QRect(1250, 1, 22, 22) << QPoint(1500, 100) << left;
+        QTest::newRow("icon on the right screen")
+            << QRect(1880, 378, 22, 22) << QPoint(10, 10) << right;
         QTest::newRow("no icon: the cursor's screen") << QRect() << QPoint(1500, 100) << right;
-        QTest::newRow("icon just off every screen") << QRect(1250, -15, 22, 22) << QPoint(1500, 100) << left;
+        QTest::newRow("icon just off every screen")
+            << QRect(1250, -15, 22, 22) << QPoint(1500, 100) << left;
         QTest::newRow("nowhere: the first screen") << QRect() << QPoint(-50, -50) << left;
     }
 
@@ -85,8 +97,9 @@ private slots:
         QFETCH(QRect, anchor);
         QFETCH(QPoint, cursor);
         QFETCH(QRect, expected);
-        const QList<PopupPlacement::Screen> screens{{QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)},
-                                                   {QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)}};
+        const QList<PopupPlacement::Screen> screens{
+            {QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)},
+            {QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)}};
         QCOMPARE(PopupPlacement::availableArea(screens, anchor, cursor), expected);
         QCOMPARE(PopupPlacement::availableArea({}, anchor, cursor), QRect());
     }
@@ -96,7 +109,8 @@ private slots:
         // A popup already shrunk to the free area is placed exactly on it, never off its edges.
         const QRect available(1280, 0, 640, 376);
         const QSize size(620, 376);
-        const QPoint topLeft = PopupPlacement::topLeft(size, QRect(1880, 378, 22, 22), {}, available);
+        const QPoint topLeft =
+            PopupPlacement::topLeft(size, QRect(1880, 378, 22, 22), {}, available);
         QVERIFY(available.contains(QRect(topLeft, size)));
     }
 
@@ -110,7 +124,8 @@ private slots:
         QTest::newRow("geometry known, never clicked") << icon << std::optional<QPoint>() << icon;
         QTest::newRow("no geometry: where it was clicked")
             << QRect() << std::optional<QPoint>(QPoint(1265, 10)) << QRect(1265, 10, 1, 1);
-        QTest::newRow("no geometry, never clicked") << QRect() << std::optional<QPoint>() << QRect();
+        QTest::newRow("no geometry, never clicked")
+            << QRect() << std::optional<QPoint>() << QRect();
     }
 
     void trayAnchor()
@@ -120,7 +135,6 @@ private slots:
         QFETCH(QRect, expected);
         QCOMPARE(PopupPlacement::trayAnchor(geometry, lastClick), expected);
     }
-
 };
 
 QUILLON_TEST_MAIN_WITH(QApplication, AppPartsTest)

@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
@@ -63,7 +63,8 @@ inline QStringList describe(QMenu *menu)
             QStringList items;
             for (QAction *item : submenu->actions())
                 items << (item->isChecked() ? "[x] " : "[ ] ") + item->iconText();
-            line = QStringLiteral("> ") + line + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+            line = QStringLiteral("> ") + line + QStringLiteral(": ") +
+                   items.join(QStringLiteral(", "));
         }
         if (!action->shortcut().isEmpty())
             line += u'\t' + action->shortcut().toString();
@@ -104,7 +105,8 @@ inline void resetAppState()
 {
     QDir(NoteStore::defaultFolder()).removeRecursively();
     QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::folderKey);
-    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::welcomeShownKey);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+        .remove(NoteSettings::welcomeShownKey);
     Lang::shared().setChoice(AppLanguage::Vi);
     QCOMPARE(LoginItem::set(false), std::nullopt);
 }

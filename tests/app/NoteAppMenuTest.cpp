@@ -44,7 +44,8 @@ private slots:
         QCOMPARE(Lang::shared().choice(), AppLanguage::En);
         const QStringList lines = describe(app.menu());
         QCOMPARE(lines.first(), QStringLiteral("Open Quillon (Ctrl+Alt+N)"));
-        QCOMPARE(lines.at(5), QStringLiteral("> Language: [ ] Follow system, [ ] Tiếng Việt, [x] English"));
+        QCOMPARE(lines.at(5),
+                 QStringLiteral("> Language: [ ] Follow system, [ ] Tiếng Việt, [x] English"));
         QCOMPARE(lines.last(), QStringLiteral("Quit Quillon\tCtrl+Q"));
         // Rebuilt menus do not pile up old submenus.
         QTRY_COMPARE(app.menu()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly).size(), 1);
@@ -78,11 +79,13 @@ private slots:
     {
         // A folder where the entry should be: the item cannot be written, and says so in the log.
         QVERIFY(QDir().mkpath(LoginItem::autostartPath()));
-        const auto cleanup = qScopeGuard([] { QDir(LoginItem::autostartPath()).removeRecursively(); });
+        const auto cleanup =
+            qScopeGuard([] { QDir(LoginItem::autostartPath()).removeRecursively(); });
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         describe(app.menu());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot add the login item: .+")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Cannot add the login item: .+")));
         findAction(app.menu(), QStringLiteral("Mở cùng máy"))->trigger();
         QVERIFY(!LoginItem::isEnabled());
         QVERIFY(describe(app.menu()).contains(QStringLiteral("[ ] Mở cùng máy")));
@@ -110,7 +113,9 @@ private slots:
         QCOMPARE(noteFiles(target).size(), 1);
         QVERIFY(noteFiles(NoteStore::defaultFolder()).isEmpty());
         // Remembered as given, for the next start.
-        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteSettings::folderKey).toString(),
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+                     .value(NoteSettings::folderKey)
+                     .toString(),
                  target);
     }
 
@@ -127,7 +132,8 @@ private slots:
     void refusedFolderShowsTheStoresExplanation()
     {
         NoteApp app({.autostart = true, .hotKey = false});
-        app.setFolderChooser([](QWidget *) { return std::optional<QString>(QStringLiteral("/etc")); });
+        app.setFolderChooser(
+            [](QWidget *) { return std::optional<QString>(QStringLiteral("/etc")); });
         app.start();
         app.toggle(); // the alert must not close the popup
 
@@ -143,10 +149,12 @@ private slots:
         });
         app.chooseFolder();
         QCOMPARE(text, QStringLiteral("Không đổi được thư mục ghi chú"));
-        QVERIFY2(informative.startsWith(QStringLiteral("Chưa đổi thư mục.")), qPrintable(informative));
+        QVERIFY2(informative.startsWith(QStringLiteral("Chưa đổi thư mục.")),
+                 qPrintable(informative));
         QCOMPARE(app.store().folder(), NoteStore::defaultFolder());
         QCOMPARE(noteFiles(NoteStore::defaultFolder()).size(), 1);
-        QVERIFY(!QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).contains(NoteSettings::folderKey));
+        QVERIFY(!QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+                     .contains(NoteSettings::folderKey));
         QVERIFY(app.popup()->isVisible());
     }
 
@@ -154,7 +162,9 @@ private slots:
     {
         // No session bus (so no file manager) and no URL handler on the PATH.
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", TestEnvironment::instance().makeFolder(QStringLiteral("no-programs")).toLocal8Bit());
+        qputenv(
+            "PATH",
+            TestEnvironment::instance().makeFolder(QStringLiteral("no-programs")).toLocal8Bit());
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         describe(app.menu());
@@ -172,7 +182,8 @@ private slots:
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         describe(app.menu());
-        findAction(app.menu(), QStringLiteral("Giới thiệu Quillon " QUILLON_TEST_VERSION))->trigger();
+        findAction(app.menu(), QStringLiteral("Giới thiệu Quillon " QUILLON_TEST_VERSION))
+            ->trigger();
         QVERIFY(app.aboutDialog());
         QVERIFY(app.aboutDialog()->isVisible());
         QVERIFY(app.aboutDialog()->versionLine().contains(QStringLiteral(QUILLON_TEST_VERSION)));

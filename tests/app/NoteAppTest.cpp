@@ -49,7 +49,8 @@ private slots:
     void missingChosenFolderGetsNothing()
     {
         const QString folder = TestEnvironment::instance().makeFolder("app-missing") + "/usb/Notes";
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).setValue(NoteSettings::folderKey, folder);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+            .setValue(NoteSettings::folderKey, folder);
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         app.toggle(); // an opening reads the folder again
@@ -60,7 +61,9 @@ private slots:
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
         QVERIFY(view);
         QCOMPARE(view->emptyLabel()->text(), QStringLiteral("Không tìm thấy thư mục ghi chú"));
-        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(NoteSettings::folderKey).toString(),
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+                     .value(NoteSettings::folderKey)
+                     .toString(),
                  folder);
         app.toggle();
     }

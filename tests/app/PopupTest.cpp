@@ -10,12 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSettings>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QWindow>
 
 // The popup window around the notes view: its size on small screens, where the keyboard goes
@@ -24,7 +24,8 @@ class PopupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         Lang::shared().setChoice(AppLanguage::Vi);
     }
@@ -33,10 +34,12 @@ private slots:
     {
         QDir(NoteStore::defaultFolder()).removeRecursively();
         // Each case starts as a first start, with its welcome note.
-        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::welcomeShownKey);
+        QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+            .remove(NoteSettings::welcomeShownKey);
     }
 
-    void popupFitsTheScreen_data() {
+    void popupFitsTheScreen_data()
+    {
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("room to spare") << QSize(1280, 776) << QSize(620, 440);
@@ -45,7 +48,8 @@ private slots:
         QTest::newRow("narrow") << QSize(500, 300) << QSize(500, 300);
     }
 
-    void popupFitsTheScreen() {
+    void popupFitsTheScreen()
+    {
         QFETCH(QSize, available);
         QFETCH(QSize, expected);
         NoteApp app({.autostart = true, .hotKey = false});
@@ -60,7 +64,8 @@ private slots:
         QCOMPARE(view->sizeHint(), QSize(620, 440));
     }
 
-    void openingGivesTheKeyboardToAControl() {
+    void openingGivesTheKeyboardToAControl()
+    {
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
@@ -91,7 +96,8 @@ private slots:
         app.toggle();
     }
 
-    void dialogsLowerThePopupWhileTheyShow() {
+    void dialogsLowerThePopupWhileTheyShow()
+    {
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         app.toggle();

@@ -25,14 +25,63 @@ namespace {
 
 // Every text of Qt's own that the app's windows show, as Qt writes it in English.
 const QStringList englishTexts{
-    "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
-    "Scroll here", "Top", "Bottom", "Page up", "Page down", "Scroll up", "Scroll down",
-    "OK", "Save", "Open", "&Yes", "&No", "Cancel", "Close", "Apply", "Reset", "Help", "Discard",
-    "Retry", "Ignore", "Abort", "Restore Defaults", "Save All", "Yes to &All", "N&o to All",
-    "Look in:", "Back", "Forward", "Parent Directory", "Create New Folder", "List View",
-    "Detail View", "Directory:", "Files of type:", "Directories", "&Choose", "&Rename", "&Delete",
-    "Show &hidden files", "&New Folder", "Name", "Size", "Type", "Date Modified", "Folder",
-    "Computer", "Sidebar", "Find Directory", "File &name:", "&Open",
+    "&Undo",
+    "&Redo",
+    "Cu&t",
+    "&Copy",
+    "&Paste",
+    "Delete",
+    "Select All",
+    "Scroll here",
+    "Top",
+    "Bottom",
+    "Page up",
+    "Page down",
+    "Scroll up",
+    "Scroll down",
+    "OK",
+    "Save",
+    "Open",
+    "&Yes",
+    "&No",
+    "Cancel",
+    "Close",
+    "Apply",
+    "Reset",
+    "Help",
+    "Discard",
+    "Retry",
+    "Ignore",
+    "Abort",
+    "Restore Defaults",
+    "Save All",
+    "Yes to &All",
+    "N&o to All",
+    "Look in:",
+    "Back",
+    "Forward",
+    "Parent Directory",
+    "Create New Folder",
+    "List View",
+    "Detail View",
+    "Directory:",
+    "Files of type:",
+    "Directories",
+    "&Choose",
+    "&Rename",
+    "&Delete",
+    "Show &hidden files",
+    "&New Folder",
+    "Name",
+    "Size",
+    "Type",
+    "Date Modified",
+    "Folder",
+    "Computer",
+    "Sidebar",
+    "Find Directory",
+    "File &name:",
+    "&Open",
 };
 
 // The labels of a menu's items, without the key names after a tab ("\tCtrl+Z").
@@ -58,7 +107,8 @@ QStringList popupTexts(QWidget *widget)
         texts = actionTexts(menu);
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            widget->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(widget, &event);
     return texts;
 }
@@ -98,7 +148,10 @@ private slots:
         QLineEdit field;
         std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
         QCOMPARE(actionTexts(menu.get()).first(), QStringLiteral("&Undo"));
-        QCOMPARE(QMessageBox(QMessageBox::Warning, "", "", QMessageBox::Cancel).buttons().first()->text(),
+        QCOMPARE(QMessageBox(QMessageBox::Warning, "", "", QMessageBox::Cancel)
+                     .buttons()
+                     .first()
+                     ->text(),
                  QStringLiteral("Cancel"));
     }
 
@@ -112,9 +165,12 @@ private slots:
     {
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("first");
-        QTest::newRow("search field") << "line" << "&Hoàn tác";
-        QTest::newRow("editor") << "editor" << "&Hoàn tác";
-        QTest::newRow("scroll bar") << "scroll" << "Cuộn đến đây";
+        QTest::newRow("search field") << "line"
+                                      << "&Hoàn tác";
+        QTest::newRow("editor") << "editor"
+                                << "&Hoàn tác";
+        QTest::newRow("scroll bar") << "scroll"
+                                    << "Cuộn đến đây";
     }
 
     void contextMenusAreVietnamese()
@@ -148,15 +204,17 @@ private slots:
     void standardButtonsAreVietnamese()
     {
         QMessageBox box(QMessageBox::Warning, "", "",
-                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No
-                            | QMessageBox::Close | QMessageBox::Save | QMessageBox::Open);
-        QDialogButtonBox buttonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No |
+                            QMessageBox::Close | QMessageBox::Save | QMessageBox::Open);
+        QDialogButtonBox buttonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                   QDialogButtonBox::Apply);
         QList<QAbstractButton *> buttons = box.buttons() + buttonBox.buttons();
         QCOMPARE(buttons.size(), 10);
         QStringList texts;
         for (const QAbstractButton *button : buttons) {
             texts << button->text();
-            QVERIFY2(!englishTexts.contains(button->text()) || button->text() == QLatin1String("OK"),
+            QVERIFY2(!englishTexts.contains(button->text()) ||
+                         button->text() == QLatin1String("OK"),
                      qPrintable(button->text()));
         }
         QVERIFY(texts.contains(QStringLiteral("Huỷ")));
@@ -192,7 +250,8 @@ private slots:
         QVERIFY(!texts.isEmpty());
         for (const QString &text : texts)
             QVERIFY2(!englishTexts.contains(text), qPrintable(text));
-        for (const char *expected : {"Xem trong:", "Thư mục:", "Huỷ", "Tên", "Ngày sửa", "Đổi &tên", "Thư mục &mới"})
+        for (const char *expected :
+             {"Xem trong:", "Thư mục:", "Huỷ", "Tên", "Ngày sửa", "Đổi &tên", "Thư mục &mới"})
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(typeOfFolder, QStringLiteral("Thư mục"));
     }

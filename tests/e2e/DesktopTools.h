@@ -92,7 +92,8 @@ inline quint32 focusWindow()
 inline QList<quint32> appWindowIDs()
 {
     QList<quint32> ids;
-    for (const QString &id : xdotool({"search", "--classname", "quillon"}).out.split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &id :
+         xdotool({"search", "--classname", "quillon"}).out.split(u'\n', Qt::SkipEmptyParts))
         ids << id.toUInt();
     return ids;
 }
@@ -121,7 +122,8 @@ inline bool hasState(quint32 id, const char *state)
 inline QString startWindowManager(XServer &x, const QString &wm, const QString &busFolder)
 {
     // Its output beside the test program, for when it does not come up.
-    const QString log = QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-%1.log").arg(wm);
+    const QString log =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-%1.log").arg(wm);
     if (wm == QLatin1String("xfwm4")) {
         const QString socket = busFolder + QStringLiteral("/wm-bus");
         QFile::remove(socket);
@@ -140,10 +142,12 @@ inline QString startWindowManager(XServer &x, const QString &wm, const QString &
     } else if (!x.startClient(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, log)) {
         return QStringLiteral("openbox did not start");
     }
-    if (!QTest::qWaitFor([] {
-            return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                .out.contains(QLatin1String("window id"));
-        }, 30000))
+    if (!QTest::qWaitFor(
+            [] {
+        return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+            .out.contains(QLatin1String("window id"));
+            },
+            30000))
         return wm + QStringLiteral(" does not manage the screen (see %1)").arg(log);
     return {};
 }
@@ -159,8 +163,11 @@ inline QString startTray(XServer &x, bool reserve = false)
                                     "--SetPartialStrut", reserve ? "true" : "false"});
     if (!tray)
         return QStringLiteral("trayer did not start");
-    if (!QTest::qWaitFor([] { return !xdotool({"search", "--classname", "trayer"}).out.isEmpty(); },
-                         30000))
+    if (!QTest::qWaitFor(
+            [] {
+        return !xdotool({"search", "--classname", "trayer"}).out.isEmpty();
+            },
+            30000))
         return QStringLiteral("no tray; trayer %1")
             .arg(tray->state() == QProcess::Running ? "runs" : "ended");
     return {};

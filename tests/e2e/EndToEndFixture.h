@@ -93,10 +93,13 @@ protected:
     {
         QVERIFY(m_x.startClient(QStringLiteral("xmessage"),
                                 {"-geometry", "+40+400", "another application"}));
-        QVERIFY(QTest::qWaitFor([this] {
-            m_otherWindow = xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+            m_otherWindow =
+                xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
             return !m_otherWindow.isEmpty();
-        }, kTimeoutMs));
+            },
+            kTimeoutMs));
     }
 
     void activateOtherWindow()
@@ -124,7 +127,8 @@ protected:
         xdotool({"mousemove", "5", "700"});
         // The app's own output, kept beside the test program for when something fails.
         m_app = m_x.startClient(kBin + QStringLiteral("/quillon"), {},
-                                QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-quillon.log"));
+                                QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/e2e-quillon.log"));
         QVERIFY(m_app);
         QVERIFY2(QTest::qWaitFor([] { return trayIcon().has_value(); }, kTimeoutMs),
                  "the tray icon did not appear");
@@ -150,7 +154,11 @@ protected:
             return;
         QStringList windows;
         for (const QRect &r : appWindows())
-            windows << QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+            windows << QStringLiteral("%1x%2+%3+%4")
+                           .arg(r.width())
+                           .arg(r.height())
+                           .arg(r.x())
+                           .arg(r.y());
         QFAIL(qPrintable((shown ? QStringLiteral("the popup did not open; windows: ")
                                 : QStringLiteral("the popup did not close; windows: ")) +
                          windows.join(u' ')));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestEnvironment.h"
 #include "DesktopTools.h"
+#include "TestEnvironment.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -54,8 +54,8 @@ private slots:
     {
         // The second click of a double click arrives as its own event and must close again.
         const QPoint at = trayIcon()->center();
-        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-                 "--repeat", "2", "--delay", "80", "1"});
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                 "2", "--delay", "80", "1"});
         QTest::qWait(kAfterDoubleClickMs);
         QVERIFY(!popup());
     }
@@ -68,9 +68,9 @@ private slots:
 
         xdotool({"key", "ctrl+alt+n"});
         waitPopup(true);
-        QVERIFY(QTest::qWaitFor([&otherId] {
-            return xdotool({"getactivewindow"}).out.trimmed() != otherId;
-        }, kTimeoutMs));
+        QVERIFY(QTest::qWaitFor(
+            [&otherId] { return xdotool({"getactivewindow"}).out.trimmed() != otherId; },
+            kTimeoutMs));
         xdotool({"key", "ctrl+alt+n"});
         waitPopup(false);
 
@@ -136,7 +136,8 @@ private slots:
     void autostartEntryFromTheMenuIsValid()
     {
         startApp();
-        const QString entry = TestEnvironment::instance().configHome() + "/autostart/quillon.desktop";
+        const QString entry =
+            TestEnvironment::instance().configHome() + "/autostart/quillon.desktop";
         QVERIFY(!QFileInfo::exists(entry));
         clickTray(3);
         QVERIFY(QTest::qWaitFor([] { return appWindows().size() >= 2; }, kTimeoutMs));
@@ -175,10 +176,13 @@ private slots:
             return;
         type(QStringLiteral(" e2e-quit"));
         clickTray(3);
-        QVERIFY(QTest::qWaitFor([] {
-            return !xdotool({"search", "--onlyvisible", "--classname", "quillon", "--name", "^$"}).out.isEmpty() ||
+        QVERIFY(QTest::qWaitFor(
+            [] {
+            return !xdotool({"search", "--onlyvisible", "--classname", "quillon", "--name", "^$"})
+                        .out.isEmpty() ||
                    appWindows().size() >= 3;
-        }, kTimeoutMs));
+            },
+            kTimeoutMs));
         // The last item, "Thoát Quillon".
         xdotool({"key", "Up", "Return"});
         QVERIFY(m_app->waitForFinished(kTimeoutMs));
@@ -201,12 +205,14 @@ private slots:
         type(QStringLiteral("e2e-new"));
         xdotool({"key", "Escape"});
         waitPopup(false);
-        QVERIFY(QTest::qWaitFor([] {
+        QVERIFY(QTest::qWaitFor(
+            [] {
             const QStringList files = noteFiles();
             return std::any_of(files.cbegin(), files.cend(), [](const QString &name) {
                 return readFile(notesFolder() + u'/' + name) == QLatin1String("e2e-new");
             });
-        }, kTimeoutMs));
+            },
+            kTimeoutMs));
     }
 
     void outsideChangesShowWhileThePopupIsOpen()
@@ -234,8 +240,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return (shown = editorText()) == rewritten; }, kTimeoutMs),
                  qPrintable(shown));
         type(QStringLiteral(" e2e-after"));
-        QVERIFY2(QTest::qWaitFor([&] { return readFile(note) == rewritten + " e2e-after"; }, kTimeoutMs),
-                 qPrintable(readFile(note)));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return readFile(note) == rewritten + " e2e-after"; }, kTimeoutMs),
+            qPrintable(readFile(note)));
         QCOMPARE(noteFiles().size(), count);
 
         // A file added by another program is listed: the search finds it and shows it.
@@ -243,11 +250,14 @@ private slots:
                          QStringLiteral("e2e-added ghi chú mới"));
         xdotool({"key", "ctrl+f"});
         type(QStringLiteral("e2e-added"));
-        QVERIFY2(QTest::qWaitFor([&] {
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
             // Back into the search field (its text stays), to the first note found, to the editor.
             xdotool({"key", "ctrl+f", "Down", "Return"});
             return (shown = editorText()) == QStringLiteral("e2e-added ghi chú mới");
-        }, kTimeoutMs), qPrintable(shown));
+                     },
+                     kTimeoutMs),
+                 qPrintable(shown));
         QCOMPARE(noteFiles().size(), count + 1);
         QVERIFY(noteFiles().filter(QStringLiteral("xung đột")).isEmpty());
         xdotool({"key", "Escape"});

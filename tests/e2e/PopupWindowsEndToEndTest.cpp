@@ -25,7 +25,8 @@ private:
 
     // An X server of this size with this window manager and a tray, reused while they stay the
     // same.
-    void useDesktop(const QString &wm, const QString &screen = QStringLiteral("1280x800x24")) {
+    void useDesktop(const QString &wm, const QString &screen = QStringLiteral("1280x800x24"))
+    {
         const QString desktop = wm + u' ' + screen;
         if (m_x && m_desktop == desktop)
             return;
@@ -52,16 +53,16 @@ private:
                                  {"-geometry", "+40+300", "another application"}));
         QVERIFY(QTest::qWaitFor(
             [this] {
-                m_other =
-                    xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
-                return !m_other.isEmpty();
+            m_other = xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
+            return !m_other.isEmpty();
             },
             kTimeoutMs));
         m_desktop = desktop;
     }
 
     // A fresh app over a notes folder that holds one note, "hello note".
-    void startApp(const QByteArrayList &extraFiles = {}) {
+    void startApp(const QByteArrayList &extraFiles = {})
+    {
         stopApp();
         QDir(notesFolder()).removeRecursively();
         writeNote(QStringLiteral("hello.md"), "hello note");
@@ -76,7 +77,8 @@ private:
                  "the tray icon did not appear");
     }
 
-    void stopApp() {
+    void stopApp()
+    {
         if (!m_app || !m_x)
             return;
         m_x->stopClient(m_app);
@@ -85,7 +87,8 @@ private:
 
     // Presses Ctrl+Alt+N until the popup shows: the tray icon of a just started app may appear
     // a moment before its hot key is registered.
-    quint32 openPopupWithHotKey() {
+    quint32 openPopupWithHotKey()
+    {
         quint32 popup = 0;
         for (int attempt = 0; attempt < 4 && !popup; ++attempt) {
             xdotool({"windowactivate", "--sync", m_other});
@@ -97,7 +100,8 @@ private:
     }
 
     // Right click on the tray icon, then keys in its menu once it shows.
-    void menuKeys(const QStringList &keys) {
+    void menuKeys(const QStringList &keys)
+    {
         const std::optional<QRect> icon = trayIcon();
         QVERIFY(icon);
         const int before = appWindows().size();
@@ -108,13 +112,15 @@ private:
         xdotool(QStringList{"key"} + keys);
     }
 
-    void screenshot(const QString &name) {
+    void screenshot(const QString &name)
+    {
         run(QStringLiteral("import"),
             {"-window", "root", QCoreApplication::applicationDirPath() + u'/' + name});
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QFile::remove(QCoreApplication::applicationDirPath() +
                       QStringLiteral("/e2e-popup-windows-quillon.log"));
         for (const char *tool :
@@ -122,7 +128,8 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     }
 
-    void dialogsOpenAboveThePopupWithTheKeyboard_data() {
+    void dialogsOpenAboveThePopupWithTheKeyboard_data()
+    {
         QTest::addColumn<QString>("wm");
         QTest::addColumn<QString>("dialog");
         // Where the dismissing button lies, from the bottom-right corner of the dialog's content.
@@ -138,7 +145,8 @@ private slots:
         }
     }
 
-    void dialogsOpenAboveThePopupWithTheKeyboard() {
+    void dialogsOpenAboveThePopupWithTheKeyboard()
+    {
         QFETCH(QString, wm);
         QFETCH(QString, dialog);
         QFETCH(QPoint, button);
@@ -171,11 +179,11 @@ private slots:
             quint32 top = 0;
             const bool onTop = QTest::qWaitFor(
                 [&] {
-                    const QList<quint32> open = dialogs(popup);
-                    const QList<quint32> stack = stacking();
-                    top = open.isEmpty() ? 0 : open.constLast();
-                    return top && stack.indexOf(top) > stack.indexOf(popup) &&
-                           activeWindow() == top && focusWindow() == top;
+                const QList<quint32> open = dialogs(popup);
+                const QList<quint32> stack = stacking();
+                top = open.isEmpty() ? 0 : open.constLast();
+                return top && stack.indexOf(top) > stack.indexOf(popup) && activeWindow() == top &&
+                       focusWindow() == top;
                 },
                 kTimeoutMs);
             if (!onTop)
@@ -195,8 +203,8 @@ private slots:
         // Back to the popup: still open, on top again and holding the keyboard.
         QVERIFY2(QTest::qWaitFor(
                      [popup] {
-                         return popupId() == popup && activeWindow() == popup &&
-                                focusWindow() == popup && hasState(popup, "_NET_WM_STATE_ABOVE");
+            return popupId() == popup && activeWindow() == popup && focusWindow() == popup &&
+                   hasState(popup, "_NET_WM_STATE_ABOVE");
                      },
                      kTimeoutMs),
                  qPrintable(describeWindows(popup)));
@@ -204,13 +212,15 @@ private slots:
         stopApp();
     }
 
-    void typingRightAfterTheHotKeyReachesThePopup_data() {
+    void typingRightAfterTheHotKeyReachesThePopup_data()
+    {
         QTest::addColumn<QString>("wm");
         QTest::newRow("openbox") << "openbox";
         QTest::newRow("xfwm4") << "xfwm4";
     }
 
-    void typingRightAfterTheHotKeyReachesThePopup() {
+    void typingRightAfterTheHotKeyReachesThePopup()
+    {
         QFETCH(QString, wm);
         useDesktop(wm);
         if (QTest::currentTestFailed())
@@ -250,7 +260,8 @@ private slots:
         stopApp();
     }
 
-    void popupFitsASmallScreen() {
+    void popupFitsASmallScreen()
+    {
         // 1280 × 800 at twice the scale leaves 640 × 400 for the popup and the panel.
         useDesktop(QStringLiteral("openbox"), QStringLiteral("640x400x24"));
         if (QTest::currentTestFailed())
@@ -276,7 +287,8 @@ private slots:
         stopApp();
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         stopApp();
         m_x.reset();
     }

@@ -20,18 +20,21 @@ inline const QString kBin = QStringLiteral(QUILLON_BIN_DIR);
 // Generous: the machine may be busy with other work.
 constexpr int kTimeoutMs = 20000;
 
-inline QString notesFolder() {
+inline QString notesFolder()
+{
     return TestEnvironment::instance().dataHome() + QStringLiteral("/Quillon/Notes");
 }
 
-inline void writeNote(const QString &name, const QByteArray &content) {
+inline void writeNote(const QString &name, const QByteArray &content)
+{
     QDir().mkpath(notesFolder());
     QFile file(notesFolder() + u'/' + name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
 
-inline QString readNote(const QString &name) {
+inline QString readNote(const QString &name)
+{
     QFile file(notesFolder() + u'/' + name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -44,12 +47,14 @@ inline bool noteGets(const char *text)
         kTimeoutMs);
 }
 
-inline void click(QPoint at) {
+inline void click(QPoint at)
+{
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 // The popup: the app's largest visible window.
-inline quint32 popupId() {
+inline quint32 popupId()
+{
     quint32 best = 0;
     int bestArea = 300 * 200;
     for (const QString &id : xdotool({"search", "--onlyvisible", "--classname", "quillon"})
@@ -63,7 +68,8 @@ inline quint32 popupId() {
     return best;
 }
 
-inline std::optional<QRect> trayIcon() {
+inline std::optional<QRect> trayIcon()
+{
     for (const QRect &r : appWindows())
         if (r.width() <= 64 && r.height() <= 64 && r.width() > 1)
             return r;
@@ -71,7 +77,8 @@ inline std::optional<QRect> trayIcon() {
 }
 
 // The app's managed windows other than the popup, bottom to top.
-inline QList<quint32> dialogs(quint32 popup) {
+inline QList<quint32> dialogs(quint32 popup)
+{
     const QList<quint32> ours = appWindowIDs();
     QList<quint32> found;
     for (quint32 id : stacking())
@@ -80,7 +87,8 @@ inline QList<quint32> dialogs(quint32 popup) {
     return found;
 }
 
-inline QString describeWindows(quint32 popup) {
+inline QString describeWindows(quint32 popup)
+{
     QStringList stack;
     for (quint32 id : stacking())
         stack << (id == popup ? QStringLiteral("popup") : QString::number(id, 16));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "TestKeys.h"
-#include "DesktopTools.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -132,7 +132,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-updates-quillon.log"));
+        QFile::remove(QCoreApplication::applicationDirPath() +
+                      QStringLiteral("/e2e-updates-quillon.log"));
         for (const char *tool : {"xdotool", "openbox", "trayer", "xprop"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         m_server.listen();
@@ -166,16 +167,19 @@ private slots:
         m_server.clearRoutes();
         m_server.resetCounts();
         m_server.setRoute(kFeedPath, {200, feed});
-        m_server.setRoute(kSignaturePath,
-                          {signatureStatus, signatureStatus == 200 ? signer.signatureFile(feed) : "no"});
+        m_server.setRoute(
+            kSignaturePath,
+            {signatureStatus, signatureStatus == 200 ? signer.signatureFile(feed) : "no"});
 
         startApp();
         if (QTest::currentTestFailed())
             return stopApp();
         // The check runs by itself at start: nobody asked for it here.
-        const bool fetched = QTest::qWaitFor([this] {
+        const bool fetched = QTest::qWaitFor(
+            [this] {
             return m_server.requests(kFeedPath) >= 1 && m_server.requests(kSignaturePath) >= 1;
-        }, kTimeoutMs);
+            },
+            kTimeoutMs);
         if (!fetched)
             stopApp();
         QVERIFY2(fetched, qPrintable(QStringLiteral("feed requests %1, signature requests %2")
@@ -183,8 +187,8 @@ private slots:
                                          .arg(m_server.requests(kSignaturePath))));
 
         const DesktopTools::Result toggle = run(m_program, {QStringLiteral("--toggle")});
-        const bool opened = toggle.exitCode == 0 &&
-                            QTest::qWaitFor([] { return popup().has_value(); }, kTimeoutMs);
+        const bool opened =
+            toggle.exitCode == 0 && QTest::qWaitFor([] { return popup().has_value(); }, kTimeoutMs);
         const QString windows = describe(appWindows());
         if (!opened)
             stopApp();
@@ -192,10 +196,12 @@ private slots:
 
         if (bannerShown) {
             // The banner may land just after the popup opened: the window then grows.
-            const bool grew = QTest::qWaitFor([] {
+            const bool grew = QTest::qWaitFor(
+                [] {
                 const std::optional<QRect> r = popup();
                 return r && r->height() > kPopupHeight;
-            }, kTimeoutMs);
+                },
+                kTimeoutMs);
             const QString after = describe(appWindows());
             stopApp();
             QVERIFY2(grew, qPrintable(QStringLiteral("no banner; windows: ") + after));

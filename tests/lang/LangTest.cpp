@@ -50,15 +50,24 @@ private slots:
         QTest::addColumn<QVariant>("appleLanguages");
 
         const QVariant removed;
-        QTest::newRow("system vi-VN first") << "" << QStringList{"vi-VN", "en"} << "vi" << "vi_VN" << removed;
-        QTest::newRow("system plain vi") << "system" << QStringList{"vi"} << "vi" << "vi_VN" << removed;
-        QTest::newRow("system French") << "" << QStringList{"fr-FR"} << "en" << "en_US" << removed;
-        QTest::newRow("system empty list") << "" << QStringList{} << "en" << "en_US" << removed;
-        QTest::newRow("system English then vi") << "" << QStringList{"en-GB", "vi"} << "en" << "en_US" << removed;
-        QTest::newRow("vi chosen on English system") << "vi" << QStringList{"en-US"} << "vi" << "vi_VN" << QVariant(QStringList{"vi"});
-        QTest::newRow("en chosen on Vietnamese system") << "en" << QStringList{"vi-VN"} << "en" << "en_US" << QVariant(QStringList{"en"});
-        QTest::newRow("other letter case is system") << "VI" << QStringList{"en"} << "en" << "en_US" << removed;
-        QTest::newRow("unknown word is system") << "english" << QStringList{"vi"} << "vi" << "vi_VN" << removed;
+        QTest::newRow("system vi-VN first") << "" << QStringList{"vi-VN", "en"} << "vi"
+                                            << "vi_VN" << removed;
+        QTest::newRow("system plain vi") << "system" << QStringList{"vi"} << "vi"
+                                         << "vi_VN" << removed;
+        QTest::newRow("system French") << "" << QStringList{"fr-FR"} << "en"
+                                       << "en_US" << removed;
+        QTest::newRow("system empty list") << "" << QStringList{} << "en"
+                                           << "en_US" << removed;
+        QTest::newRow("system English then vi") << "" << QStringList{"en-GB", "vi"} << "en"
+                                                << "en_US" << removed;
+        QTest::newRow("vi chosen on English system") << "vi" << QStringList{"en-US"} << "vi"
+                                                     << "vi_VN" << QVariant(QStringList{"vi"});
+        QTest::newRow("en chosen on Vietnamese system") << "en" << QStringList{"vi-VN"} << "en"
+                                                        << "en_US" << QVariant(QStringList{"en"});
+        QTest::newRow("other letter case is system") << "VI" << QStringList{"en"} << "en"
+                                                     << "en_US" << removed;
+        QTest::newRow("unknown word is system") << "english" << QStringList{"vi"} << "vi"
+                                                << "vi_VN" << removed;
     }
 
     void effectiveCode()
@@ -71,7 +80,8 @@ private slots:
 
         if (!stored.isEmpty())
             settings().setValue(Lang::choiceKey, stored);
-        settings().setValue(Lang::appleLanguagesKey, QStringList{"xx"}); // must be replaced or removed
+        settings().setValue(Lang::appleLanguagesKey,
+                            QStringList{"xx"}); // must be replaced or removed
         Lang lang(sources(preferred, makeResources("res", englishTable)));
 
         QCOMPARE(lang.code(), code);
@@ -98,7 +108,8 @@ private slots:
     {
         settings().setValue(Lang::choiceKey, "en");
         const QString folder = makeResources("bad", englishTable + "\"broken\" = ;\n");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^strings table unreadable or malformed: .*/bad/"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^strings table unreadable or malformed: .*/bad/"));
         Lang lang(sources({}, folder));
         QCOMPARE(lang.code(), QString("en"));
         QVERIFY(!lang.tableEntry("Ghi chú mới"));
@@ -135,10 +146,14 @@ private slots:
     {
         settings().setValue(Lang::choiceKey, "en");
         // The table's key is decomposed (NFD), the lookup precomposed, and the other way round.
-        const QByteArray decomposedKey = QString("Ghi chú mới").normalized(QString::NormalizationForm_D).toUtf8();
-        Lang lang(sources({}, makeResources("nfd", "\"" + decomposedKey + "\" = \"New note\";\n\"Đóng\" = \"Close\";")));
+        const QByteArray decomposedKey =
+            QString("Ghi chú mới").normalized(QString::NormalizationForm_D).toUtf8();
+        Lang lang(
+            sources({}, makeResources("nfd", "\"" + decomposedKey +
+                                                 "\" = \"New note\";\n\"Đóng\" = \"Close\";")));
         QCOMPARE(lang.translate("Ghi chú mới"), QString("New note"));
-        QCOMPARE(lang.translate(QString("Đóng").normalized(QString::NormalizationForm_D)), QString("Close"));
+        QCOMPARE(lang.translate(QString("Đóng").normalized(QString::NormalizationForm_D)),
+                 QString("Close"));
     }
 
     void appLanguageRawValues()
@@ -149,7 +164,8 @@ private slots:
         QVERIFY(!AppLanguages::fromRawValue("EN"));
         QVERIFY(!AppLanguages::fromRawValue(""));
         for (AppLanguage language : AppLanguages::allCases)
-            QCOMPARE(AppLanguages::fromRawValue(AppLanguages::rawValue(language)), std::optional(language));
+            QCOMPARE(AppLanguages::fromRawValue(AppLanguages::rawValue(language)),
+                     std::optional(language));
     }
 
     // The free functions go through the shared instance, whose table comes from the data folder
@@ -162,7 +178,8 @@ private slots:
         QCOMPARE(LN("%d từ", 1), QString("1 word"));
         QCOMPARE(LN("%d từ", 0), QString("0 words"));
         QCOMPARE(LN("%d từ", 2), QString("2 words"));
-        QCOMPARE(L("Một khoá không có trong bảng %@", QString("x")), QString("Một khoá không có trong bảng x"));
+        QCOMPARE(L("Một khoá không có trong bảng %@", QString("x")),
+                 QString("Một khoá không có trong bảng x"));
         QCOMPARE(AppLanguages::title(AppLanguage::Vi), QString("Tiếng Việt"));
         QCOMPARE(AppLanguages::title(AppLanguage::System), QString("Follow system"));
 

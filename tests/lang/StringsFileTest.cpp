@@ -18,17 +18,20 @@ private slots:
 
         QTest::newRow("empty file") << QByteArray() << Table{};
         QTest::newRow("only comments") << QByteArray("/* a */\n// b\n  ") << Table{};
-        QTest::newRow("one pair") << QByteArray("\"Đóng\" = \"Close\";") << Table{{"Đóng", "Close"}};
+        QTest::newRow("one pair") << QByteArray("\"Đóng\" = \"Close\";")
+                                  << Table{{"Đóng", "Close"}};
         QTest::newRow("comments and spacing")
             << QByteArray("/* header\n * more */\n\"a\"=\"b\" ; // trailing\n\"c\"\n=\n\"d\";")
             << Table{{"a", "b"}, {"c", "d"}};
-        QTest::newRow("escapes")
-            << QByteArray(R"("k" = "line\nnext\t\"q\" \\ \U00e9\u0111 \101";)")
-            << Table{{"k", "line\nnext\t\"q\" \\ é\u0111 A"}};
-        QTest::newRow("surrogate pair") << QByteArray(R"("k" = "\UD83D\UDE00";)") << Table{{"k", "😀"}};
+        QTest::newRow("escapes") << QByteArray(R"("k" = "line\nnext\t\"q\" \\ \U00e9\u0111 \101";)")
+                                 << Table{{"k", "line\nnext\t\"q\" \\ é\u0111 A"}};
+        QTest::newRow("surrogate pair")
+            << QByteArray(R"("k" = "\UD83D\UDE00";)") << Table{{"k", "😀"}};
         QTest::newRow("key alone maps to itself") << QByteArray("\"k\";") << Table{{"k", "k"}};
-        QTest::newRow("unquoted words") << QByteArray("key = value.1;") << Table{{"key", "value.1"}};
-        QTest::newRow("last duplicate wins") << QByteArray("\"k\"=\"1\";\"k\"=\"2\";") << Table{{"k", "2"}};
+        QTest::newRow("unquoted words")
+            << QByteArray("key = value.1;") << Table{{"key", "value.1"}};
+        QTest::newRow("last duplicate wins")
+            << QByteArray("\"k\"=\"1\";\"k\"=\"2\";") << Table{{"k", "2"}};
         QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF\"a\"=\"b\";") << Table{{"a", "b"}};
     }
 
@@ -51,7 +54,8 @@ private slots:
     void utf16WithByteOrderMark()
     {
         QFETCH(int, encoding);
-        QStringEncoder encoder(QStringConverter::Encoding(encoding), QStringConverter::Flag::WriteBom);
+        QStringEncoder encoder(QStringConverter::Encoding(encoding),
+                               QStringConverter::Flag::WriteBom);
         const QByteArray bytes = encoder.encode(QStringLiteral("/* c */ \"Huỷ\" = \"Cancel\";"));
         const std::optional<Table> table = StringsFile::parse(bytes);
         QVERIFY(table);

@@ -47,21 +47,24 @@ private slots:
     {
         // A bus of our own without service files, so that nothing on the desktop is asked (or
         // started) to open anything.
-        const QString config = QDir(TestEnvironment::instance().root()).filePath(QStringLiteral("bus.conf"));
+        const QString config =
+            QDir(TestEnvironment::instance().root()).filePath(QStringLiteral("bus.conf"));
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
-                       "<auth>EXTERNAL</auth><policy context=\"default\">"
-                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                       "<allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(TestEnvironment::instance().root())
-                       .toUtf8());
+        file.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>\n")
+                .arg(TestEnvironment::instance().root())
+                .toUtf8());
         file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address")});
         if (!m_bus.waitForStarted())
             QSKIP("dbus-daemon is not available");
         QVERIFY(m_bus.waitForReadyRead());
@@ -87,17 +90,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("plain") << "note.md" << "note.md";
-        QTest::newRow("spaces and percent") << "50% off #1.md" << "50%25%20off%20%231.md";
-        QTest::newRow("accented") << "Việc cần làm.md" << "Vi%E1%BB%87c%20c%E1%BA%A7n%20l%C3%A0m.md";
-        QTest::newRow("looks like an option") << "--help.md" << "--help.md";
+        QTest::newRow("plain") << "note.md"
+                               << "note.md";
+        QTest::newRow("spaces and percent") << "50% off #1.md"
+                                            << "50%25%20off%20%231.md";
+        QTest::newRow("accented") << "Việc cần làm.md"
+                                  << "Vi%E1%BB%87c%20c%E1%BA%A7n%20l%C3%A0m.md";
+        QTest::newRow("looks like an option") << "--help.md"
+                                              << "--help.md";
     }
 
     void asksTheFileManagerToSelectTheFile()
     {
         QFETCH(QString, name);
         QFETCH(QString, encoded);
-        QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-file-manager"));
+        QDBusConnection service =
+            QDBusConnection::connectToBus(m_address, QStringLiteral("fake-file-manager"));
         FakeFileManager manager;
         QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                        QDBusConnection::ExportAllSlots));
@@ -106,8 +114,9 @@ private slots:
         const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("reveal"));
         FileReveal::reveal(folder + u'/' + name);
         QTRY_COMPARE(manager.shown.size(), 1);
-        QCOMPARE(manager.shown.first(),
-                 QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded) + u'/' + encoded});
+        QCOMPARE(
+            manager.shown.first(),
+            QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded) + u'/' + encoded});
         QVERIFY(m_opened.urls.isEmpty());
 
         service.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));

@@ -20,7 +20,8 @@ QString s_display;
 // Another X client, to hold keys the way a second application would.
 class OtherClient {
 public:
-    OtherClient() : m_c(xcb_connect(s_display.toLatin1().constData(), nullptr))
+    OtherClient()
+        : m_c(xcb_connect(s_display.toLatin1().constData(), nullptr))
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
     }
@@ -180,10 +181,7 @@ private slots:
         QVERIFY(third.grab('p', kCtrlAlt | XCB_MOD_MASK_LOCK));
     }
 
-    void unsupportedKeyIsRefused()
-    {
-        QVERIFY(!createHotKey(Qt::Key_unknown, Qt::ControlModifier));
-    }
+    void unsupportedKeyIsRefused() { QVERIFY(!createHotKey(Qt::Key_unknown, Qt::ControlModifier)); }
 };
 
 int main(int argc, char **argv)

@@ -36,22 +36,30 @@ class LoginItemTest : public QObject {
 private slots:
     void autostartPathFollowsXdgConfigHome()
     {
-        QCOMPARE(LoginItem::autostartPath(),
-                 TestEnvironment::instance().configHome() + QStringLiteral("/autostart/quillon.desktop"));
+        QCOMPARE(LoginItem::autostartPath(), TestEnvironment::instance().configHome() +
+                                                 QStringLiteral("/autostart/quillon.desktop"));
     }
 
     void execArgumentQuoting_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "/usr/bin/quillon" << "\"/usr/bin/quillon\"";
-        QTest::newRow("space") << "/opt/My Apps/quillon" << "\"/opt/My Apps/quillon\"";
-        QTest::newRow("dollar") << "/a$b/quillon" << "\"/a\\\\$b/quillon\"";
-        QTest::newRow("double quote") << "/a\"b/quillon" << "\"/a\\\\\"b/quillon\"";
-        QTest::newRow("backslash") << "/a\\b/quillon" << "\"/a\\\\\\\\b/quillon\"";
-        QTest::newRow("backtick") << "/a`b/quillon" << "\"/a\\\\`b/quillon\"";
-        QTest::newRow("percent") << "/100%/quillon" << "\"/100%%/quillon\"";
-        QTest::newRow("accents") << "/home/hà/Ứng dụng/quillon" << "\"/home/hà/Ứng dụng/quillon\"";
+        QTest::newRow("plain") << "/usr/bin/quillon"
+                               << "\"/usr/bin/quillon\"";
+        QTest::newRow("space") << "/opt/My Apps/quillon"
+                               << "\"/opt/My Apps/quillon\"";
+        QTest::newRow("dollar") << "/a$b/quillon"
+                                << "\"/a\\\\$b/quillon\"";
+        QTest::newRow("double quote") << "/a\"b/quillon"
+                                      << "\"/a\\\\\"b/quillon\"";
+        QTest::newRow("backslash") << "/a\\b/quillon"
+                                   << "\"/a\\\\\\\\b/quillon\"";
+        QTest::newRow("backtick") << "/a`b/quillon"
+                                  << "\"/a\\\\`b/quillon\"";
+        QTest::newRow("percent") << "/100%/quillon"
+                                 << "\"/100%%/quillon\"";
+        QTest::newRow("accents") << "/home/hà/Ứng dụng/quillon"
+                                 << "\"/home/hà/Ứng dụng/quillon\"";
     }
 
     void execArgumentQuoting()
@@ -72,8 +80,7 @@ private slots:
         QTest::newRow("gnome switched off") << head + "X-GNOME-Autostart-enabled=false\n" << false;
         QTest::newRow("gnome switched on") << head + "X-GNOME-Autostart-enabled=true\n" << true;
         QTest::newRow("spaces around =") << head + "Hidden = true\n" << false;
-        QTest::newRow("key of another group")
-            << head + "[Desktop Action x]\nHidden=true\n" << true;
+        QTest::newRow("key of another group") << head + "[Desktop Action x]\nHidden=true\n" << true;
     }
 
     void enabledFollowsTheEntry()
@@ -88,7 +95,8 @@ private slots:
     void setWritesAValidEntryAndRemovesIt()
     {
         removeAutostartEntry();
-        QDir(TestEnvironment::instance().configHome() + QStringLiteral("/autostart")).removeRecursively();
+        QDir(TestEnvironment::instance().configHome() + QStringLiteral("/autostart"))
+            .removeRecursively();
         QVERIFY(!LoginItem::isEnabled());
 
         const QString program = QStringLiteral("/opt/Quillon Apps/bin/quillon");
@@ -97,8 +105,9 @@ private slots:
         QFile file(LoginItem::autostartPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        QVERIFY2(text.contains(QStringLiteral("\nExec=\"/opt/Quillon Apps/bin/quillon\" --autostart\n")),
-                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("\nExec=\"/opt/Quillon Apps/bin/quillon\" --autostart\n")),
+            qPrintable(text));
         if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
             QProcess validate;
             validate.start(QStringLiteral("desktop-file-validate"), {LoginItem::autostartPath()});
@@ -107,7 +116,8 @@ private slots:
         }
 
         // Enabling again over an entry the user switched off turns it back on.
-        writeFile(LoginItem::autostartPath(), "[Desktop Entry]\nType=Application\nName=Q\nHidden=true\n");
+        writeFile(LoginItem::autostartPath(),
+                  "[Desktop Entry]\nType=Application\nName=Q\nHidden=true\n");
         QVERIFY(!LoginItem::isEnabled());
         QCOMPARE(LoginItem::set(true, program), std::nullopt);
         QVERIFY(LoginItem::isEnabled());
@@ -121,14 +131,16 @@ private slots:
 
     void setReportsFailures()
     {
-        const QString autostart = TestEnvironment::instance().configHome() + QStringLiteral("/autostart");
+        const QString autostart =
+            TestEnvironment::instance().configHome() + QStringLiteral("/autostart");
         removeAutostartEntry();
         QDir(autostart).removeRecursively();
 
         // A directory where the entry should be: it cannot be written, nor removed as an entry.
         QVERIFY(QDir().mkpath(LoginItem::autostartPath()));
         QVERIFY(!LoginItem::isEnabled());
-        const std::optional<QString> writeFailure = LoginItem::set(true, QStringLiteral("/usr/bin/quillon"));
+        const std::optional<QString> writeFailure =
+            LoginItem::set(true, QStringLiteral("/usr/bin/quillon"));
         QVERIFY(writeFailure && !writeFailure->isEmpty());
         const std::optional<QString> removeFailure = LoginItem::set(false);
         QVERIFY(removeFailure && !removeFailure->isEmpty());
@@ -137,7 +149,8 @@ private slots:
 
         // A file where the autostart folder should be.
         writeFile(autostart, "not a folder");
-        const std::optional<QString> folderFailure = LoginItem::set(true, QStringLiteral("/usr/bin/quillon"));
+        const std::optional<QString> folderFailure =
+            LoginItem::set(true, QStringLiteral("/usr/bin/quillon"));
         QVERIFY(folderFailure && !folderFailure->isEmpty());
         QVERIFY(!LoginItem::isEnabled());
         QVERIFY(QFile::remove(autostart));

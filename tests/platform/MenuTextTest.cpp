@@ -14,12 +14,24 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("widgets");
         QTest::addColumn<QString>("dbusMenu");
-        QTest::newRow("plain") << "Mở Quillon" << "Mở Quillon" << "Mở Quillon";
-        QTest::newRow("ampersand") << "Notes & ideas" << "Notes && ideas" << "Notes && ideas";
-        QTest::newRow("two ampersands") << "A & B & C" << "A && B && C" << "A && B & C";
-        QTest::newRow("underscore") << "my_notes" << "my_notes" << "my__notes";
-        QTest::newRow("both") << "a_b & c" << "a_b && c" << "a__b && c";
-        QTest::newRow("ampersand at the end") << "R&" << "R&&" << "R&&";
+        QTest::newRow("plain") << "Mở Quillon"
+                               << "Mở Quillon"
+                               << "Mở Quillon";
+        QTest::newRow("ampersand") << "Notes & ideas"
+                                   << "Notes && ideas"
+                                   << "Notes && ideas";
+        QTest::newRow("two ampersands") << "A & B & C"
+                                        << "A && B && C"
+                                        << "A && B & C";
+        QTest::newRow("underscore") << "my_notes"
+                                    << "my_notes"
+                                    << "my__notes";
+        QTest::newRow("both") << "a_b & c"
+                              << "a_b && c"
+                              << "a__b && c";
+        QTest::newRow("ampersand at the end") << "R&"
+                                              << "R&&"
+                                              << "R&&";
     }
 
     void menuTextShowsAsWritten()
@@ -35,8 +47,8 @@ private slots:
     {
         // What QMenu shows for a title is its text with the mnemonic markers resolved.
         QMenu menu;
-        QAction *action = menu.addAction(MenuText::escaped(QStringLiteral("R&D_notes & more"),
-                                                           MenuText::drawerOf(&menu)));
+        QAction *action = menu.addAction(
+            MenuText::escaped(QStringLiteral("R&D_notes & more"), MenuText::drawerOf(&menu)));
         QCOMPARE(MenuText::drawerOf(&menu), MenuText::Drawer::Widgets);
         QCOMPARE(action->iconText(), QStringLiteral("R&D_notes & more"));
     }

@@ -12,22 +12,26 @@
 
 namespace {
 
-QString homeTrash() {
+QString homeTrash()
+{
     return TestEnvironment::instance().dataHome() + "/Trash";
 }
 
-void write(const QString &path, const QByteArray &bytes) {
+void write(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
 }
 
-QByteArray read(const QString &path) {
+QByteArray read(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QStringList entries(const QString &folder) {
+QStringList entries(const QString &folder)
+{
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
@@ -35,7 +39,8 @@ QStringList entries(const QString &folder) {
 struct Record {
     QString name;
     QList<QByteArray> lines;
-    QByteArray path() const {
+    QByteArray path() const
+    {
         for (const QByteArray &line : lines)
             if (line.startsWith("Path="))
                 return QByteArray::fromPercentEncoding(line.mid(5));
@@ -43,7 +48,8 @@ struct Record {
     }
 };
 
-Record onlyRecord(const QString &trash) {
+Record onlyRecord(const QString &trash)
+{
     const QStringList names = entries(trash + "/info");
     if (names.size() != 1)
         return {};
@@ -54,7 +60,8 @@ Record onlyRecord(const QString &trash) {
 }
 
 // Puts a trashed file back where its record says, as a file manager's Restore does.
-bool restore(const QString &trash, const Record &record, const QByteArray &topdir = {}) {
+bool restore(const QString &trash, const Record &record, const QByteArray &topdir = {})
+{
     QByteArray original = record.path();
     if (!topdir.isEmpty())
         original = topdir + '/' + original;
@@ -65,7 +72,8 @@ bool restore(const QString &trash, const Record &record, const QByteArray &topdi
 
 // What GIO's own trash backend (gvfs) reads as the original path of trash:///name, asked on a
 // session bus of its own; empty when gio or gvfs is not installed.
-QByteArray gioOriginalPath(const QString &name) {
+QByteArray gioOriginalPath(const QString &name)
+{
     if (QStandardPaths::findExecutable("gio").isEmpty() ||
         QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
         !(QFile::exists("/usr/libexec/gvfsd-trash") || QFile::exists("/usr/lib/gvfs/gvfsd-trash")))
@@ -106,7 +114,8 @@ private slots:
     void init() { QDir(homeTrash()).removeRecursively(); }
 
     // Every record must restore to the note's own place, whatever characters its path holds.
-    void recordRestoresToTheOriginalPath_data() {
+    void recordRestoresToTheOriginalPath_data()
+    {
         QTest::addColumn<QString>("folderName");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("plain") << "Notes"
@@ -119,11 +128,12 @@ private slots:
                                           << "%41 #x%.md";
         QTest::newRow("line break in name") << "Notes"
                                             << "first\nsecond.md";
-        QTest::newRow("decomposed accents") << QString::fromUtf8("Nguye\xcc\x82\xcc\x83n")
-                                            << "e\xcc\x81.md";
+        QTest::newRow("decomposed accents")
+            << QString::fromUtf8("Nguye\xcc\x82\xcc\x83n") << "e\xcc\x81.md";
     }
 
-    void recordRestoresToTheOriginalPath() {
+    void recordRestoresToTheOriginalPath()
+    {
         QFETCH(QString, folderName);
         QFETCH(QString, fileName);
         const QString folder = TestEnvironment::instance().makeFolder(folderName);
@@ -150,21 +160,24 @@ private slots:
         QCOMPARE(read(path), QByteArray("nội dung"));
     }
 
-    void sameNameTwiceKeepsBoth() {
+    void sameNameTwiceKeepsBoth()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("twice");
         for (const QByteArray text : {"first", "second"}) {
             write(folder + "/a.md", text);
             QCOMPARE(Trash::moveToTrash(folder + "/a.md", nullptr), Trash::Outcome::Moved);
         }
         QCOMPARE(entries(homeTrash() + "/files"), QStringList({"a 2.md", "a.md"}));
-        QCOMPARE(entries(homeTrash() + "/info"), QStringList({"a 2.md.trashinfo", "a.md.trashinfo"}));
+        QCOMPARE(entries(homeTrash() + "/info"),
+                 QStringList({"a 2.md.trashinfo", "a.md.trashinfo"}));
         QCOMPARE(read(homeTrash() + "/files/a.md"), QByteArray("first"));
         QCOMPARE(read(homeTrash() + "/files/a 2.md"), QByteArray("second"));
     }
 
     // A trash whose info folder cannot be written (here a file stands in its place) fails at
     // once and leaves the note where it was.
-    void unwritableInfoFolderFailsAtOnce() {
+    void unwritableInfoFolderFailsAtOnce()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("blocked");
         write(folder + "/a.md", "text");
         QVERIFY(QDir().mkpath(homeTrash() + "/files"));
@@ -177,7 +190,8 @@ private slots:
         QVERIFY(entries(homeTrash() + "/files").isEmpty());
     }
 
-    void missingFileFails() {
+    void missingFileFails()
+    {
         QString error;
         QCOMPARE(Trash::moveToTrash(TestEnvironment::instance().root() + "/nothing.md", &error),
                  Trash::Outcome::Failed);
@@ -186,11 +200,13 @@ private slots:
 
     // A note on another file system goes to that volume's own trash, its record relative to the
     // volume's top folder.
-    void otherVolumeUsesItsOwnTrash() {
+    void otherVolumeUsesItsOwnTrash()
+    {
         const QString volume = TestEnvironment::instance().makeFolder("volume");
         if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=1m") != 0)
             QSKIP("cannot mount a tmpfs here (needs root)");
-        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
         QVERIFY(QDir().mkpath(volume + "/Ghi chú"));
         const QString path = volume + "/Ghi chú/a b.md";
         write(path, "on the volume");

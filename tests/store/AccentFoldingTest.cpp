@@ -97,7 +97,8 @@ private slots:
         QTest::newRow("e, upper") << "É È Ẻ Ẽ Ẹ Ê Ế Ề Ể Ễ Ệ"
                                   << "E E E E E E E E E E E"
                                   << "e e e e e e e e e e e";
-        QTest::newRow("i, both") << "í ì ỉ ĩ ị Í Ì Ỉ Ĩ Ị" << "i i i i i I I I I I"
+        QTest::newRow("i, both") << "í ì ỉ ĩ ị Í Ì Ỉ Ĩ Ị"
+                                 << "i i i i i I I I I I"
                                  << "i i i i i i i i i i";
         QTest::newRow("o, lower") << "ó ò ỏ õ ọ ô ố ồ ổ ỗ ộ ơ ớ ờ ở ỡ ợ"
                                   << "o o o o o o o o o o o o o o o o o"
@@ -111,25 +112,42 @@ private slots:
         QTest::newRow("u, upper") << "Ú Ù Ủ Ũ Ụ Ư Ứ Ừ Ử Ữ Ự"
                                   << "U U U U U U U U U U U"
                                   << "u u u u u u u u u u u";
-        QTest::newRow("y, both") << "ý ỳ ỷ ỹ ỵ Ý Ỳ Ỷ Ỹ Ỵ" << "y y y y y Y Y Y Y Y"
+        QTest::newRow("y, both") << "ý ỳ ỷ ỹ ỵ Ý Ỳ Ỷ Ỹ Ỵ"
+                                 << "y y y y y Y Y Y Y Y"
                                  << "y y y y y y y y y y";
-        QTest::newRow("đ and Đ") << "Đường đi" << "Duong di" << "duong di";
+        QTest::newRow("đ and Đ") << "Đường đi"
+                                 << "Duong di"
+                                 << "duong di";
         QTest::newRow("decomposed input")
             << QString::fromUtf8("Tie\u0302\u0301ng Vie\u0323\u0302t DA\u0306\u0300")
-            << "Tieng Viet DA" << "tieng viet da";
+            << "Tieng Viet DA"
+            << "tieng viet da";
         QTest::newRow("mixed text") << "# Chào mừng đến Quillon!\n- Gõ 2 từ: ĐÂY LÀ ghi chú."
                                     << "# Chao mung den Quillon!\n- Go 2 tu: DAY LA ghi chu."
                                     << "# chao mung den quillon!\n- go 2 tu: day la ghi chu.";
-        QTest::newRow("other Latin marks drop too")
-            << "naïve café Ångström" << "naive cafe Angstrom" << "naive cafe angstrom";
-        QTest::newRow("dotted capital I") << "İstanbul" << "Istanbul" << "istanbul";
-        QTest::newRow("Cyrillic") << "Привет, Ёлка й" << "Привет, Елка и" << "привет, елка и";
-        QTest::newRow("Greek") << "Άλφα ΏΡΑ" << "Αλφα ΩΡΑ" << "αλφα ωρα";
-        QTest::newRow("kana voicing marks") << "ガイド 日本語" << "カイト 日本語" << "カイト 日本語";
-        QTest::newRow("Hangul syllables") << "한국어 각" << "한국어 각" << "한국어 각";
-        QTest::newRow("emoji and symbols")
-            << "😀 Note 👍🏽 ∑ €5" << "😀 Note 👍🏽 ∑ €5" << "😀 note 👍🏽 ∑ €5";
-        QTest::newRow("lone combining mark") << QString::fromUtf8("\u0301x\u0323") << "x" << "x";
+        QTest::newRow("other Latin marks drop too") << "naïve café Ångström"
+                                                    << "naive cafe Angstrom"
+                                                    << "naive cafe angstrom";
+        QTest::newRow("dotted capital I") << "İstanbul"
+                                          << "Istanbul"
+                                          << "istanbul";
+        QTest::newRow("Cyrillic") << "Привет, Ёлка й"
+                                  << "Привет, Елка и"
+                                  << "привет, елка и";
+        QTest::newRow("Greek") << "Άλφα ΏΡΑ"
+                               << "Αλφα ΩΡΑ"
+                               << "αλφα ωρα";
+        QTest::newRow("kana voicing marks") << "ガイド 日本語"
+                                            << "カイト 日本語"
+                                            << "カイト 日本語";
+        QTest::newRow("Hangul syllables") << "한국어 각"
+                                          << "한국어 각"
+                                          << "한국어 각";
+        QTest::newRow("emoji and symbols") << "😀 Note 👍🏽 ∑ €5"
+                                           << "😀 Note 👍🏽 ∑ €5"
+                                           << "😀 note 👍🏽 ∑ €5";
+        QTest::newRow("lone combining mark") << QString::fromUtf8("\u0301x\u0323") << "x"
+                                             << "x";
         QTest::newRow("empty") << QString() << QString() << QString();
     }
 
@@ -189,9 +207,10 @@ private slots:
     void randomSequencesLikeReference()
     {
         const QList<char32_t> pool = {
-            u'a', u'D', u' ', 0x0111, 0x0110, 0x00E0, 0x1EA0, 0x0130, 0x03A3, 0x0301, 0x0323,
-            0x0344, 0x0F73, 0x1100, 0x1112, 0x1161, 0x1175, 0x11A8, 0x11C2, 0xAC00, 0xAC01,
-            0xD7A3, 0x30AC, 0x3099, 0x0958, 0x2126, 0x1F600, 0x1F3FD, 0x1D165, 0x1D15E, 0x110BA,
+            u'a',   u'D',   u' ',    0x0111,  0x0110,  0x00E0,  0x1EA0,  0x0130,
+            0x03A3, 0x0301, 0x0323,  0x0344,  0x0F73,  0x1100,  0x1112,  0x1161,
+            0x1175, 0x11A8, 0x11C2,  0xAC00,  0xAC01,  0xD7A3,  0x30AC,  0x3099,
+            0x0958, 0x2126, 0x1F600, 0x1F3FD, 0x1D165, 0x1D15E, 0x110BA,
         };
         QRandomGenerator random(20240611);
         QStringList failures;

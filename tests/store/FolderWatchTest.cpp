@@ -13,26 +13,30 @@ namespace {
 
 constexpr int waitMs = 10000;
 
-QStringList sortedNames(const NoteStore &store) {
+QStringList sortedNames(const NoteStore &store)
+{
     QStringList names = fileNames(store.notes());
     names.sort();
     return names;
 }
 
-QString textOf(const NoteStore &store, const QString &path) {
+QString textOf(const NoteStore &store, const QString &path)
+{
     const Note *note = find(store, path);
     return note ? note->text : QStringLiteral("<none>");
 }
 
 // The way another program replaces a file: written beside it under a hidden name, renamed over.
-void replaceFile(const QString &path, const QString &text) {
+void replaceFile(const QString &path, const QString &text)
+{
     const QString temporary = QFileInfo(path).path() + QStringLiteral("/.sync-tmp");
     writeText(temporary, text);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()))
         qFatal("cannot rename over %s", qPrintable(path));
 }
 
-void renamePath(const QString &from, const QString &to) {
+void renamePath(const QString &from, const QString &to)
+{
     // rename(2) also puts a folder in place of an empty one, which QDir::rename refuses.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()))
         qFatal("cannot rename %s", qPrintable(from));
@@ -51,7 +55,8 @@ class FolderWatchTest : public QObject {
     QString filePath(const QString &name) const { return m_folder + u'/' + name; }
 
     // a.md (newer) and b.md in a fresh folder, loaded and watched.
-    void openWatched(const QString &name) {
+    void openWatched(const QString &name)
+    {
         m_folder = TestEnvironment::instance().makeFolder(name);
         writeText(filePath("a.md"), "alpha");
         writeText(filePath("b.md"), "beta");
@@ -66,18 +71,21 @@ class FolderWatchTest : public QObject {
 private slots:
     void initTestCase() { useVietnamese(); }
     void init() { settings().clear(); }
-    void cleanup() {
+    void cleanup()
+    {
         m_watch.reset();
         m_store.reset();
     }
 
-    void rewrittenNoteIsReadAgain_data() {
+    void rewrittenNoteIsReadAgain_data()
+    {
         QTest::addColumn<bool>("inPlace");
         QTest::newRow("written in place") << true;
         QTest::newRow("replaced by a rename") << false;
     }
 
-    void rewrittenNoteIsReadAgain() {
+    void rewrittenNoteIsReadAgain()
+    {
         QFETCH(bool, inPlace);
         openWatched("rewritten");
         const quint64 writes = NoteFiles::writeCount();
@@ -86,8 +94,8 @@ private slots:
             writeText(filePath("b.md"), "beta from elsewhere");
         else
             replaceFile(filePath("b.md"), "beta from elsewhere");
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("b.md")), QStringLiteral("beta from elsewhere"),
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("b.md")),
+                                  QStringLiteral("beta from elsewhere"), waitMs);
         QVERIFY(changes.size() >= 1);
         // Reading is no edit: nothing to save, nothing written.
         QCOMPARE(m_store->pendingCount(), 0);
@@ -95,17 +103,21 @@ private slots:
         QTRY_VERIFY(m_watch->isIdle());
     }
 
-    void listFollowsFiles_data() {
+    void listFollowsFiles_data()
+    {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("new file") << "add" << QStringList{"a.md", "b.md", "c.md"};
-        QTest::newRow("new file, capital extension") << "add upper" << QStringList{"C.MD", "a.md", "b.md"};
+        QTest::newRow("new file, capital extension")
+            << "add upper" << QStringList{"C.MD", "a.md", "b.md"};
         QTest::newRow("file removed") << "remove" << QStringList{"a.md"};
         QTest::newRow("file renamed") << "rename" << QStringList{"a.md", "d.md"};
-        QTest::newRow("renamed from another extension") << "rename in" << QStringList{"a.md", "b.md", "e.md"};
+        QTest::newRow("renamed from another extension")
+            << "rename in" << QStringList{"a.md", "b.md", "e.md"};
     }
 
-    void listFollowsFiles() {
+    void listFollowsFiles()
+    {
         QFETCH(QString, change);
         QFETCH(QStringList, listed);
         openWatched("list");
@@ -124,13 +136,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), listed, waitMs);
     }
 
-    void folderComesBack_data() {
+    void folderComesBack_data()
+    {
         QTest::addColumn<bool>("deleted");
         QTest::newRow("deleted and created again") << true;
         QTest::newRow("moved away and back") << false;
     }
 
-    void folderComesBack() {
+    void folderComesBack()
+    {
         QFETCH(bool, deleted);
         openWatched("comes-back");
         const QString away = m_folder + QStringLiteral("-away");
@@ -154,7 +168,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("c.md"), waitMs);
     }
 
-    void parentFolderComesBack() {
+    void parentFolderComesBack()
+    {
         openWatched("parent/notes");
         const QString parent = QFileInfo(m_folder).path();
         QVERIFY(QDir(parent).removeRecursively());
@@ -164,17 +179,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList{"x.md"}, waitMs);
     }
 
-    void followsTheStoreToAnotherFolder() {
+    void followsTheStoreToAnotherFolder()
+    {
         openWatched("move-from");
         const QString target = TestEnvironment::instance().makeFolder("move-to");
         QCOMPARE(m_store->moveAll(target), std::nullopt);
         QCOMPARE(m_watch->folder(), target);
         m_folder = target;
         writeText(filePath("c.md"), "gamma");
-        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}),
+                                  waitMs);
     }
 
-    void ownSaveCausesNoChurn() {
+    void ownSaveCausesNoChurn()
+    {
         openWatched("own-save");
         QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
         QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
@@ -192,17 +210,20 @@ private slots:
         QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
     }
 
-    void changeDuringPendingSaveIsNotLost() {
+    void changeDuringPendingSaveIsNotLost()
+    {
         openWatched("pending");
         m_store->update(filePath("a.md"), "alpha typed");
         writeText(filePath("c.md"), "gamma");
         // The refresh waits for the save; then the new file shows and the typing is on disk.
-        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"a.md", "b.md", "c.md"}),
+                                  waitMs);
         QCOMPARE(readText(filePath("a.md")), QStringLiteral("alpha typed"));
         QCOMPARE(textOf(*m_store, filePath("a.md")), QStringLiteral("alpha typed"));
     }
 
-    void unsavedNoteKeepsTheConflictRule() {
+    void unsavedNoteKeepsTheConflictRule()
+    {
         openWatched("conflict");
         m_store->update(filePath("a.md"), "alpha typed");
         writeText(filePath("a.md"), "alpha from elsewhere");
@@ -210,8 +231,8 @@ private slots:
         const QString copy = filePath("a (xung đột).md");
         QTRY_COMPARE_WITH_TIMEOUT(readText(copy), QStringLiteral("alpha typed"), waitMs);
         QCOMPARE(readText(filePath("a.md")), QStringLiteral("alpha from elsewhere"));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("a.md")), QStringLiteral("alpha from elsewhere"),
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(*m_store, filePath("a.md")),
+                                  QStringLiteral("alpha from elsewhere"), waitMs);
         QCOMPARE(textOf(*m_store, copy), QStringLiteral("alpha typed"));
     }
 };

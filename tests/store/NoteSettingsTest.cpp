@@ -5,7 +5,8 @@ using namespace StoreTest;
 
 namespace {
 
-QString home() {
+QString home()
+{
     return TestEnvironment::instance().home();
 }
 
@@ -19,7 +20,8 @@ private slots:
     void initTestCase() { useVietnamese(); }
     void init() { settings().clear(); }
 
-    void folderSafety_data() {
+    void folderSafety_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("safe");
         const QString h = home();
@@ -54,12 +56,14 @@ private slots:
         QTest::newRow("case differs") << "/MEDIA/usb" << false;
     }
 
-    void folderSafety() {
+    void folderSafety()
+    {
         QFETCH(QString, path);
         QTEST(NoteStore::isSafeFolder(path), "safe");
     }
 
-    void startFolder_data() {
+    void startFolder_data()
+    {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("expected");
         const QString h = home();
@@ -73,7 +77,8 @@ private slots:
         QTest::newRow("standardised") << QVariant(h + "/a/./b/../Notes/") << h + "/a/Notes";
     }
 
-    void startFolder() {
+    void startFolder()
+    {
         QFETCH(QVariant, stored);
         QFETCH(QString, expected);
         if (stored.isValid())
@@ -88,7 +93,6 @@ private slots:
         QCOMPARE(settings().value(NoteSettings::folderKey), stored); // a refused value stays
         QVERIFY(!store.message());
     }
-
 };
 
 QUILLON_TEST_MAIN(NoteSettingsTest)

@@ -17,7 +17,8 @@ private slots:
     void initTestCase() { useVietnamese(); }
     void init() { settings().clear(); }
 
-    void markIsKeptOnSave_data() {
+    void markIsKeptOnSave_data()
+    {
         QTest::addColumn<QString>("outside");
         QTest::addColumn<bool>("markedAfter");
         QTest::newRow("as loaded") << "" << true;
@@ -25,7 +26,8 @@ private slots:
         QTest::newRow("same text written again without the mark") << "unmark" << false;
     }
 
-    void markIsKeptOnSave() {
+    void markIsKeptOnSave()
+    {
         QFETCH(QString, outside);
         QFETCH(bool, markedAfter);
         const QString folder = TestEnvironment::instance().makeFolder("bom-" + outside);
@@ -65,7 +67,8 @@ private slots:
         QCOMPARE(store->notes().first().text, QStringLiteral("again"));
     }
 
-    void newNotesHaveNoMark() {
+    void newNotesHaveNoMark()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("bom-new");
         auto store = openStore(folder);
         const std::optional<Note> made = store->create("new");

@@ -37,7 +37,8 @@ private slots:
     void init() { settings().clear(); }
     void cleanup() { m_store.reset(); }
 
-    void secondWriter_data() {
+    void secondWriter_data()
+    {
         QTest::addColumn<Outside>("outside");
         QTest::addColumn<bool>("conflict");
         QTest::addColumn<QByteArray>("fileAfter"); // the note file after the save
@@ -61,7 +62,8 @@ private slots:
             << Outside::UsersText << false << QByteArray("mine") << "mine";
     }
 
-    void secondWriter() {
+    void secondWriter()
+    {
         QFETCH(Outside, outside);
         QFETCH(bool, conflict);
         QFETCH(QByteArray, fileAfter);
@@ -149,13 +151,15 @@ private slots:
     // Another program replaces the file right after the store's own write, before the store
     // looked at the result: that version must not be taken for the store's own, so the next
     // save keeps it and puts the user's text into a conflict copy.
-    void writerRightAfterOurWrite_data() {
+    void writerRightAfterOurWrite_data()
+    {
         QTest::addColumn<bool>("newNote");
         QTest::newRow("after a save") << false;
         QTest::newRow("after creating a note") << true;
     }
 
-    void writerRightAfterOurWrite() {
+    void writerRightAfterOurWrite()
+    {
         QFETCH(bool, newNote);
         openWith("note.md", "start");
         QString path = filePath("note.md");
@@ -183,7 +187,8 @@ private slots:
         QCOMPARE(readText(*m_store->selectedID()), QStringLiteral("second"));
     }
 
-    void conflictNames_data() {
+    void conflictNames_data()
+    {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("copy");
@@ -204,7 +209,8 @@ private slots:
             << "note.md" << QStringList{"note (conflict).md"} << "note (conflict) 2.md" << true;
     }
 
-    void conflictNames() {
+    void conflictNames()
+    {
         QFETCH(QString, note);
         QFETCH(QStringList, taken);
         QFETCH(bool, english);
@@ -225,7 +231,8 @@ private slots:
         QCOMPARE(m_store->selectedID(), std::optional<QString>(filePath(copy)));
         QCOMPARE(readText(filePath(copy)), title);
         if (english)
-            QVERIFY(m_store->message()->startsWith(QStringLiteral("The note “%@ title %d” was just changed")));
+            QVERIFY(m_store->message()->startsWith(
+                QStringLiteral("The note “%@ title %d” was just changed")));
         else
             QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg(title)));
         for (const QString &name : taken) {
@@ -234,7 +241,8 @@ private slots:
         }
     }
 
-    void newNoteNames_data() {
+    void newNoteNames_data()
+    {
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("clockReads");
@@ -247,7 +255,8 @@ private slots:
             << QStringList{"2024-03-05 07.08.09 2.md"} << "2024-03-05 07.08.09.md" << 1;
     }
 
-    void newNoteNames() {
+    void newNoteNames()
+    {
         QFETCH(QStringList, taken);
         const QString folder = TestEnvironment::instance().makeFolder("names");
         for (const QString &name : taken)
@@ -262,7 +271,6 @@ private slots:
         QCOMPARE(QFileInfo(made).path(), folder);
         QTEST(reads, "clockReads"); // the time is read again for every try
     }
-
 };
 
 QUILLON_TEST_MAIN(NoteStoreConflictTest)

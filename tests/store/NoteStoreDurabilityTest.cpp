@@ -18,12 +18,14 @@ const QString conflictMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Để không "
     "mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
 
-QString noSpace() {
+QString noSpace()
+{
     return QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
 // Every write of note bytes fails with ENOSPC once `budget` bytes went through.
-void runOutOfSpaceAfter(qint64 budget) {
+void runOutOfSpaceAfter(qint64 budget)
+{
     auto left = std::make_shared<qint64>(budget);
     DurableWrite::setWriteFunction([left](int fd, const void *data, size_t size) -> ssize_t {
         if (*left <= 0) {
@@ -38,7 +40,8 @@ void runOutOfSpaceAfter(qint64 budget) {
 }
 
 // The texts of every .md file in folder, sorted.
-QStringList texts(const QString &folder) {
+QStringList texts(const QString &folder)
+{
     QStringList found;
     for (const QString &name : QDir(folder).entryList({"*.md"}, QDir::Files))
         found.append(readText(folder + "/" + name));
@@ -50,12 +53,14 @@ QStringList texts(const QString &folder) {
 class SmallDisk {
 public:
     explicit SmallDisk(const QString &folder)
-        : m_folder(folder) {
+        : m_folder(folder)
+    {
         m_mounted =
             ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
         m_error = std::strerror(errno);
     }
-    ~SmallDisk() {
+    ~SmallDisk()
+    {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
     }
@@ -64,15 +69,14 @@ public:
     QString filler() const { return m_folder + "/filler.bin"; }
 
     // Writes a filler file until the file system refuses another byte.
-    void fill() {
+    void fill()
+    {
         QFile file(filler());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             qFatal("cannot open the filler");
         const QByteArray page(4096, 'x');
-        while (file.write(page) == page.size()) {
-        }
-        while (file.write("x", 1) == 1) {
-        }
+        while (file.write(page) == page.size()) {}
+        while (file.write("x", 1) == 1) {}
     }
     void makeRoom() { QFile::remove(filler()); }
 
@@ -92,7 +96,8 @@ class NoteStoreDurabilityTest : public QObject {
 
     QString filePath(const QString &name) const { return m_folder + "/" + name; }
 
-    void openWith(const QString &folder, const QString &text) {
+    void openWith(const QString &folder, const QString &text)
+    {
         m_store.reset();
         m_folder = folder;
         writeText(filePath("note.md"), text);
@@ -103,7 +108,8 @@ class NoteStoreDurabilityTest : public QObject {
 private slots:
     void initTestCase() { useVietnamese(); }
     void init() { settings().clear(); }
-    void cleanup() {
+    void cleanup()
+    {
         m_store.reset();
         DurableWrite::setWriteFunction({});
         DurableWrite::setBeforePublishHook({});
@@ -112,13 +118,15 @@ private slots:
 
     // A save that runs out of space keeps the old file whole and the new text in memory, says
     // why, leaves no temporary file, and succeeds on the next try once there is room.
-    void saveOutOfSpace_data() {
+    void saveOutOfSpace_data()
+    {
         QTest::addColumn<qint64>("budget");
         QTest::newRow("no byte fits") << qint64(0);
         QTest::newRow("part of the text fits") << qint64(5);
     }
 
-    void saveOutOfSpace() {
+    void saveOutOfSpace()
+    {
         QFETCH(qint64, budget);
         openWith(TestEnvironment::instance().makeFolder("durable"), "old version");
         const QString path = filePath("note.md");
@@ -143,7 +151,8 @@ private slots:
 
     // A failed create leaves no file behind, so the retry neither finds an "outside change" of
     // its own making nor makes conflict copies.
-    void createOutOfSpaceLeavesNothing() {
+    void createOutOfSpaceLeavesNothing()
+    {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
         runOutOfSpaceAfter(0);
         const Note note = m_store->create("typed on a full disk").value();
@@ -161,7 +170,8 @@ private slots:
     }
 
     // A conflict copy that cannot be written is tried once: no pile of empty copies.
-    void conflictCopyOutOfSpace() {
+    void conflictCopyOutOfSpace()
+    {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
         const QString path = filePath("note.md");
         m_store->update(path, "mine");
@@ -182,7 +192,8 @@ private slots:
 
     // The same on a real full file system (a small tmpfs), where Qt's own save used to put an
     // empty file in place of the note.
-    void realFullDisk() {
+    void realFullDisk()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("tmpfs");
         SmallDisk disk(folder);
         if (!disk.mounted())
@@ -213,7 +224,8 @@ private slots:
 
     // A file system that reports success but keeps something else: the save counts as failed,
     // the text stays in memory, and the retry keeps both versions.
-    void readBackDiffers() {
+    void readBackDiffers()
+    {
         openWith(TestEnvironment::instance().makeFolder("durable"), "old");
         const QString path = filePath("note.md");
         bool truncated = false;
@@ -235,7 +247,8 @@ private slots:
     }
 
     // Across volumes a move copies: names kept by their bytes, times kept, sources gone.
-    void moveToAnotherVolume() {
+    void moveToAnotherVolume()
+    {
         const QString target = TestEnvironment::instance().makeFolder("tmpfs");
         SmallDisk disk(target);
         if (!disk.mounted())
@@ -259,7 +272,8 @@ private slots:
     }
 
     // Another program writes the note file at the last moment before the save is published.
-    void racingWriter_data() {
+    void racingWriter_data()
+    {
         QTest::addColumn<bool>("absent");       // the note file is gone before the save looks
         QTest::addColumn<QString>("theirs");    // what the other program writes
         QTest::addColumn<bool>("byRename");     // a new file renamed over, or rewritten in place
@@ -281,7 +295,8 @@ private slots:
             << false << QString() << false << true << QStringList{"mine"} << false;
     }
 
-    void racingWriter() {
+    void racingWriter()
+    {
         QFETCH(bool, absent);
         QFETCH(QString, theirs);
         QFETCH(bool, byRename);

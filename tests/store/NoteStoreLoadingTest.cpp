@@ -23,7 +23,8 @@ private slots:
     void initTestCase() { useVietnamese(); }
     void init() { settings().clear(); }
 
-    void whatCountsAsNote() {
+    void whatCountsAsNote()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("what");
         writeText(folder + "/b.md", "bee");
         writeText(folder + "/A.MD", "capitals");
@@ -49,7 +50,8 @@ private slots:
         QCOMPARE(first.diskModified, first.modified);
     }
 
-    void unreadableAnnouncedOnce() {
+    void unreadableAnnouncedOnce()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("unreadable");
         writeText(folder + "/good.md", "fine");
         const QByteArray bad[] = {"\xff\xfe bad", "overlong \xc0\xaf", "surrogate \xed\xa0\x80"};
@@ -84,7 +86,8 @@ private slots:
         QCOMPARE(store->unreadable().size(), 4);
     }
 
-    void firstMessageWins() {
+    void firstMessageWins()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("first-wins");
         writeBytes(folder + "/1.md", "\xff");
         auto store = openStore(folder);
@@ -98,7 +101,8 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void sortAndSelection() {
+    void sortAndSelection()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("sort");
         const QList<std::pair<QString, qint64>> files = {
             {"a.md", 1000}, {"b.md", 3000}, {"c.md", 2000}, {"d.md", 2000}, {"e.md", 2000}};
@@ -132,7 +136,8 @@ private slots:
         QVERIFY(!store->selectedID());
     }
 
-    void missingFolderIsNotCreated() {
+    void missingFolderIsNotCreated()
+    {
         // A chosen folder is never made by a load (see NoteStoreMissingFolderTest for more).
         const QString folder = TestEnvironment::instance().makeFolder("missing") + "/deeper/Notes";
         auto store = openStore(folder);
@@ -143,7 +148,8 @@ private slots:
         QVERIFY(store->message());
     }
 
-    void folderThatIsAFile() {
+    void folderThatIsAFile()
+    {
         const QString parent = TestEnvironment::instance().makeFolder("is-a-file");
         writeText(parent + "/Notes", "not a folder");
         auto store = openStore(parent + "/Notes");
@@ -154,14 +160,16 @@ private slots:
 
     // A reload may skip reading a file the store has seen unchanged, so every kind of outside
     // change must still be picked up, also one that keeps the size and puts the time back.
-    void reloadSeesOutsideChanges_data() {
+    void reloadSeesOutsideChanges_data()
+    {
         QTest::addColumn<QString>("change");
         QTest::newRow("same size, old time restored") << "rewrite";
         QTest::newRow("replaced by rename") << "rename";
         QTest::newRow("after the store's own save") << "after-save";
     }
 
-    void reloadSeesOutsideChanges() {
+    void reloadSeesOutsideChanges()
+    {
         QFETCH(QString, change);
         const QString folder = TestEnvironment::instance().makeFolder("outside");
         const QString note = folder + "/a.md";
@@ -187,7 +195,8 @@ private slots:
         QCOMPARE(store->filtered("bbbb").size(), 1);
     }
 
-    void refreshWaitsForPendingSave() {
+    void refreshWaitsForPendingSave()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("refresh");
         writeText(folder + "/a.md", "old");
         auto store = openStore(folder);
@@ -203,7 +212,8 @@ private slots:
         QCOMPARE(readText(folder + "/a.md"), QStringLiteral("typing"));
     }
 
-    void search_data() {
+    void search_data()
+    {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("found");
         const QStringList all = {"welcome.md", "road.md", "plain.md", "words.md", "wide.md"};
@@ -223,7 +233,8 @@ private slots:
         QTest::newRow("no match") << "xyz" << QStringList{};
     }
 
-    void search() {
+    void search()
+    {
         QFETCH(QString, query);
         const QString folder = TestEnvironment::instance().makeFolder("search");
         const QList<std::pair<QString, QString>> files = {
@@ -242,7 +253,8 @@ private slots:
         QTEST(fileNames(store->filtered(query)), "found");
     }
 
-    void searchFollowsChanges() {
+    void searchFollowsChanges()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("search-changes");
         writeText(folder + "/a.md", "táo");
         writeText(folder + "/b.md", "lê");

@@ -13,19 +13,23 @@ namespace {
 
 constexpr int waitMs = 10000;
 
-QString missingText(const QString &folder) {
-    return QStringLiteral("Không tìm thấy thư mục ghi chú “%1”. Có thể ổ đĩa chưa được gắn hoặc dịch "
-                          "vụ đồng bộ chưa tạo thư mục. Hãy gắn ổ hoặc chọn thư mục khác bằng “Đổi "
-                          "thư mục lưu ghi chú…”.")
+QString missingText(const QString &folder)
+{
+    return QStringLiteral(
+               "Không tìm thấy thư mục ghi chú “%1”. Có thể ổ đĩa chưa được gắn hoặc dịch "
+               "vụ đồng bộ chưa tạo thư mục. Hãy gắn ổ hoặc chọn thư mục khác bằng “Đổi "
+               "thư mục lưu ghi chú…”.")
         .arg(folder);
 }
 
-QString defaultNotes() {
+QString defaultNotes()
+{
     return TestEnvironment::instance().dataHome() + QStringLiteral("/Quillon/Notes");
 }
 
 // Everything below root, as relative paths: what a store must not add to.
-QStringList tree(const QString &root) {
+QStringList tree(const QString &root)
+{
     QStringList all;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -43,19 +47,22 @@ class NoteStoreMissingFolderTest : public QObject {
 
 private slots:
     void initTestCase() { useVietnamese(); }
-    void init() {
+    void init()
+    {
         settings().clear();
         QDir(defaultNotes()).removeRecursively();
     }
 
-    void missingAtStart_data() {
+    void missingAtStart_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::newRow("chosen folder, parent there (a mount point)") << "chosen";
         QTest::newRow("chosen folder, parent missing too") << "deep";
         QTest::newRow("link to a folder that is not there") << "link";
     }
 
-    void missingAtStart() {
+    void missingAtStart()
+    {
         QFETCH(QString, kind);
         const QString root = TestEnvironment::instance().makeFolder("missing-" + kind);
         QString folder = root + "/usb/Notes";
@@ -86,7 +93,8 @@ private slots:
         QCOMPARE(tree(root), before);
     }
 
-    void defaultFolderIsMadeAgain() {
+    void defaultFolderIsMadeAgain()
+    {
         QVERIFY(!QFileInfo::exists(defaultNotes()));
         NoteStore store(NoteStore::defaultFolder());
         QCOMPARE(store.folder(), defaultNotes());
@@ -101,15 +109,18 @@ private slots:
         QVERIFY(!store.message());
     }
 
-    void listComesBackWhenTheFolderAppears_data() {
+    void listComesBackWhenTheFolderAppears_data()
+    {
         QTest::addColumn<bool>("watched");
         QTest::newRow("at the next refresh") << false;
         QTest::newRow("through the folder watch") << true;
     }
 
-    void listComesBackWhenTheFolderAppears() {
+    void listComesBackWhenTheFolderAppears()
+    {
         QFETCH(bool, watched);
-        const QString root = TestEnvironment::instance().makeFolder(watched ? "appears-w" : "appears");
+        const QString root =
+            TestEnvironment::instance().makeFolder(watched ? "appears-w" : "appears");
         const QString folder = root + "/drive/Notes";
         auto store = openStore(folder);
         std::unique_ptr<FolderWatch> watch;
@@ -145,7 +156,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
-    void emptyFolderAppearing() {
+    void emptyFolderAppearing()
+    {
         // Nothing to list either way, yet the store must learn that the folder is back.
         const QString folder = TestEnvironment::instance().makeFolder("appears-empty") + "/Notes";
         auto store = openStore(folder);
@@ -156,7 +168,8 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void otherMessageStays() {
+    void otherMessageStays()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("other-message") + "/Notes";
         auto store = openStore(folder);
         store->clearMessage();
@@ -168,7 +181,8 @@ private slots:
         QVERIFY(store->message()->startsWith("1 file .md"));
     }
 
-    void createIsRefusedWhileMissing() {
+    void createIsRefusedWhileMissing()
+    {
         const QString root = TestEnvironment::instance().makeFolder("create-missing");
         const QString folder = root + "/usb/Notes";
         QVERIFY(QDir().mkpath(root + "/usb"));
@@ -193,18 +207,22 @@ private slots:
         QCOMPARE(readText(made->path), QStringLiteral("typed"));
     }
 
-    void welcomeOnlyOnTheFirstStart_data() {
+    void welcomeOnlyOnTheFirstStart_data()
+    {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<bool>("welcome");
         QTest::addColumn<QVariant>("remembered");
         QTest::newRow("first start, empty default folder") << "first" << true << QVariant(true);
-        QTest::newRow("later start, folder emptied by the user") << "emptied" << false << QVariant(true);
+        QTest::newRow("later start, folder emptied by the user")
+            << "emptied" << false << QVariant(true);
         QTest::newRow("earlier user with notes") << "has notes" << false << QVariant(true);
-        QTest::newRow("earlier user, chosen folder empty") << "chosen empty" << false << QVariant(true);
+        QTest::newRow("earlier user, chosen folder empty")
+            << "chosen empty" << false << QVariant(true);
         QTest::newRow("chosen folder missing") << "chosen missing" << false << QVariant();
     }
 
-    void welcomeOnlyOnTheFirstStart() {
+    void welcomeOnlyOnTheFirstStart()
+    {
         QFETCH(QString, situation);
         QFETCH(bool, welcome);
         QFETCH(QVariant, remembered);
@@ -215,7 +233,8 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
             writeText(folder + "/mine.md", "mine");
         } else if (situation.startsWith("chosen")) {
-            folder = TestEnvironment::instance().makeFolder("welcome-" + situation.mid(7)) + "/Notes";
+            folder =
+                TestEnvironment::instance().makeFolder("welcome-" + situation.mid(7)) + "/Notes";
             if (situation == "chosen empty")
                 QVERIFY(QDir().mkpath(folder));
             settings().setValue(NoteSettings::folderKey, folder);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
-#include "store/WelcomeText.h"
 #include "platform/Trash.h"
+#include "store/WelcomeText.h"
 
 using namespace StoreTest;
 
@@ -12,16 +12,19 @@ const QString refusal = QStringLiteral(
     "Chưa đổi thư mục. Hãy chọn một thư mục trong thư mục cá nhân (kể cả thư mục đồng bộ đám "
     "mây) hoặc trên ổ ngoài.");
 
-QString trashFiles() {
+QString trashFiles()
+{
     return TestEnvironment::instance().dataHome() + "/Trash/files";
 }
 
-QString trashInfo() {
+QString trashInfo()
+{
     return TestEnvironment::instance().dataHome() + "/Trash/info";
 }
 
 // Notes named after their text, newest first in the given order.
-QString makeNotes(const QString &folderName, const QStringList &names) {
+QString makeNotes(const QString &folderName, const QStringList &names)
+{
     const QString folder = TestEnvironment::instance().makeFolder(folderName);
     qint64 time = 1700000000;
     for (const QString &name : names) {
@@ -38,12 +41,14 @@ class NoteStoreMovingTest : public QObject {
 
 private slots:
     void initTestCase() { useVietnamese(); }
-    void init() {
+    void init()
+    {
         settings().clear();
         QDir(TestEnvironment::instance().dataHome() + "/Trash").removeRecursively();
     }
 
-    void trashPaths_data() {
+    void trashPaths_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("inside");
         QTest::newRow("home trash") << "/home/u/.local/share/Trash/files/a.md" << true;
@@ -56,12 +61,14 @@ private slots:
         QTest::newRow("the files folder itself") << "/x/Trash/files/" << false;
     }
 
-    void trashPaths() {
+    void trashPaths()
+    {
         QFETCH(QString, path);
         QTEST(Trash::isInsideTrash(path), "inside");
     }
 
-    void deleteMovesToTrash_data() {
+    void deleteMovesToTrash_data()
+    {
         QTest::addColumn<QString>("deleted");
         QTest::addColumn<QString>("selectedBefore");
         QTest::addColumn<QStringList>("left");
@@ -73,7 +80,8 @@ private slots:
                                          << "b.md" << QStringList{"a.md", "c.md"};
     }
 
-    void deleteMovesToTrash() {
+    void deleteMovesToTrash()
+    {
         QFETCH(QString, deleted);
         QFETCH(QString, selectedBefore);
         const QString folder = makeNotes("delete", {"a.md", "b.md", "c.md"});
@@ -90,7 +98,8 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void deleteOnlyNote() {
+    void deleteOnlyNote()
+    {
         const QString folder = makeNotes("delete-only", {"only.md"});
         auto store = openStore(folder);
         store->deleteNote(folder + "/only.md");
@@ -98,7 +107,8 @@ private slots:
         QVERIFY(!store->selectedID());
     }
 
-    void deleteDuringSaveDelayDropsChange() {
+    void deleteDuringSaveDelayDropsChange()
+    {
         const QString folder = makeNotes("delete-pending", {"a.md", "b.md"});
         auto store = openStore(folder);
         store->update(folder + "/a.md", "typed just now");
@@ -111,7 +121,8 @@ private slots:
 
     // The trash refuses (its data folder cannot exist: a file stands there): reported, nothing
     // removed, and a change typed just before is still saved, not lost with the next reload.
-    void deleteFailureKeepsNoteAndTypedText() {
+    void deleteFailureKeepsNoteAndTypedText()
+    {
         const QString folder = makeNotes("delete-fail", {"a.md", "b.md"});
         auto store = openStore(folder);
         store->setSelectedID(folder + "/b.md");
@@ -141,7 +152,8 @@ private slots:
 
     // A note whose file is gone (never created, or removed elsewhere) has nothing to trash: it
     // simply leaves the list.
-    void deleteNoteWithoutFile() {
+    void deleteNoteWithoutFile()
+    {
         const QString folder = makeNotes("delete-gone", {"a.md", "b.md"});
         auto store = openStore(folder);
         QFile::remove(folder + "/b.md");
@@ -150,7 +162,8 @@ private slots:
         QCOMPARE(fileNames(store->notes()), QStringList({"a.md"}));
     }
 
-    void deleteWithoutDataFolder() {
+    void deleteWithoutDataFolder()
+    {
         const QString folder = makeNotes("delete-no-data", {"a.md"});
         auto store = openStore(folder);
         const QString work = TestEnvironment::instance().makeFolder("working");
@@ -172,7 +185,8 @@ private slots:
         }
     }
 
-    void moveToSameFolder_data() {
+    void moveToSameFolder_data()
+    {
         QTest::addColumn<QString>("spelling");
         QTest::newRow("exact") << "";
         QTest::newRow("trailing slash") << "/";
@@ -181,7 +195,8 @@ private slots:
         QTest::newRow("doubled slashes") << "//";
     }
 
-    void moveToSameFolder() {
+    void moveToSameFolder()
+    {
         QFETCH(QString, spelling);
         const QString folder = makeNotes("same", {"a.md"});
         auto store = openStore(folder);
@@ -192,7 +207,8 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void moveRefused_data() {
+    void moveRefused_data()
+    {
         QTest::addColumn<QString>("target");
         QTest::newRow("home itself") << TestEnvironment::instance().home();
         QTest::newRow("mount root") << "/media";
@@ -201,7 +217,8 @@ private slots:
         QTest::newRow("relative") << "Notes";
     }
 
-    void moveRefused() {
+    void moveRefused()
+    {
         QFETCH(QString, target);
         const QString folder = makeNotes("refused", {"a.md", "b.md"});
         auto store = openStore(folder);
@@ -212,7 +229,8 @@ private slots:
         QCOMPARE(store->folder(), folder);
     }
 
-    void moveWithClashes() {
+    void moveWithClashes()
+    {
         const QString folder = makeNotes("from", {"a.md", "B.MD", "c.md"});
         writeText(folder + "/keep.txt", "not a note");
         writeText(folder + "/.hidden.md", "hidden");
@@ -243,7 +261,8 @@ private slots:
             QCOMPARE(QFileInfo(note.path).path(), target);
     }
 
-    void moveFailingPartWayUndoes() {
+    void moveFailingPartWayUndoes()
+    {
         const QStringList names = {"1.md", "2.md", "3.md", "4.md", "5.md"};
         const QString folder = makeNotes("partway", names);
         auto store = openStore(folder);
@@ -267,7 +286,8 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void moveRefusedWhileTextUnsaved() {
+    void moveRefusedWhileTextUnsaved()
+    {
         const QString folder = makeNotes("unsaved-move", {"a.md", "b.md"});
         auto store = openStore(folder);
         QFile::remove(folder + "/a.md");
@@ -283,7 +303,8 @@ private slots:
         QCOMPARE(find(*store, folder + "/a.md")->text, QStringLiteral("only in memory"));
     }
 
-    void welcomeNote() {
+    void welcomeNote()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("welcome");
         auto store = openStore(folder);
         QVERIFY(store->notes().isEmpty());

@@ -14,14 +14,16 @@ const QString oneUnreadable = QStringLiteral(
     "nguyên trong thư mục.");
 
 // A file named by raw bytes, which need not be valid UTF-8.
-void writeRaw(const QByteArray &path, const QByteArray &bytes) {
+void writeRaw(const QByteArray &path, const QByteArray &bytes)
+{
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
     ::close(fd);
 }
 
-QByteArray readRaw(const QByteArray &path) {
+QByteArray readRaw(const QByteArray &path)
+{
     QByteArray bytes(256, '\0');
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -31,12 +33,14 @@ QByteArray readRaw(const QByteArray &path) {
     return bytes.left(got);
 }
 
-bool existsRaw(const QByteArray &path) {
+bool existsRaw(const QByteArray &path)
+{
     return ::access(path.constData(), F_OK) == 0;
 }
 
 // Qt cannot remove what it cannot list: the files of a folder, by their bytes.
-void removeFiles(const QString &folder) {
+void removeFiles(const QString &folder)
+{
     const QByteArray raw = QFile::encodeName(folder);
     if (DIR *dir = ::opendir(raw.constData())) {
         while (const struct dirent *entry = ::readdir(dir))
@@ -45,7 +49,8 @@ void removeFiles(const QString &folder) {
     }
 }
 
-QString targetFolder() {
+QString targetFolder()
+{
     return TestEnvironment::instance().home() + "/raw target";
 }
 
@@ -61,16 +66,19 @@ class NoteStoreRawNamesTest : public QObject {
     QByteArray raw(const QByteArray &name) const { return m_raw + '/' + name; }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         useVietnamese();
         QDir().mkpath(targetFolder());
     }
-    void cleanup() {
+    void cleanup()
+    {
         removeFiles(m_folder);
         removeFiles(targetFolder());
     }
 
-    void init() {
+    void init()
+    {
         settings().clear();
         m_folder = TestEnvironment::instance().makeFolder("raw");
         m_raw = QFile::encodeName(m_folder);
@@ -80,7 +88,8 @@ private slots:
         writeRaw(raw(".hidden\xff.md"), "hidden");
     }
 
-    void announcedAsUnreadable() {
+    void announcedAsUnreadable()
+    {
         auto store = openStore(m_folder);
         QCOMPARE(fileNames(store->notes()), QStringList{"good.md"});
         QCOMPARE(store->undecodable(), QList<QByteArray>{raw("bad\xff.md")});
@@ -90,13 +99,15 @@ private slots:
         QVERIFY(!store->message());
     }
 
-    void movedByItsBytes_data() {
+    void movedByItsBytes_data()
+    {
         QTest::addColumn<bool>("clash");
         QTest::newRow("free name") << false;
         QTest::newRow("name taken in the target") << true;
     }
 
-    void movedByItsBytes() {
+    void movedByItsBytes()
+    {
         QFETCH(bool, clash);
         const QString target = targetFolder();
         const QByteArray rawTarget = QFile::encodeName(target);
@@ -118,7 +129,8 @@ private slots:
     }
 
     // All or nothing: a file with a raw name that was moved goes back by its bytes.
-    void failedMoveTakesEverythingBack() {
+    void failedMoveTakesEverythingBack()
+    {
         const QString target = targetFolder();
         writeRaw(raw("bad\xfe.md"), "moved first");
         auto store = openStore(m_folder);

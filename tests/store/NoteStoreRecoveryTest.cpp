@@ -10,7 +10,8 @@ namespace {
 
 const QString saveFailed = QStringLiteral("Không lưu được ghi chú: ");
 
-QString recoveredMessage(const QString &folder) {
+QString recoveredMessage(const QString &folder)
+{
     return QStringLiteral("Không lưu được một số ghi chú khi thoát. Nội dung đã được giữ trong: ") +
            folder;
 }
@@ -21,7 +22,8 @@ class NoteStoreRecoveryTest : public QObject {
     Q_OBJECT
 
     // Puts the folder out of the way (or a file in its place) and back.
-    static void moveAway(const QString &folder, bool fileInItsPlace) {
+    static void moveAway(const QString &folder, bool fileInItsPlace)
+    {
         QDir(folder + ".away").removeRecursively();
         QVERIFY(QDir().rename(folder, folder + ".away"));
         if (fileInItsPlace)
@@ -30,20 +32,23 @@ class NoteStoreRecoveryTest : public QObject {
 
 private slots:
     void initTestCase() { useVietnamese(); }
-    void init() {
+    void init()
+    {
         settings().clear();
         QDir(NoteStore::defaultFolder()).removeRecursively();
         QDir(NoteStore::recoveryFolder()).removeRecursively();
     }
 
     // The default folder is the app's own: when it vanished, the next save makes it again.
-    void defaultFolderComesBack_data() {
+    void defaultFolderComesBack_data()
+    {
         QTest::addColumn<bool>("fileInItsPlace");
         QTest::newRow("deleted") << false;
         QTest::newRow("replaced by a file, then that removed") << true;
     }
 
-    void defaultFolderComesBack() {
+    void defaultFolderComesBack()
+    {
         QFETCH(bool, fileInItsPlace);
         const QString folder = NoteStore::defaultFolder();
         QDir().mkpath(folder);
@@ -70,7 +75,8 @@ private slots:
     }
 
     // A folder the user chose is never made behind their back: the save fails, the text stays.
-    void chosenFolderNotMadeAgain() {
+    void chosenFolderNotMadeAgain()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("chosen");
         writeText(folder + "/note.md", "start");
         auto store = openStore(folder);
@@ -86,7 +92,8 @@ private slots:
 
     // At quit, text that cannot be saved goes to a recovery file named after its note, never
     // over an existing one; the next start says where it is, once.
-    void quitKeepsUnsavedText() {
+    void quitKeepsUnsavedText()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("chosen");
         writeText(folder + "/note.md", "start");
         writeText(folder + "/other.md", "saved");
@@ -115,7 +122,8 @@ private slots:
     }
 
     // No recovery folder can be made: the quit says the text is lost, and the log says why.
-    void quitWithNowhereToKeep() {
+    void quitWithNowhereToKeep()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("chosen");
         writeText(folder + "/note.md", "start");
         const QString stateBlock = QFileInfo(NoteStore::recoveryFolder()).path(); // .../quillon
@@ -143,7 +151,8 @@ private slots:
     }
 
     // Nothing to keep: no recovery file, no message at the next start.
-    void quitWithEverythingSaved() {
+    void quitWithEverythingSaved()
+    {
         const QString folder = TestEnvironment::instance().makeFolder("chosen");
         writeText(folder + "/note.md", "start");
         {

@@ -15,7 +15,8 @@ private slots:
     void init() { settings().clear(); }
     void cleanup() { m_store.reset(); }
 
-    void unchangedTextSchedulesNothing() {
+    void unchangedTextSchedulesNothing()
+    {
         openWith("note.md", "same");
         const Note before = m_store->notes().first();
         QSignalSpy changed(m_store.get(), &NoteStore::noteChanged);
@@ -26,7 +27,8 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
-    void burstMakesOneWrite() {
+    void burstMakesOneWrite()
+    {
         openWith("note.md", "start");
         const quint64 writes = NoteFiles::writeCount();
         const QDateTime before = QDateTime::currentDateTimeUtc();
@@ -47,7 +49,8 @@ private slots:
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
     }
 
-    void twoNotesTwoWrites() {
+    void twoNotesTwoWrites()
+    {
         openWith("a.md", "a");
         writeText(filePath("b.md"), "b");
         m_store->reload();
@@ -62,7 +65,8 @@ private slots:
         QCOMPARE(NoteFiles::writeCount(), writes + 2);
     }
 
-    void flushWritesAtOnce() {
+    void flushWritesAtOnce()
+    {
         openWith("note.md", "start");
         const quint64 writes = NoteFiles::writeCount();
         m_store->update(filePath("note.md"), "now");
@@ -74,7 +78,8 @@ private slots:
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
     }
 
-    void timerDiesWithStore() {
+    void timerDiesWithStore()
+    {
         openWith("note.md", "start");
         m_store->update(filePath("note.md"), "never written");
         m_store.reset();
@@ -82,7 +87,8 @@ private slots:
         QCOMPARE(readText(filePath("note.md")), QStringLiteral("start"));
     }
 
-    void createMakesSelectedFile() {
+    void createMakesSelectedFile()
+    {
         openWith("old.md", "old");
         QSignalSpy structural(m_store.get(), &NoteStore::notesChanged);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -108,7 +114,8 @@ private slots:
         QVERIFY(!m_store->message());
     }
 
-    void createFailureKeepsNote() {
+    void createFailureKeepsNote()
+    {
         openWith("old.md", "old");
         const QString moved = m_folder + ".away";
         QDir(moved).removeRecursively();
@@ -135,13 +142,15 @@ private slots:
         QCOMPARE(m_store->notes().size(), 2);
     }
 
-    void writeFailureKeepsText_data() {
+    void writeFailureKeepsText_data()
+    {
         QTest::addColumn<bool>("folderReplaced");
         QTest::newRow("a folder where the note file is") << false;
         QTest::newRow("the notes folder replaced by a file") << true;
     }
 
-    void writeFailureKeepsText() {
+    void writeFailureKeepsText()
+    {
         QFETCH(bool, folderReplaced);
         openWith("note.md", "start");
         const QString path = filePath("note.md");

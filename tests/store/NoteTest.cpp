@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/Note.h"
 #include "StoreTestSupport.h"
+#include "store/Note.h"
 
 using namespace StoreTest;
 
@@ -10,7 +10,8 @@ class NoteTest : public QObject {
 private slots:
     void initTestCase() { useVietnamese(); }
 
-    void titleAndPreview_data() {
+    void titleAndPreview_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("preview");
@@ -73,14 +74,16 @@ private slots:
         QTest::newRow("never shortened") << longLine + "\n" + longLine << longLine << longLine;
     }
 
-    void titleAndPreview() {
+    void titleAndPreview()
+    {
         QFETCH(QString, text);
         const Note note(QStringLiteral("/n.md"), text, QDateTime::currentDateTimeUtc());
         QTEST(note.title(), "title");
         QTEST(note.preview(), "preview");
     }
 
-    void fallbackFollowsLanguage() {
+    void fallbackFollowsLanguage()
+    {
         const Note note(QStringLiteral("/n.md"), QStringLiteral("# \n"), QDateTime());
         Lang::shared().setChoice(AppLanguage::En);
         const QString english = note.title();
@@ -89,7 +92,8 @@ private slots:
         QCOMPARE(note.title(), QStringLiteral("Ghi chú mới"));
     }
 
-    void defaults() {
+    void defaults()
+    {
         const Note note(QStringLiteral("/a.md"), QStringLiteral("t"),
                         QDateTime::currentDateTimeUtc());
         QCOMPARE(note.diskModified, Note::distantPast());
@@ -99,7 +103,8 @@ private slots:
         QCOMPARE(note.id(), QStringLiteral("/a.md"));
     }
 
-    void equality_data() {
+    void equality_data()
+    {
         QTest::addColumn<int>("field");
         QTest::newRow("path") << 0;
         QTest::newRow("text") << 1;
@@ -108,7 +113,8 @@ private slots:
         QTest::newRow("diskText") << 4;
     }
 
-    void equality() {
+    void equality()
+    {
         QFETCH(int, field);
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
         const Note base(QStringLiteral("/a.md"), QStringLiteral("x"), t, t, QStringLiteral("x"));

@@ -16,11 +16,13 @@
 // Small helpers for store tests that work on real files below the test home.
 namespace StoreTest {
 
-inline QSettings settings() {
+inline QSettings settings()
+{
     return QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
 }
 
-inline void useVietnamese() {
+inline void useVietnamese()
+{
     Lang::shared().setChoice(AppLanguage::Vi);
 }
 
@@ -31,7 +33,8 @@ using TestFiles::setModified;
 using TestFiles::writeBytes;
 using TestFiles::writeText;
 
-inline std::unique_ptr<NoteStore> openStore(const QString &folder) {
+inline std::unique_ptr<NoteStore> openStore(const QString &folder)
+{
     return std::make_unique<NoteStore>(folder);
 }
 
@@ -43,7 +46,8 @@ protected:
 
     QString filePath(const QString &name) const { return m_folder + "/" + name; }
 
-    void openWith(const QString &name, const QString &text) {
+    void openWith(const QString &name, const QString &text)
+    {
         m_store.reset();
         m_folder = TestEnvironment::instance().makeFolder("saving");
         writeText(filePath(name), text);
@@ -52,19 +56,22 @@ protected:
     }
 };
 
-inline QStringList fileNames(const QList<Note> &notes) {
+inline QStringList fileNames(const QList<Note> &notes)
+{
     QStringList names;
     for (const Note &note : notes)
         names.append(QFileInfo(note.path).fileName());
     return names;
 }
 
-inline QStringList folderEntries(const QString &folder) {
+inline QStringList folderEntries(const QString &folder)
+{
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-inline const Note *find(const NoteStore &store, const QString &path) {
+inline const Note *find(const NoteStore &store, const QString &path)
+{
     for (const Note &note : store.notes()) {
         if (note.path == path)
             return &note;

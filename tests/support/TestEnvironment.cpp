@@ -17,7 +17,8 @@ TestEnvironment::TestEnvironment()
     if (!m_dir.isValid())
         qFatal("cannot create the temporary test folder");
     QDir root(m_dir.path());
-    for (const char *sub : {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "tmp"})
+    for (const char *sub :
+         {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "tmp"})
         root.mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -67,7 +67,8 @@ QStringList directives(const QString &format)
         if (m.captured(2) == QLatin1String("%"))
             continue;
         const int position = m.captured(1).isEmpty() ? next++ : m.captured(1).toInt();
-        byPosition.insert(position, m.captured(2).endsWith(u'd') ? QStringLiteral("d") : QStringLiteral("@"));
+        byPosition.insert(position,
+                          m.captured(2).endsWith(u'd') ? QStringLiteral("d") : QStringLiteral("@"));
     }
     return byPosition.values();
 }
@@ -113,8 +114,9 @@ private slots:
                 key.chop(4);
                 QVERIFY2(table.contains(key), qPrintable("a singular without its plural: " + key));
             }
-            QVERIFY2(directives(it.value()) == directives(key),
-                     qPrintable(QStringLiteral("arguments differ: %1 = %2").arg(it.key(), it.value())));
+            QVERIFY2(
+                directives(it.value()) == directives(key),
+                qPrintable(QStringLiteral("arguments differ: %1 = %2").arg(it.key(), it.value())));
         }
     }
 };

@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(f.store().notes().size(), deleted ? 1 : 2);
         const QString expectedShown = deleted ? f.notePath(QStringLiteral("note-1.md")) : path;
         QCOMPARE(pane->shownID(), expectedShown);
-        QCOMPARE(f.view().list()->currentIndex().data(NoteListModel::IdRole).toString(), expectedShown);
+        QCOMPARE(f.view().list()->currentIndex().data(NoteListModel::IdRole).toString(),
+                 expectedShown);
         QCOMPARE(ViewFixture::readFile(path).isEmpty(), deleted);
     }
 

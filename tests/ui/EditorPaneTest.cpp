@@ -94,7 +94,8 @@ private slots:
         ViewFixture::writeFile(path, "Sửa bằng trình khác");
         f.store().reload();
         QCOMPARE(f.view().editorPane()->shownID(), path);
-        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), QStringLiteral("Sửa bằng trình khác"));
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(),
+                 QStringLiteral("Sửa bằng trình khác"));
         QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
         // Loading the text was not an edit: nothing is waiting to be saved.
         QCOMPARE(f.store().pendingCount(), 0);
@@ -109,7 +110,8 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("inside the new text") << 4 << QStringLiteral("Việc đã làm xong") << 4;
         QTest::newRow("past the new end") << 18 << QStringLiteral("Việc") << 4;
-        QTest::newRow("near the end, text grown") << 18 << QStringLiteral("Việc cần làm\nmua sữa, trứng") << 18;
+        QTest::newRow("near the end, text grown")
+            << 18 << QStringLiteral("Việc cần làm\nmua sữa, trứng") << 18;
         QTest::newRow("at the start") << 0 << QStringLiteral("Khác") << 0;
     }
 
@@ -177,25 +179,27 @@ private slots:
     {
         QTest::addColumn<QString>("marked"); // the note's text, '|' where the letter is typed
         const QList<std::pair<const char *, QString>> breaks{
-            {"LF", QStringLiteral("\n")},
-            {"lone CR", QStringLiteral("\r")},
-            {"CR LF", QStringLiteral("\r\n")},
-            {"CR CR LF", QStringLiteral("\r\r\n")},
-            {"U+2029", QStringLiteral("\u2029")},
-            {"U+FDD0", QStringLiteral("\uFDD0")},
-            {"U+FDD1", QStringLiteral("\uFDD1")},
-            {"U+2028", QStringLiteral("\u2028")},
+            {"LF", QStringLiteral("\n")},         {"lone CR", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},    {"CR CR LF", QStringLiteral("\r\r\n")},
+            {"U+2029", QStringLiteral("\u2029")}, {"U+FDD0", QStringLiteral("\uFDD0")},
+            {"U+FDD1", QStringLiteral("\uFDD1")}, {"U+2028", QStringLiteral("\u2028")},
         };
         for (const auto &[name, brk] : breaks) {
-            const QString text = QStringLiteral("một") + brk + QStringLiteral("hai") + brk + brk + QStringLiteral("ba");
+            const QString text = QStringLiteral("một") + brk + QStringLiteral("hai") + brk + brk +
+                                 QStringLiteral("ba");
             QTest::addRow("%s, start", name) << u'|' + text;
-            QTest::addRow("%s, middle", name) << QStringLiteral("một") + brk + QStringLiteral("h|ai") + brk + brk + QStringLiteral("ba");
+            QTest::addRow("%s, middle", name) << QStringLiteral("một") + brk +
+                                                     QStringLiteral("h|ai") + brk + brk +
+                                                     QStringLiteral("ba");
             QTest::addRow("%s, end", name) << text + u'|';
-            QTest::addRow("%s, after a break", name) << QStringLiteral("một") + brk + QStringLiteral("hai") + brk + u'|' + brk + QStringLiteral("ba");
+            QTest::addRow("%s, after a break", name) << QStringLiteral("một") + brk +
+                                                            QStringLiteral("hai") + brk + u'|' +
+                                                            brk + QStringLiteral("ba");
         }
         QTest::newRow("mixed CR LF and LF, middle") << QStringLiteral("a\r\nb\nc|\r\nd\n");
         QTest::newRow("mixed CR LF and LF, start") << QStringLiteral("|a\nb\r\nc\r\rd");
-        QTest::newRow("everything, end") << QStringLiteral("a\rb\r\nc\nd\r\r\ne\u2029f\uFDD0g\uFDD1h\u2028i\u00A0j|");
+        QTest::newRow("everything, end")
+            << QStringLiteral("a\rb\r\nc\nd\r\r\ne\u2029f\uFDD0g\uFDD1h\u2028i\u00A0j|");
     }
 
     void typingKeepsEveryLineBreak()
@@ -298,8 +302,9 @@ private slots:
             view.searchField()->setFocus();
             QTest::mouseClick(view.editorPane()->createButton(), Qt::LeftButton);
         } else {
-            QWidget *from = how == QLatin1String("search") ? static_cast<QWidget *>(view.searchField())
-                                                           : view.list();
+            QWidget *from = how == QLatin1String("search")
+                                ? static_cast<QWidget *>(view.searchField())
+                                : view.list();
             from->setFocus();
             QTRY_VERIFY(from->hasFocus());
             QTest::keyClick(from, Qt::Key_N, Qt::ControlModifier);

@@ -29,8 +29,9 @@ std::pair<int, bool> drawnIn(const QImage &picture, const QColor &color, int min
             if (qAlpha(pixel) < minAlpha)
                 continue;
             ++drawn;
-            all = all && qAbs(qRed(pixel) - color.red()) <= 4 && qAbs(qGreen(pixel) - color.green()) <= 4
-                  && qAbs(qBlue(pixel) - color.blue()) <= 4;
+            all = all && qAbs(qRed(pixel) - color.red()) <= 4 &&
+                  qAbs(qGreen(pixel) - color.green()) <= 4 &&
+                  qAbs(qBlue(pixel) - color.blue()) <= 4;
         }
     }
     return {drawn, all};
@@ -42,8 +43,8 @@ QPalette darkPalette()
     palette.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
     palette.setColor(QPalette::Base, QColor(0x1c, 0x1c, 0x1c));
     palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    {
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Active, role, QColor(0xee, 0xe8, 0xd5));
         palette.setColor(QPalette::Inactive, role, QColor(0xee, 0xe8, 0xd5));
         palette.setColor(QPalette::Disabled, role, QColor(0x70, 0x70, 0x70));
@@ -60,8 +61,8 @@ void installRedTheme()
     ViewFixture::writeFile(theme + QStringLiteral("/index.theme"),
                            "[Icon Theme]\nName=Red\nDirectories=scalable\n\n"
                            "[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
-    for (const char *name : {"document-edit", "preferences-desktop-locale", "folder-open", "user-trash",
-                             "text-x-generic"}) {
+    for (const char *name : {"document-edit", "preferences-desktop-locale", "folder-open",
+                             "user-trash", "text-x-generic"}) {
         ViewFixture::writeFile(theme + QStringLiteral("/scalable/%1.svg").arg(QLatin1String(name)),
                                "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
                                "<rect width='16' height='16' fill='#ff0000'/></svg>");
@@ -114,7 +115,8 @@ private slots:
             const QColor disabled = palette.color(QPalette::Disabled, button->foregroundRole());
             if (dark)
                 QCOMPARE(text, QColor(0xee, 0xe8, 0xd5));
-            const auto [drawn, inText] = drawnIn(button->icon().pixmap(QSize(32, 32)).toImage(), text);
+            const auto [drawn, inText] =
+                drawnIn(button->icon().pixmap(QSize(32, 32)).toImage(), text);
             QVERIFY2(drawn > 20 && inText, qPrintable(button->accessibleName()));
             const auto [drawnDisabled, inDisabled] =
                 drawnIn(button->icon().pixmap(QSize(32, 32), QIcon::Disabled).toImage(), disabled);
@@ -132,8 +134,8 @@ private slots:
         const QColor secondary = TextStyles::secondary(
             placeholderSymbol->palette().color(placeholderSymbol->foregroundRole()));
         QCOMPARE(secondary.alpha(), 140);
-        const auto [drawn, inSecondary] = drawnIn(placeholderSymbol->pixmap().toImage(),
-                                                  QColor(secondary.rgb()), 100);
+        const auto [drawn, inSecondary] =
+            drawnIn(placeholderSymbol->pixmap().toImage(), QColor(secondary.rgb()), 100);
         QVERIFY(drawn > 40 && inSecondary);
     }
 };

@@ -41,20 +41,37 @@ private slots:
         const int none = Qt::NoModifier;
         const int ctrl = Qt::ControlModifier;
         const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-        QTest::newRow("Ctrl+F in the editor") << "editor" << int(Qt::Key_F) << ctrl << "search" << "search selected";
-        QTest::newRow("Ctrl+F in the list") << "list" << int(Qt::Key_F) << ctrl << "search" << "search selected";
-        QTest::newRow("Ctrl+F on a footer button") << "delete" << int(Qt::Key_F) << ctrl << "search" << "search selected";
-        QTest::newRow("Delete in the list") << "list" << int(Qt::Key_Delete) << none << "" << "confirmation";
-        QTest::newRow("Tab in the editor") << "editor" << int(Qt::Key_Tab) << none << "editor" << "tab typed";
-        QTest::newRow("Ctrl+Tab in the editor") << "editor" << int(Qt::Key_Tab) << ctrl << "reveal" << "";
-        QTest::newRow("Ctrl+Shift+Tab in the editor") << "editor" << int(Qt::Key_Tab) << ctrlShift << "list" << "";
-        QTest::newRow("Ctrl+Shift+Backtab in the editor") << "editor" << int(Qt::Key_Backtab) << ctrlShift << "list" << "";
-        QTest::newRow("Tab on reveal") << "reveal" << int(Qt::Key_Tab) << none << "delete" << "";
-        QTest::newRow("Tab on delete") << "delete" << int(Qt::Key_Tab) << none << "language" << "";
-        QTest::newRow("Tab on language") << "language" << int(Qt::Key_Tab) << none << "new note" << "";
-        QTest::newRow("Tab on new note") << "new note" << int(Qt::Key_Tab) << none << "search" << "";
-        QTest::newRow("Shift+Tab on reveal") << "reveal" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "editor" << "";
-        QTest::newRow("Space on delete") << "delete" << int(Qt::Key_Space) << none << "" << "confirmation";
+        QTest::newRow("Ctrl+F in the editor") << "editor" << int(Qt::Key_F) << ctrl << "search"
+                                              << "search selected";
+        QTest::newRow("Ctrl+F in the list") << "list" << int(Qt::Key_F) << ctrl << "search"
+                                            << "search selected";
+        QTest::newRow("Ctrl+F on a footer button") << "delete" << int(Qt::Key_F) << ctrl << "search"
+                                                   << "search selected";
+        QTest::newRow("Delete in the list") << "list" << int(Qt::Key_Delete) << none << ""
+                                            << "confirmation";
+        QTest::newRow("Tab in the editor") << "editor" << int(Qt::Key_Tab) << none << "editor"
+                                           << "tab typed";
+        QTest::newRow("Ctrl+Tab in the editor") << "editor" << int(Qt::Key_Tab) << ctrl << "reveal"
+                                                << "";
+        QTest::newRow("Ctrl+Shift+Tab in the editor")
+            << "editor" << int(Qt::Key_Tab) << ctrlShift << "list"
+            << "";
+        QTest::newRow("Ctrl+Shift+Backtab in the editor")
+            << "editor" << int(Qt::Key_Backtab) << ctrlShift << "list"
+            << "";
+        QTest::newRow("Tab on reveal") << "reveal" << int(Qt::Key_Tab) << none << "delete"
+                                       << "";
+        QTest::newRow("Tab on delete") << "delete" << int(Qt::Key_Tab) << none << "language"
+                                       << "";
+        QTest::newRow("Tab on language") << "language" << int(Qt::Key_Tab) << none << "new note"
+                                         << "";
+        QTest::newRow("Tab on new note") << "new note" << int(Qt::Key_Tab) << none << "search"
+                                         << "";
+        QTest::newRow("Shift+Tab on reveal")
+            << "reveal" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "editor"
+            << "";
+        QTest::newRow("Space on delete") << "delete" << int(Qt::Key_Space) << none << ""
+                                         << "confirmation";
     }
 
     void keyboard()
@@ -69,9 +86,10 @@ private slots:
         NotesView &view = f.view();
         EditorPane *pane = view.editorPane();
         const QHash<QString, QWidget *> widgets{
-            {"search", view.searchField()}, {"list", view.list()}, {"editor", pane->editor()},
-            {"reveal", pane->revealButton()}, {"delete", pane->deleteButton()},
-            {"language", view.languageMenu()}, {"new note", view.newNoteButton()},
+            {"search", view.searchField()},     {"list", view.list()},
+            {"editor", pane->editor()},         {"reveal", pane->revealButton()},
+            {"delete", pane->deleteButton()},   {"language", view.languageMenu()},
+            {"new note", view.newNoteButton()},
         };
         view.searchField()->setText(QStringLiteral("a"));
         view.searchField()->deselect();
@@ -87,7 +105,8 @@ private slots:
             QCOMPARE(view.searchField()->selectedText(), QStringLiteral("a"));
         QCOMPARE(bool(pane->deleteConfirmation()), effect == QLatin1String("confirmation"));
         if (pane->deleteConfirmation()) {
-            QCOMPARE(pane->deleteConfirmation()->text(), QStringLiteral("Xoá ghi chú “Chào mừng đến Quillon”?"));
+            QCOMPARE(pane->deleteConfirmation()->text(),
+                     QStringLiteral("Xoá ghi chú “Chào mừng đến Quillon”?"));
             pane->cancelConfirmation();
         }
         const QString text = f.store().notes().first().text;

@@ -56,12 +56,22 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("menuTexts");
-        QTest::newRow("en") << AppLanguage::En << "en" << "en"
-                            << QStringList{"Language", "Follow system", "Tiếng Việt", "English", "---",
-                                           "System menus and dialogs change language after the app is reopened."};
-        QTest::newRow("vi") << AppLanguage::Vi << "vi" << "vi"
-                            << QStringList{"Ngôn ngữ", "Theo hệ thống", "Tiếng Việt", "English", "---",
-                                           "Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app."};
+        QTest::newRow("en")
+            << AppLanguage::En << "en"
+            << "en"
+            << QStringList{"Language",
+                           "Follow system",
+                           "Tiếng Việt",
+                           "English",
+                           "---",
+                           "System menus and dialogs change language after the app is reopened."};
+        QTest::newRow("vi")
+            << AppLanguage::Vi << "vi"
+            << "vi"
+            << QStringList{
+                   "Ngôn ngữ",   "Theo hệ thống",
+                   "Tiếng Việt", "English",
+                   "---",        "Menu và hộp thoại của hệ thống đổi ngôn ngữ sau khi mở lại app."};
     }
 
     void pickingAChoiceStoresItAndRelabels()
@@ -76,9 +86,12 @@ private slots:
         menu.actionFor(pick)->trigger();
         QCOMPARE(Lang::shared().choice(), pick);
         QCOMPARE(Lang::shared().code(), code);
-        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).value(Lang::choiceKey).toString(),
+        QCOMPARE(QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+                     .value(Lang::choiceKey)
+                     .toString(),
                  stored);
-        QCOMPARE(menu.text(), code == QLatin1String("vi") ? QStringLiteral("Tiếng Việt") : QStringLiteral("English"));
+        QCOMPARE(menu.text(), code == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
+                                                          : QStringLiteral("English"));
         QCOMPARE(::menuTexts(menu.menu()), menuTexts);
         for (AppLanguage language : AppLanguages::allCases)
             QCOMPARE(menu.actionFor(language)->isChecked(), language == pick);
@@ -91,8 +104,9 @@ private slots:
         QVERIFY(menu.actionFor(AppLanguage::System)->isChecked());
         QVERIFY(!menu.actionFor(AppLanguage::Vi)->isChecked());
         // The label names the effective language, not the word "system".
-        const QString expected = Lang::shared().code() == QLatin1String("vi") ? QStringLiteral("Tiếng Việt")
-                                                                              : QStringLiteral("English");
+        const QString expected = Lang::shared().code() == QLatin1String("vi")
+                                     ? QStringLiteral("Tiếng Việt")
+                                     : QStringLiteral("English");
         QCOMPARE(menu.text(), expected);
     }
 
@@ -126,7 +140,8 @@ private slots:
         QCOMPARE(view.model()->index(0).data(NoteListModel::DateTextRole).toString(),
                  RowDate::format(modified, QLocale(QStringLiteral("en_US"))));
         QCOMPARE(view.model()->index(0).data(Qt::AccessibleDescriptionRole).toString(),
-                 RowDate::format(modified, QLocale(QStringLiteral("en_US"))) + QStringLiteral("  ba"));
+                 RowDate::format(modified, QLocale(QStringLiteral("en_US"))) +
+                     QStringLiteral("  ba"));
         view.searchField()->setText(QStringLiteral("zzz"));
         QCOMPARE(view.emptyLabel()->text(), QStringLiteral("No results"));
         view.searchField()->clear();
@@ -134,12 +149,14 @@ private slots:
 
         // An empty note's fallback title follows the language too.
         QTest::keyClick(pane->editor(), Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(view.model()->index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("New note"));
+        QCOMPARE(view.model()->index(0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("New note"));
 
         view.languageMenu()->actionFor(AppLanguage::Vi)->trigger();
         QCOMPARE(view.searchField()->placeholderText(), QStringLiteral("Tìm ghi chú"));
         QCOMPARE(view.newNoteButton()->toolTip(), QStringLiteral("Ghi chú mới (Ctrl+N)"));
-        QCOMPARE(view.model()->index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Ghi chú mới"));
+        QCOMPARE(view.model()->index(0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Ghi chú mới"));
         QCOMPARE(pane->wordCountLabel()->text(), QStringLiteral("0 từ"));
     }
 };

@@ -16,8 +16,8 @@
 namespace {
 
 // Newest first: "Mua sữa", "Bánh mì", "Bơ", "Cà phê".
-const QStringList fourNotes{QStringLiteral("Mua sữa"), QStringLiteral("Bánh mì"), QStringLiteral("Bơ"),
-                            QStringLiteral("Cà phê")};
+const QStringList fourNotes{QStringLiteral("Mua sữa"), QStringLiteral("Bánh mì"),
+                            QStringLiteral("Bơ"), QStringLiteral("Cà phê")};
 
 using Action = std::function<void(ViewFixture &)>;
 
@@ -54,7 +54,8 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<int>("row"); // the inserted or removed row
 
-        QTest::newRow("new note") << QString() << Action([](ViewFixture &f) { QVERIFY(f.store().create()); })
+        QTest::newRow("new note") << QString()
+                                  << Action([](ViewFixture &f) { QVERIFY(f.store().create()); })
                                   << Change::Inserted << 0;
         QTest::newRow("delete the top")
             << QString() << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 0)); })
@@ -65,47 +66,37 @@ private slots:
         QTest::newRow("delete the last")
             << QString() << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 3)); })
             << Change::Removed << 3;
-        QTest::newRow("delete a found note")
-            << QStringLiteral("b") << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 1)); })
-            << Change::Removed << 1;
+        QTest::newRow("delete a found note") << QStringLiteral("b") << Action([](ViewFixture &f) {
+            f.store().deleteNote(pathOfRow(f, 1));
+        }) << Change::Removed << 1;
         QTest::newRow("typing brings a note in")
-            << QStringLiteral("b")
-            << Action([](ViewFixture &f) {
-                   f.store().update(f.notePath(QStringLiteral("note-3.md")), QStringLiteral("Cà phê bơ"));
+            << QStringLiteral("b") << Action([](ViewFixture &f) {
+                   f.store().update(f.notePath(QStringLiteral("note-3.md")),
+                                    QStringLiteral("Cà phê bơ"));
                })
             << Change::Inserted << 2;
         QTest::newRow("typing takes a note out")
-            << QStringLiteral("b")
-            << Action([](ViewFixture &f) {
+            << QStringLiteral("b") << Action([](ViewFixture &f) {
                    f.store().update(f.notePath(QStringLiteral("note-1.md")), QStringLiteral("Mì"));
                })
             << Change::Removed << 0;
-        QTest::newRow("search") << QString()
-                                << Action([](ViewFixture &f) { f.view().model()->setQuery(QStringLiteral("b")); })
-                                << Change::Reset << -1;
-        QTest::newRow("reload, same notes")
-            << QString()
-            << Action([](ViewFixture &f) {
-                   ViewFixture::writeFile(f.notePath(QStringLiteral("note-2.md")), "Bơ đậu phộng");
-                   f.store().reload();
-               })
-            << Change::Reset << -1;
-        QTest::newRow("reload, two files more")
-            << QString()
-            << Action([](ViewFixture &f) {
-                   addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
-                   addFile(f, QStringLiteral("y.md"), QStringLiteral("Y"));
-                   f.store().reload();
-               })
-            << Change::Reset << -1;
+        QTest::newRow("search") << QString() << Action([](ViewFixture &f) {
+            f.view().model()->setQuery(QStringLiteral("b"));
+        }) << Change::Reset << -1;
+        QTest::newRow("reload, same notes") << QString() << Action([](ViewFixture &f) {
+            ViewFixture::writeFile(f.notePath(QStringLiteral("note-2.md")), "Bơ đậu phộng");
+            f.store().reload();
+        }) << Change::Reset << -1;
+        QTest::newRow("reload, two files more") << QString() << Action([](ViewFixture &f) {
+            addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
+            addFile(f, QStringLiteral("y.md"), QStringLiteral("Y"));
+            f.store().reload();
+        }) << Change::Reset << -1;
         // One file more is one row more, whoever made it.
-        QTest::newRow("reload, one file more")
-            << QString()
-            << Action([](ViewFixture &f) {
-                   addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
-                   f.store().reload();
-               })
-            << Change::Inserted << 0;
+        QTest::newRow("reload, one file more") << QString() << Action([](ViewFixture &f) {
+            addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
+            f.store().reload();
+        }) << Change::Inserted << 0;
     }
 
     void changes()
@@ -117,7 +108,8 @@ private slots:
 
         ViewFixture fixture(QStringLiteral("changes-") + QTest::currentDataTag(), fourNotes);
         NoteListModel *model = fixture.view().model();
-        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         QVERIFY(fixture.showActive());
         fixture.view().searchField()->setText(query);
         QCOMPARE(model->query(), query);
@@ -167,7 +159,8 @@ private slots:
     {
         ViewFixture fixture(QStringLiteral("mixed"), fourNotes);
         NoteListModel *model = fixture.view().model();
-        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         QVERIFY(fixture.showActive());
         for (int i = 0; i < 3; ++i)
             QVERIFY(fixture.store().create(QStringLiteral("Bánh %1").arg(i)));
@@ -183,7 +176,8 @@ private slots:
         fixture.store().deleteNote(model->idAt(5));
         fixture.store().reload();
         QCOMPARE(model->rowCount(), 5);
-        QCOMPARE(model->index(0).data(NoteListModel::TitleRole).toString(), QStringLiteral("Bánh 2"));
+        QCOMPARE(model->index(0).data(NoteListModel::TitleRole).toString(),
+                 QStringLiteral("Bánh 2"));
     }
 };
 

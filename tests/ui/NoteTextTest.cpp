@@ -21,7 +21,8 @@ private slots:
         QTest::newRow("empty") << QString();
         QTest::newRow("every break") << QStringLiteral("a\rb\r\nc\nd\r\r\ne\u2029f\uFDD0g\uFDD1h");
         QTest::newRow("breaks at both ends") << QStringLiteral("\r\nx\r");
-        QTest::newRow("kept inside a line") << QStringLiteral("a\u2028b\u00A0c\td\uFFFCe\u000Bf\u0085g");
+        QTest::newRow("kept inside a line")
+            << QStringLiteral("a\u2028b\u00A0c\td\uFFFCe\u000Bf\u0085g");
     }
 
     void loadedTextMatchesTheDocument()
@@ -40,10 +41,12 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("expected");
         const QString text = QStringLiteral("a\rb\r\nc\u2029d");
-        QTest::newRow("new line after b, in the note's CR LF") << "enter" << QStringLiteral("a\rb\r\n\r\nc\u2029d");
+        QTest::newRow("new line after b, in the note's CR LF")
+            << "enter" << QStringLiteral("a\rb\r\n\r\nc\u2029d");
         QTest::newRow("join c and d") << "join" << QStringLiteral("a\rb\r\ncd");
         QTest::newRow("delete from a to c") << "cut" << QStringLiteral("ac\u2029d");
-        QTest::newRow("paste two lines at the end") << "paste" << QStringLiteral("a\rb\r\nc\u2029dx\r\ny");
+        QTest::newRow("paste two lines at the end")
+            << "paste" << QStringLiteral("a\rb\r\nc\u2029dx\r\ny");
         QTest::newRow("replace everything") << "all" << QStringLiteral("x\r\ny");
         QTest::newRow("edit, then undo") << "undo" << text;
     }
@@ -62,9 +65,9 @@ private slots:
         read.reset(text);
         connect(&document, &QTextDocument::contentsChange, this,
                 [&](int position, int removed, int added) {
-                    note.apply(position, removed, added, document.toRawText());
-                    read.apply(position, removed, added, document);
-                });
+            note.apply(position, removed, added, document.toRawText());
+            read.apply(position, removed, added, document);
+        });
         QTextCursor cursor(&document);
         if (edit == QLatin1String("enter")) {
             cursor.setPosition(3);
@@ -110,11 +113,12 @@ private slots:
     {
         QFETCH(uint, seed);
         QRandomGenerator random(seed);
-        const QStringList pieces{QStringLiteral("a"), QStringLiteral("bé"), QStringLiteral(" "),
-                                 QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
-                                 QStringLiteral("\u2029"), QStringLiteral("\u2028"),
-                                 QStringLiteral("\u00A0"), QStringLiteral("\u0301"), QStringLiteral("\t"),
-                                 QStringLiteral("-"), QStringLiteral("ư\U0001F600"), QStringLiteral("\uFDD0")};
+        const QStringList pieces{
+            QStringLiteral("a"),           QStringLiteral("bé"),     QStringLiteral(" "),
+            QStringLiteral("\n"),          QStringLiteral("\r\n"),   QStringLiteral("\r"),
+            QStringLiteral("\u2029"),      QStringLiteral("\u2028"), QStringLiteral("\u00A0"),
+            QStringLiteral("\u0301"),      QStringLiteral("\t"),     QStringLiteral("-"),
+            QStringLiteral("ư\U0001F600"), QStringLiteral("\uFDD0")};
         const auto randomText = [&](int most) {
             QString text;
             for (int n = random.bounded(most + 1); n > 0; --n)
@@ -131,20 +135,30 @@ private slots:
         read.reset(text);
         connect(&document, &QTextDocument::contentsChange, this,
                 [&](int position, int removed, int added) {
-                    whole.apply(position, removed, added, document.toRawText());
-                    read.apply(position, removed, added, document);
-                });
+            whole.apply(position, removed, added, document.toRawText());
+            read.apply(position, removed, added, document);
+        });
         for (int step = 0; step < 400; ++step) {
             const int size = document.characterCount() - 1;
             QTextCursor cursor(&document);
             cursor.setPosition(random.bounded(size + 1));
             cursor.setPosition(random.bounded(size + 1), QTextCursor::KeepAnchor);
             switch (random.bounded(6)) {
-            case 0: document.undo(); break;
-            case 1: document.redo(); break;
-            case 2: cursor.removeSelectedText(); break;
-            case 3: cursor.insertBlock(); break;
-            default: cursor.insertText(randomText(6)); break;
+            case 0:
+                document.undo();
+                break;
+            case 1:
+                document.redo();
+                break;
+            case 2:
+                cursor.removeSelectedText();
+                break;
+            case 3:
+                cursor.insertBlock();
+                break;
+            default:
+                cursor.insertText(randomText(6));
+                break;
             }
             QCOMPARE(read.raw(), document.toRawText());
             QCOMPARE(read.text(), whole.text());

@@ -70,7 +70,8 @@ private slots:
         const QStringList all{"Chào mừng đến Quillon", "Mua sữa", "Đi chợ Bến Thành"};
         QTest::newRow("empty") << "" << all << "";
         QTest::newRow("only spaces") << "   " << all << "";
-        QTest::newRow("without accents") << "chao mung" << QStringList{"Chào mừng đến Quillon"} << "";
+        QTest::newRow("without accents")
+            << "chao mung" << QStringList{"Chào mừng đến Quillon"} << "";
         QTest::newRow("capitals with accents") << "SỮA" << QStringList{"Mua sữa"} << "";
         QTest::newRow("d finds đ") << "di cho" << QStringList{"Đi chợ Bến Thành"} << "";
         QTest::newRow("second line") << "banh mi" << QStringList{"Mua sữa"} << "";
@@ -102,9 +103,12 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("emptyText");
-        QTest::newRow("no search") << "" << "Chưa có ghi chú";
-        QTest::newRow("spaces") << "  " << "Không tìm thấy";
-        QTest::newRow("word") << "abc" << "Không tìm thấy";
+        QTest::newRow("no search") << ""
+                                   << "Chưa có ghi chú";
+        QTest::newRow("spaces") << "  "
+                                << "Không tìm thấy";
+        QTest::newRow("word") << "abc"
+                              << "Không tìm thấy";
     }
 
     void emptyStoreShowsNoNotesAndPlaceholder()
@@ -178,7 +182,8 @@ private slots:
         f.store().setSelectedID(third);
         editor->moveCursor(QTextCursor::End);
         typeText(editor, QStringLiteral(" sữa"));
-        QCOMPARE(f.rowTitles(), (QStringList{QStringLiteral("Mua sữa"), QStringLiteral("Đi chợ Bến Thành sữa")}));
+        QCOMPARE(f.rowTitles(),
+                 (QStringList{QStringLiteral("Mua sữa"), QStringLiteral("Đi chợ Bến Thành sữa")}));
         QVERIFY(f.view().list()->selectionModel()->isRowSelected(1, {}));
         QCOMPARE(f.store().selectedID(), std::optional<QString>(third));
         QCOMPARE(resets.size(), 0);
@@ -213,7 +218,8 @@ private slots:
         QListView *list = f.view().list();
         const QRect row = list->visualRect(list->model()->index(2, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(f.store().selectedID(), std::optional<QString>(f.notePath(QStringLiteral("note-2.md"))));
+        QCOMPARE(f.store().selectedID(),
+                 std::optional<QString>(f.notePath(QStringLiteral("note-2.md"))));
         QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(2));
         QCOMPARE(f.view().editorPane()->wordCountLabel()->text(), QStringLiteral("4 từ"));
     }
@@ -278,7 +284,8 @@ private slots:
         QCOMPARE(view.editorPane()->editor()->accessibleName(), QStringLiteral("Nội dung ghi chú"));
         QCOMPARE(view.editorPane()->revealButton()->accessibleName(),
                  QStringLiteral("Hiện file trong trình quản lý file"));
-        QCOMPARE(view.editorPane()->deleteButton()->accessibleName(), QStringLiteral("Xoá ghi chú"));
+        QCOMPARE(view.editorPane()->deleteButton()->accessibleName(),
+                 QStringLiteral("Xoá ghi chú"));
 
         const QModelIndex row = view.model()->index(1);
         QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Mua sữa"));

@@ -43,7 +43,8 @@ QPalette darkPalette()
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4b));
     palette.setColor(QPalette::PlaceholderText, dimmed);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(role, text);
         palette.setColor(QPalette::Disabled, role, dimmed);
     }
@@ -53,7 +54,8 @@ QPalette darkPalette()
 bool save(QWidget &view, const QString &out, const char *name)
 {
     QApplication::processEvents();
-    const QString path = QDir(out).filePath(QStringLiteral("notes-view-%1.png").arg(QLatin1String(name)));
+    const QString path =
+        QDir(out).filePath(QStringLiteral("notes-view-%1.png").arg(QLatin1String(name)));
     if (view.grab().save(path))
         return true;
     qWarning("cannot write %s", qPrintable(path));
@@ -87,7 +89,8 @@ int main(int argc, char **argv)
     NoteStore store(folder);
     NotesView view(store);
     view.show();
-    for (const auto &[choice, name] : {std::pair{AppLanguage::Vi, "vi"}, std::pair{AppLanguage::En, "en"}}) {
+    for (const auto &[choice, name] :
+         {std::pair{AppLanguage::Vi, "vi"}, std::pair{AppLanguage::En, "en"}}) {
         Lang::shared().setChoice(choice);
         if (!save(view, out, name))
             return 1;

@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("leading and trailing blanks") << "  Chào mừng đến   Quillon \n" << 4;
         // A space carrying a combining mark is one character whose first code point is a space.
         QTest::newRow("space with combining mark") << QStringLiteral("a \u0301") << 1;
-        QTest::newRow("decomposed accents stay in the word") << QStringLiteral("Vie\u0323\u0302t Nam") << 2;
+        QTest::newRow("decomposed accents stay in the word")
+            << QStringLiteral("Vie\u0323\u0302t Nam") << 2;
         QTest::newRow("astral characters") << QStringLiteral("\U0001F600 \U0001D400x") << 2;
         QTest::newRow("markdown") << "# Tiêu đề\n\n- mục một\n- mục hai" << 9;
     }
@@ -49,9 +50,11 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
         // The locales' own order, separators and clock, without year, weekday or seconds.
-        QTest::newRow("vi") << "vi_VN" << "14:05 3 thg 5";
+        QTest::newRow("vi") << "vi_VN"
+                            << "14:05 3 thg 5";
         QTest::newRow("en") << "en_US" << QStringLiteral("May 3, 2:05\u202FPM");
-        QTest::newRow("de") << "de_DE" << "3. Mai, 14:05";
+        QTest::newRow("de") << "de_DE"
+                            << "3. Mai, 14:05";
     }
 
     void rowDate()

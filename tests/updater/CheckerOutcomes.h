@@ -47,7 +47,8 @@ const QString tooLarge = QStringLiteral("Dữ liệu tải về quá lớn.");
 
 [[maybe_unused]] QString wrongType(const QString &path)
 {
-    return failed + QStringLiteral("Mục \"%1\" trong thông tin cập nhật có kiểu không đúng.").arg(path);
+    return failed +
+           QStringLiteral("Mục \"%1\" trong thông tin cập nhật có kiểu không đúng.").arg(path);
 }
 
 [[maybe_unused]] QString missingKey(const QString &path)
@@ -108,10 +109,9 @@ void runOutcome()
     }
 
     server.setRoute(feedPath, {setup.feedStatus, setup.feed, 0, setup.feedEndless});
-    server.setRoute(signaturePath,
-                    {setup.signatureStatus,
-                     setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
-                     setup.signatureDelayMs, setup.signatureEndless});
+    server.setRoute(signaturePath, {setup.signatureStatus,
+                                    setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
+                                    setup.signatureDelayMs, setup.signatureEndless});
     if (setup.serverDown)
         server.close();
     Lang::shared().setChoice(language);
@@ -120,14 +120,16 @@ void runOutcome()
     QVERIFY(runCheck(checker, manual));
 
     QCOMPARE(checker.available(), available);
-    QCOMPARE(availableChanges.count(), available == (primedFirst ? Expected(primed) : Expected()) ? 0 : 1);
+    QCOMPARE(availableChanges.count(),
+             available == (primedFirst ? Expected(primed) : Expected()) ? 0 : 1);
     if (message.isEmpty()) {
         QCOMPARE(checker.message(), std::optional<QString>());
     } else {
         QVERIFY(checker.message().has_value());
         if (message.endsWith(QStringLiteral(": "))) {
             QVERIFY2(checker.message()->startsWith(message), qPrintable(*checker.message()));
-            QVERIFY2(checker.message()->size() > message.size() + 3, qPrintable(*checker.message()));
+            QVERIFY2(checker.message()->size() > message.size() + 3,
+                     qPrintable(*checker.message()));
             QVERIFY(!checker.message()->contains(u'\n'));
         } else {
             QCOMPARE(*checker.message(), message);

@@ -19,11 +19,13 @@ const QByteArray defaultFeed = R"({"apps": [
   ]}
 ]})";
 
-const Available newest{QStringLiteral("3.0"), 30, {QStringLiteral("Sửa lỗi"), QStringLiteral("Nhanh hơn")}};
+const Available newest{
+    QStringLiteral("3.0"), 30, {QStringLiteral("Sửa lỗi"), QStringLiteral("Nhanh hơn")}};
 
 const QString noAddress = QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.");
 const QString failed = QStringLiteral("Không kiểm tra được cập nhật: ");
-const QString untrusted = QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.");
+const QString untrusted =
+    QStringLiteral("Thông tin cập nhật không có chữ ký hợp lệ nên bị bỏ qua.");
 const QString noEntry = QStringLiteral("Không tìm thấy thông tin phiên bản.");
 const QString current = QStringLiteral("Bạn đang dùng bản mới nhất (1.4).");
 

@@ -65,18 +65,17 @@ private slots:
 
         const QString none;
         QTest::newRow("no apps") << QByteArray(R"({"apps": []})") << QString() << none;
-        QTest::newRow("one entry")
-            << feedWith(R"({"version": "3.0", "build": 30})") << QStringLiteral("quillon: 3.0/30--")
-            << none;
+        QTest::newRow("one entry") << feedWith(R"({"version": "3.0", "build": 30})")
+                                   << QStringLiteral("quillon: 3.0/30--") << none;
         QTest::newRow("notes and english notes")
-            << feedWith(R"({"version": "3.0", "build": 30, "notes": ["a", "b"], "notes_en": ["c"]})")
+            << feedWith(
+                   R"({"version": "3.0", "build": 30, "notes": ["a", "b"], "notes_en": ["c"]})")
             << QStringLiteral("quillon: 3.0/30[a,b][c]") << none;
         QTest::newRow("null notes count as absent")
             << feedWith(R"({"version": "3.0", "build": 30, "notes": null, "notes_en": null})")
             << QStringLiteral("quillon: 3.0/30--") << none;
-        QTest::newRow("empty notes")
-            << feedWith(R"({"version": "3.0", "build": 30, "notes": []})")
-            << QStringLiteral("quillon: 3.0/30[]-") << none;
+        QTest::newRow("empty notes") << feedWith(R"({"version": "3.0", "build": 30, "notes": []})")
+                                     << QStringLiteral("quillon: 3.0/30[]-") << none;
         QTest::newRow("unknown keys ignored")
             << QByteArray(R"({"x": 1, "apps": [{"id": "quillon", "y": [], "versions": [)"
                           R"({"version": "3.0", "build": 30, "z": {"w": 1}}]}]})")
@@ -86,16 +85,15 @@ private slots:
                           R"({"version": "2", "build": 2}, {"version": "1", "build": 1}]}]})")
             << QStringLiteral("b: ; a: 2/2-- 1/1--") << none;
         // The reader keeps an integral value as an integer however it is written.
-        QTest::newRow("build written as 30.0")
-            << feedWith(R"({"version": "3.0", "build": 30.0})") << QStringLiteral("quillon: 3.0/30--")
-            << none;
+        QTest::newRow("build written as 30.0") << feedWith(R"({"version": "3.0", "build": 30.0})")
+                                               << QStringLiteral("quillon: 3.0/30--") << none;
         QTest::newRow("largest build")
             << feedWith(R"({"version": "9", "build": 9223372036854775807})")
             << QStringLiteral("quillon: 9/%1--").arg(std::numeric_limits<qint64>::max()) << none;
-        QTest::newRow("negative build")
-            << feedWith(R"({"version": "0", "build": -5})") << QStringLiteral("quillon: 0/-5--") << none;
-        QTest::newRow("empty version text")
-            << feedWith(R"({"version": "", "build": 1})") << QStringLiteral("quillon: /1--") << none;
+        QTest::newRow("negative build") << feedWith(R"({"version": "0", "build": -5})")
+                                        << QStringLiteral("quillon: 0/-5--") << none;
+        QTest::newRow("empty version text") << feedWith(R"({"version": "", "build": 1})")
+                                            << QStringLiteral("quillon: /1--") << none;
 
         const QString undecodable;
         QTest::newRow("empty body") << QByteArray() << undecodable << jsonError;
@@ -106,35 +104,30 @@ private slots:
             << QByteArray(R"({"apps": {}})") << undecodable << wrongType("apps");
         QTest::newRow("app not an object")
             << QByteArray(R"({"apps": ["quillon"]})") << undecodable << wrongType("apps[0]");
-        QTest::newRow("id missing")
-            << QByteArray(R"({"apps": [{"versions": []}]})") << undecodable << missingKey("apps[0].id");
-        QTest::newRow("id not text")
-            << QByteArray(R"({"apps": [{"id": 7, "versions": []}]})") << undecodable
-            << wrongType("apps[0].id");
-        QTest::newRow("versions missing")
-            << QByteArray(R"({"apps": [{"id": "quillon"}]})") << undecodable
-            << missingKey("apps[0].versions");
+        QTest::newRow("id missing") << QByteArray(R"({"apps": [{"versions": []}]})") << undecodable
+                                    << missingKey("apps[0].id");
+        QTest::newRow("id not text") << QByteArray(R"({"apps": [{"id": 7, "versions": []}]})")
+                                     << undecodable << wrongType("apps[0].id");
+        QTest::newRow("versions missing") << QByteArray(R"({"apps": [{"id": "quillon"}]})")
+                                          << undecodable << missingKey("apps[0].versions");
         QTest::newRow("versions null")
             << QByteArray(R"({"apps": [{"id": "quillon", "versions": null}]})") << undecodable
             << wrongType("apps[0].versions");
         QTest::newRow("entry not an object")
             << feedWith(R"("3.0")") << undecodable << wrongType("apps[0].versions[0]");
-        QTest::newRow("version missing")
-            << feedWith(R"({"build": 30})") << undecodable << missingKey("apps[0].versions[0].version");
+        QTest::newRow("version missing") << feedWith(R"({"build": 30})") << undecodable
+                                         << missingKey("apps[0].versions[0].version");
         QTest::newRow("version as number")
             << feedWith(R"({"version": 3.0, "build": 30})") << undecodable
             << wrongType("apps[0].versions[0].version");
-        QTest::newRow("build missing")
-            << feedWith(R"({"version": "3.0"})") << undecodable << missingKey("apps[0].versions[0].build");
-        QTest::newRow("build as string")
-            << feedWith(R"({"version": "3.0", "build": "30"})") << undecodable
-            << wrongType("apps[0].versions[0].build");
-        QTest::newRow("build as fraction")
-            << feedWith(R"({"version": "3.0", "build": 1.5})") << undecodable
-            << wrongType("apps[0].versions[0].build");
-        QTest::newRow("build null")
-            << feedWith(R"({"version": "3.0", "build": null})") << undecodable
-            << wrongType("apps[0].versions[0].build");
+        QTest::newRow("build missing") << feedWith(R"({"version": "3.0"})") << undecodable
+                                       << missingKey("apps[0].versions[0].build");
+        QTest::newRow("build as string") << feedWith(R"({"version": "3.0", "build": "30"})")
+                                         << undecodable << wrongType("apps[0].versions[0].build");
+        QTest::newRow("build as fraction") << feedWith(R"({"version": "3.0", "build": 1.5})")
+                                           << undecodable << wrongType("apps[0].versions[0].build");
+        QTest::newRow("build null") << feedWith(R"({"version": "3.0", "build": null})")
+                                    << undecodable << wrongType("apps[0].versions[0].build");
         QTest::newRow("build beyond 64 bits")
             << feedWith(R"({"version": "3.0", "build": 9223372036854775808})") << undecodable
             << wrongType("apps[0].versions[0].build");
@@ -149,8 +142,9 @@ private slots:
             << wrongType("apps[0].versions[0].notes_en[0]");
         // All or nothing: a bad entry of another app spoils the whole feed.
         QTest::newRow("another app's second entry")
-            << QByteArray(R"({"apps": [{"id": "quillon", "versions": []}, {"id": "other", "versions": [)"
-                          R"({"version": "1", "build": 1}, {"version": "2"}]}]})")
+            << QByteArray(
+                   R"({"apps": [{"id": "quillon", "versions": []}, {"id": "other", "versions": [)"
+                   R"({"version": "1", "build": 1}, {"version": "2"}]}]})")
             << undecodable << missingKey("apps[1].versions[1].build");
     }
 
@@ -185,11 +179,15 @@ private slots:
           {"id": "quillon", "versions": [{"version": "2", "build": 20}, {"version": "3a", "build": 30},
                                          {"version": "2.5", "build": 25}, {"version": "3b", "build": 30}]},
           {"id": "quillon", "versions": [{"version": "9", "build": 900}]}]})";
-        QTest::newRow("largest build, first of equals") << twoApps << "quillon" << "3a/30";
-        QTest::newRow("id matches exactly") << twoApps << "Quillon" << "8/800";
-        QTest::newRow("no such app") << twoApps << "QUILLON" << "";
+        QTest::newRow("largest build, first of equals") << twoApps << "quillon"
+                                                        << "3a/30";
+        QTest::newRow("id matches exactly") << twoApps << "Quillon"
+                                            << "8/800";
+        QTest::newRow("no such app") << twoApps << "QUILLON"
+                                     << "";
         QTest::newRow("app without versions")
-            << QByteArray(R"({"apps": [{"id": "quillon", "versions": []}]})") << "quillon" << "";
+            << QByteArray(R"({"apps": [{"id": "quillon", "versions": []}]})") << "quillon"
+            << "";
     }
 
     void choosing()
@@ -219,8 +217,8 @@ private slots:
         QTest::newRow("vietnamese, both") << vi << en << "vi" << QStringList{"vi"};
         QTest::newRow("english, only notes") << vi << absent << "en" << QStringList{"vi"};
         QTest::newRow("vietnamese, only english") << absent << en << "vi" << QStringList();
-        QTest::newRow("english, empty english") << vi << std::optional<QStringList>(QStringList()) << "en"
-                                                << QStringList();
+        QTest::newRow("english, empty english")
+            << vi << std::optional<QStringList>(QStringList()) << "en" << QStringList();
         QTest::newRow("none") << absent << absent << "en" << QStringList();
     }
 

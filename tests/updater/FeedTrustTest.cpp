@@ -3,7 +3,6 @@
 #include "TestKeys.h"
 #include "updater/FeedTrust.h"
 
-
 namespace {
 
 QByteArray repeated(char byte, int count)
@@ -43,7 +42,8 @@ private slots:
         QTest::newRow("star") << QByteArray("QUJ*") << false << QByteArray();
         QTest::newRow("non-ascii") << QByteArray("QUJ\xc3\xa9") << false << QByteArray();
         // Some libsodium versions decode bytes of 0x80 and above as '/'.
-        QTest::newRow("e-acute for two slashes") << QByteArray("QU\xc3\xa9") << false << QByteArray();
+        QTest::newRow("e-acute for two slashes")
+            << QByteArray("QU\xc3\xa9") << false << QByteArray();
         QTest::newRow("high byte for slash") << QByteArray("+/v\xff") << false << QByteArray();
         QTest::newRow("stray bits before pad") << QByteArray("QR==") << false << QByteArray();
     }
@@ -68,13 +68,17 @@ private slots:
         QTest::newRow("plain") << QVariant(text) << raw;
         QTest::newRow("trailing line feed") << QVariant(text + u'\n') << raw;
         QTest::newRow("trailing CRLF") << QVariant(text + QStringLiteral("\r\n")) << raw;
-        QTest::newRow("surrounding spaces") << QVariant(QStringLiteral("  ") + text + QStringLiteral(" \n")) << raw;
-        QTest::newRow("line break inside") << QVariant(text.left(20) + u'\n' + text.mid(20)) << QByteArray();
+        QTest::newRow("surrounding spaces")
+            << QVariant(QStringLiteral("  ") + text + QStringLiteral(" \n")) << raw;
+        QTest::newRow("line break inside")
+            << QVariant(text.left(20) + u'\n' + text.mid(20)) << QByteArray();
         QTest::newRow("url-safe alphabet")
             << QVariant(QString(text).replace(u'+', u'-').replace(u'/', u'_')) << QByteArray();
         QTest::newRow("unpadded") << QVariant(text.chopped(1)) << QByteArray();
-        QTest::newRow("31 bytes") << QVariant(QString::fromLatin1(repeated('k', 31).toBase64())) << QByteArray();
-        QTest::newRow("33 bytes") << QVariant(QString::fromLatin1(repeated('k', 33).toBase64())) << QByteArray();
+        QTest::newRow("31 bytes") << QVariant(QString::fromLatin1(repeated('k', 31).toBase64()))
+                                  << QByteArray();
+        QTest::newRow("33 bytes") << QVariant(QString::fromLatin1(repeated('k', 33).toBase64()))
+                                  << QByteArray();
         QTest::newRow("empty") << QVariant(QString()) << QByteArray();
         QTest::newRow("only spaces") << QVariant(QStringLiteral(" \n ")) << QByteArray();
         QTest::newRow("not text") << QVariant(raw) << QByteArray();

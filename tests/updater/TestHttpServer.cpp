@@ -79,8 +79,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
         return sendEndless(socket, route);
     auto send = [socket, route] {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
-                              reason(route.status) + "\r\nContent-Length: " +
-                              QByteArray::number(route.body.size()) +
+                              reason(route.status) +
+                              "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
                               "\r\nContent-Type: application/octet-stream"
                               "\r\nConnection: close\r\n\r\n" +
                               route.body;

@@ -16,7 +16,10 @@ struct TestKeys {
     QByteArray sign(const QByteArray &message) const; // 64 raw bytes
     QString publicKeyBase64() const { return QString::fromLatin1(publicKey.toBase64()); }
     // The signature file for `message`: Base64 text with a final line feed.
-    QByteArray signatureFile(const QByteArray &message) const { return sign(message).toBase64() + '\n'; }
+    QByteArray signatureFile(const QByteArray &message) const
+    {
+        return sign(message).toBase64() + '\n';
+    }
 };
 
 // The feed of the update tests lives here on the test server; its signature beside it.

@@ -41,7 +41,8 @@ private slots:
         const QString feedFile = folder + QStringLiteral("/feed.json");
         QVERIFY(QProcess::execute(QStringLiteral("openssl"),
                                   {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                                   QStringLiteral("ed25519"), QStringLiteral("-out"), keyFile}) == 0);
+                                   QStringLiteral("ed25519"), QStringLiteral("-out"), keyFile}) ==
+                0);
         const QByteArray der = runOpenssl({QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
                                            QStringLiteral("-pubout"), QStringLiteral("-outform"),
                                            QStringLiteral("DER")});

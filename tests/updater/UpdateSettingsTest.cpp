@@ -37,8 +37,10 @@ private slots:
         QTest::newRow("absent") << QVariant() << QString();
         QTest::newRow("empty") << QVariant(QString()) << QString();
         QTest::newRow("not text") << QVariant(42) << QString();
-        QTest::newRow("unparsable") << QVariant(QStringLiteral("https://exa mple.com/f")) << QString();
-        QTest::newRow("no scheme") << QVariant(QStringLiteral("//example.com/feed.json")) << QString();
+        QTest::newRow("unparsable")
+            << QVariant(QStringLiteral("https://exa mple.com/f")) << QString();
+        QTest::newRow("no scheme")
+            << QVariant(QStringLiteral("//example.com/feed.json")) << QString();
         QTest::newRow("plain words") << QVariant(QStringLiteral("feed.json")) << QString();
         QTest::newRow("https") << QVariant(https) << https;
         QTest::newRow("https capitals")
@@ -47,25 +49,30 @@ private slots:
         QTest::newRow("https with port and query")
             << QVariant(QStringLiteral("https://example.com:8443/f.json?channel=beta"))
             << QStringLiteral("https://example.com:8443/f.json?channel=beta");
-        QTest::newRow("https without host") << QVariant(QStringLiteral("https:///feed.json")) << QString();
+        QTest::newRow("https without host")
+            << QVariant(QStringLiteral("https:///feed.json")) << QString();
         QTest::newRow("https opaque") << QVariant(QStringLiteral("https:feed.json")) << QString();
-        QTest::newRow("http localhost")
-            << QVariant(QStringLiteral("http://localhost/feed.json"))
-            << QStringLiteral("http://localhost/feed.json");
+        QTest::newRow("http localhost") << QVariant(QStringLiteral("http://localhost/feed.json"))
+                                        << QStringLiteral("http://localhost/feed.json");
         QTest::newRow("http LOCALHOST any port")
             << QVariant(QStringLiteral("HTTP://LOCALHOST:9/feed.json"))
             << QStringLiteral("http://localhost:9/feed.json");
         QTest::newRow("http loopback with port")
             << QVariant(QStringLiteral("http://127.0.0.1:8080/u/feed.json"))
             << QStringLiteral("http://127.0.0.1:8080/u/feed.json");
-        QTest::newRow("http other host") << QVariant(QStringLiteral("http://example.com/feed.json")) << QString();
-        QTest::newRow("http other loopback") << QVariant(QStringLiteral("http://127.0.0.2/feed.json")) << QString();
-        QTest::newRow("http ipv6 loopback") << QVariant(QStringLiteral("http://[::1]/feed.json")) << QString();
+        QTest::newRow("http other host")
+            << QVariant(QStringLiteral("http://example.com/feed.json")) << QString();
+        QTest::newRow("http other loopback")
+            << QVariant(QStringLiteral("http://127.0.0.2/feed.json")) << QString();
+        QTest::newRow("http ipv6 loopback")
+            << QVariant(QStringLiteral("http://[::1]/feed.json")) << QString();
         QTest::newRow("http localhost suffix")
             << QVariant(QStringLiteral("http://localhost.example.com/feed.json")) << QString();
-        QTest::newRow("ftp") << QVariant(QStringLiteral("ftp://example.com/feed.json")) << QString();
+        QTest::newRow("ftp") << QVariant(QStringLiteral("ftp://example.com/feed.json"))
+                             << QString();
         QTest::newRow("file") << QVariant(QStringLiteral("file:///tmp/feed.json")) << QString();
-        QTest::newRow("file with host") << QVariant(QStringLiteral("file://localhost/tmp/feed.json")) << QString();
+        QTest::newRow("file with host")
+            << QVariant(QStringLiteral("file://localhost/tmp/feed.json")) << QString();
     }
 
     void feedURL()
@@ -94,9 +101,12 @@ private slots:
         QTest::newRow("leading zeros") << QVariant(QStringLiteral("007")) << qint64(7);
         QTest::newRow("largest") << QVariant(QStringLiteral("9223372036854775807")) << max;
         QTest::newRow("smallest") << QVariant(QStringLiteral("-9223372036854775808")) << min;
-        QTest::newRow("beyond largest") << QVariant(QStringLiteral("9223372036854775808")) << qint64(0);
-        QTest::newRow("beyond smallest") << QVariant(QStringLiteral("-9223372036854775809")) << qint64(0);
-        QTest::newRow("far beyond") << QVariant(QStringLiteral("123456789012345678901234567890")) << qint64(0);
+        QTest::newRow("beyond largest")
+            << QVariant(QStringLiteral("9223372036854775808")) << qint64(0);
+        QTest::newRow("beyond smallest")
+            << QVariant(QStringLiteral("-9223372036854775809")) << qint64(0);
+        QTest::newRow("far beyond")
+            << QVariant(QStringLiteral("123456789012345678901234567890")) << qint64(0);
         QTest::newRow("empty") << QVariant(QString()) << qint64(0);
         QTest::newRow("fraction") << QVariant(QStringLiteral("1.2")) << qint64(0);
         QTest::newRow("dotted") << QVariant(QStringLiteral("1.0.3")) << qint64(0);
@@ -106,7 +116,8 @@ private slots:
         QTest::newRow("lone minus") << QVariant(QStringLiteral("-")) << qint64(0);
         QTest::newRow("two signs") << QVariant(QStringLiteral("+-4")) << qint64(0);
         QTest::newRow("hex") << QVariant(QStringLiteral("0x10")) << qint64(0);
-        QTest::newRow("arabic-indic digits") << QVariant(QStringLiteral("\u0664\u0662")) << qint64(0);
+        QTest::newRow("arabic-indic digits")
+            << QVariant(QStringLiteral("\u0664\u0662")) << qint64(0);
         QTest::newRow("fullwidth digits") << QVariant(QStringLiteral("\uFF14\uFF12")) << qint64(0);
         QTest::newRow("absent") << QVariant() << qint64(0);
         QTest::newRow("number, not text") << QVariant(42) << qint64(0);
@@ -127,16 +138,17 @@ private slots:
         QTest::addColumn<QString>("appID");
         QTest::addColumn<QString>("currentVersion");
 
-        QTest::newRow("given") << QVariant(QStringLiteral("Quillon")) << QVariant(QStringLiteral("1.4"))
-                               << QStringLiteral("Quillon") << QStringLiteral("quillon")
-                               << QStringLiteral("1.4");
+        QTest::newRow("given") << QVariant(QStringLiteral("Quillon"))
+                               << QVariant(QStringLiteral("1.4")) << QStringLiteral("Quillon")
+                               << QStringLiteral("quillon") << QStringLiteral("1.4");
         QTest::newRow("missing") << QVariant() << QVariant() << QStringLiteral("Tov")
                                  << QStringLiteral("tov") << QStringLiteral("0");
         QTest::newRow("not text") << QVariant(7) << QVariant(1.4) << QStringLiteral("Tov")
                                   << QStringLiteral("tov") << QStringLiteral("0");
         QTest::newRow("vietnamese capitals")
             << QVariant(QStringLiteral("GHI CHÚ ĐẸP")) << QVariant(QStringLiteral("2.0"))
-            << QStringLiteral("GHI CHÚ ĐẸP") << QStringLiteral("ghi chú đẹp") << QStringLiteral("2.0");
+            << QStringLiteral("GHI CHÚ ĐẸP") << QStringLiteral("ghi chú đẹp")
+            << QStringLiteral("2.0");
         // Full lower-casing: a capital I with dot above becomes i plus a combining dot.
         QTest::newRow("dotted capital I")
             << QVariant(QStringLiteral("\u0130zmir")) << QVariant(QString())
@@ -168,9 +180,10 @@ private slots:
         QTest::newRow("documented example")
             << QStringLiteral("https://example.com/updates/feed.json") << quillon << v14
             << QStringLiteral("https://example.com/updates/apps/quillon/?installed=quillon:1.4");
-        QTest::newRow("no name")
-            << QStringLiteral("https://example.com/updates/feed.json") << QVariant() << v14
-            << QStringLiteral("https://example.com/updates/apps/tov/?installed=tov:1.4");
+        QTest::newRow("no name") << QStringLiteral("https://example.com/updates/feed.json")
+                                 << QVariant() << v14
+                                 << QStringLiteral(
+                                        "https://example.com/updates/apps/tov/?installed=tov:1.4");
         QTest::newRow("no version")
             << QStringLiteral("https://example.com/updates/feed.json") << quillon << QVariant()
             << QStringLiteral("https://example.com/updates/apps/quillon/?installed=quillon:0");
@@ -185,8 +198,7 @@ private slots:
             << QVariant(QStringLiteral("My Notes")) << QVariant(QStringLiteral("2.0 beta+1&x=y"))
             << QStringLiteral("https://example.com/u/apps/my%20notes/"
                               "?installed=my%20notes:2.0%20beta%2B1%26x%3Dy");
-        QTest::newRow("no feed address")
-            << QString() << quillon << v14 << QString();
+        QTest::newRow("no feed address") << QString() << quillon << v14 << QString();
     }
 
     void downloadPageURL()
@@ -205,8 +217,9 @@ private slots:
         QCOMPARE(page.has_value(), !expected.isEmpty());
         if (page) {
             QCOMPARE(page->toString(QUrl::FullyEncoded), expected);
-            QCOMPARE(QUrlQuery(*page).queryItemValue(QStringLiteral("installed"), QUrl::FullyDecoded),
-                     checker.appID() + u':' + checker.currentVersion());
+            QCOMPARE(
+                QUrlQuery(*page).queryItemValue(QStringLiteral("installed"), QUrl::FullyDecoded),
+                checker.appID() + u':' + checker.currentVersion());
         }
 
         // Opening goes through the opener exactly when there is a page.

@@ -23,7 +23,8 @@ namespace {
 
 const QByteArray newerFeed = R"({"apps": [{"id": "quillon", "versions": [
   {"version": "3.0", "build": 30, "notes": ["Sửa lỗi lưu ghi chú"], "notes_en": ["Fixes saving"]}]}]})";
-const QByteArray currentFeed = R"({"apps": [{"id": "quillon", "versions": [{"version": "1.4", "build": 20}]}]})";
+const QByteArray currentFeed =
+    R"({"apps": [{"id": "quillon", "versions": [{"version": "1.4", "build": 20}]}]})";
 const QString pageURL = QStringLiteral("/updates/apps/quillon/?installed=quillon:1.4");
 
 // A checker of "Quillon" 1.4 (build 20) whose feed is served by a local server, with a recorder
@@ -177,8 +178,10 @@ private slots:
 
         // The banner follows a change of the interface language at once.
         Lang::shared().setChoice(AppLanguage::En);
-        QCOMPARE(title->text(), L(QStringLiteral("Đã có %@ %@"), QStringLiteral("Quillon"), QStringLiteral("3.0")));
-        QCOMPARE(subtitle->text(), L(QStringLiteral("Bạn đang dùng bản %@."), QStringLiteral("1.4")));
+        QCOMPARE(title->text(), L(QStringLiteral("Đã có %@ %@"), QStringLiteral("Quillon"),
+                                  QStringLiteral("3.0")));
+        QCOMPARE(subtitle->text(),
+                 L(QStringLiteral("Bạn đang dùng bản %@."), QStringLiteral("1.4")));
         QCOMPARE(download->text(), L(QStringLiteral("Tải bản mới")));
         QVERIFY(title->text() != QStringLiteral("Đã có Quillon 3.0"));
         Lang::shared().setChoice(AppLanguage::Vi);
@@ -196,11 +199,16 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const QString check = QStringLiteral("Kiểm tra cập nhật…");
-        QTest::newRow("nothing known") << QByteArray() << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
-        QTest::newRow("running build current") << currentFeed << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
+        QTest::newRow("nothing known")
+            << QByteArray()
+            << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
+        QTest::newRow("running build current")
+            << currentFeed
+            << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
         QTest::newRow("newer build")
             << newerFeed
-            << QStringList{QStringLiteral("Ngôn ngữ"), QStringLiteral("Đã có Quillon 3.0. Bấm để tải về."), check,
+            << QStringList{QStringLiteral("Ngôn ngữ"),
+                           QStringLiteral("Đã có Quillon 3.0. Bấm để tải về."), check,
                            QStringLiteral("Giới thiệu")};
     }
 
@@ -244,21 +252,25 @@ private slots:
         const QStringList single{QStringLiteral("OK")};
         const QString updateText = QStringLiteral("Đã có Quillon 3.0\nBạn đang dùng bản 1.4.");
         QTest::newRow("newer build, later")
-            << true << QByteArray() << newerFeed << QStringLiteral("Để sau") << updateText << updateButtons << 0;
+            << true << QByteArray() << newerFeed << QStringLiteral("Để sau") << updateText
+            << updateButtons << 0;
         QTest::newRow("newer build, download")
-            << true << QByteArray() << newerFeed << QStringLiteral("Tải bản mới") << updateText << updateButtons << 1;
+            << true << QByteArray() << newerFeed << QStringLiteral("Tải bản mới") << updateText
+            << updateButtons << 1;
         QTest::newRow("running build current")
             << true << QByteArray() << currentFeed << QString()
             << QStringLiteral("Bạn đang dùng bản mới nhất (1.4).") << single << 0;
         QTest::newRow("no feed address")
             << false << QByteArray() << currentFeed << QString()
             << QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.") << single << 0;
-        QTest::newRow("no entry")
-            << true << QByteArray() << QByteArray(R"({"apps": []})") << QString()
-            << QStringLiteral("Không tìm thấy thông tin phiên bản.") << single << 0;
+        QTest::newRow("no entry") << true << QByteArray() << QByteArray(R"({"apps": []})")
+                                  << QString()
+                                  << QStringLiteral("Không tìm thấy thông tin phiên bản.") << single
+                                  << 0;
         // An update found earlier wins over this check's failure.
         QTest::newRow("earlier update, failing check")
-            << true << newerFeed << QByteArray("{") << QStringLiteral("Để sau") << updateText << updateButtons << 0;
+            << true << newerFeed << QByteArray("{") << QStringLiteral("Để sau") << updateText
+            << updateButtons << 0;
     }
 
     void menuCheck()
@@ -328,7 +340,8 @@ private slots:
         QCOMPARE(alert->presented(), nullptr);
         host.show();
         QTRY_VERIFY(alert->presented());
-        QCOMPARE(alert->presented()->informativeText(), QStringLiteral("Bạn đang dùng bản mới nhất (1.4)."));
+        QCOMPARE(alert->presented()->informativeText(),
+                 QStringLiteral("Bạn đang dùng bản mới nhất (1.4)."));
         // Showing again starts no second loop.
         QTest::qWait(200);
         QCOMPARE(fixture.server.requests(feedPath), 4);

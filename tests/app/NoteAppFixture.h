@@ -5,6 +5,7 @@
 // its user sees it.
 
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "lang/Lang.h"
 #include "platform/LoginItem.h"
 #include "store/NoteSettings.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -30,20 +30,6 @@ inline const QString kWelcome = QStringLiteral(
 inline QStringList noteFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
-}
-
-inline QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-inline void writeFile(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
 }
 
 // The menu as its user sees it: one line per item, "-" for the separator, "[x]"/"[ ]" for

@@ -58,14 +58,15 @@ private slots:
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Mở cùng máy"))->trigger();
         QVERIFY(LoginItem::isEnabled());
-        QVERIFY(readFile(LoginItem::autostartPath())
+        QVERIFY(TestFiles::readText(LoginItem::autostartPath())
                     .contains(LoginItem::execArgument(QCoreApplication::applicationFilePath()) +
                               QStringLiteral(" --autostart")));
         QVERIFY(describe(app.menu()).contains(QStringLiteral("[x] Mở cùng máy")));
 
         // Switched off by the desktop's own settings: no checkmark, and the item turns it on again.
-        writeFile(LoginItem::autostartPath(),
-                  readFile(LoginItem::autostartPath()) + QStringLiteral("Hidden=true\n"));
+        TestFiles::writeText(LoginItem::autostartPath(),
+                             TestFiles::readText(LoginItem::autostartPath()) +
+                                 QStringLiteral("Hidden=true\n"));
         QVERIFY(describe(app.menu()).contains(QStringLiteral("[ ] Mở cùng máy")));
         findAction(app.menu(), QStringLiteral("Mở cùng máy"))->trigger();
         QVERIFY(LoginItem::isEnabled());

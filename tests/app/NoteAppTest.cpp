@@ -4,6 +4,7 @@
 #include "app/PopupWindow.h"
 #include "ui/NotesView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
@@ -23,7 +24,7 @@ private slots:
             app.start();
             const QStringList files = noteFiles(folder);
             QCOMPARE(files.size(), 1);
-            QCOMPARE(readFile(folder + u'/' + files.first()), kWelcome);
+            QCOMPARE(TestFiles::readText(folder + u'/' + files.first()), kWelcome);
         }
         NoteApp again({.autostart = true, .hotKey = false});
         again.start();
@@ -70,7 +71,9 @@ private slots:
 
     void folderWithAReadableNoteGetsNoWelcome()
     {
-        writeFile(NoteStore::defaultFolder() + QStringLiteral("/mine.md"), QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(NoteStore::defaultFolder()));
+        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/mine.md"),
+                             QStringLiteral("mine"));
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         QCOMPARE(noteFiles(NoteStore::defaultFolder()), QStringList{QStringLiteral("mine.md")});
@@ -125,7 +128,7 @@ private slots:
 
         QVERIFY(!app.popup()->isVisible());
         QCOMPARE(app.store().pendingCount(), 0);
-        QCOMPARE(readFile(path), QStringLiteral("gõ dở dang"));
+        QCOMPARE(TestFiles::readText(path), QStringLiteral("gõ dở dang"));
     }
 
     void autostartMessageNeverOpens()
@@ -145,7 +148,7 @@ private slots:
         // The event loop is not running here, so quit() itself returns; the flush must be done.
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
-        QCOMPARE(readFile(path), QStringLiteral("trước khi thoát"));
+        QCOMPARE(TestFiles::readText(path), QStringLiteral("trước khi thoát"));
     }
 
     // Text whose save fails goes to a recovery file at quit; when even that cannot be written,
@@ -164,8 +167,10 @@ private slots:
         const QString fallback = QFileInfo(NoteStore::defaultFolder()).path() + "/recovered";
         QDir(recovered).removeRecursively();
         if (recoveryBlocked) {
-            writeFile(recovered, QStringLiteral("in the way"));
-            writeFile(fallback, QStringLiteral("in the way"));
+            QVERIFY(QDir().mkpath(QFileInfo(recovered).path()));
+            QVERIFY(QDir().mkpath(QFileInfo(fallback).path()));
+            TestFiles::writeText(recovered, QStringLiteral("in the way"));
+            TestFiles::writeText(fallback, QStringLiteral("in the way"));
         }
         const auto unblock = qScopeGuard([&] {
             QFile::remove(recovered);
@@ -181,7 +186,7 @@ private slots:
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
         if (!recoveryBlocked) {
-            QCOMPARE(readFile(recovered + u'/' + QFileInfo(path).fileName()),
+            QCOMPARE(TestFiles::readText(recovered + u'/' + QFileInfo(path).fileName()),
                      QStringLiteral("không lưu được"));
             QVERIFY(!app.popup()->isVisible());
             return;
@@ -196,8 +201,8 @@ private slots:
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
         QCOMPARE(app.store().notes().size(), 1);
-        writeFile(NoteStore::defaultFolder() + QStringLiteral("/from elsewhere.md"),
-                  QStringLiteral("viết bằng trình khác"));
+        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/from elsewhere.md"),
+                             QStringLiteral("viết bằng trình khác"));
         app.toggle();
         QCOMPARE(app.store().notes().size(), 2);
     }

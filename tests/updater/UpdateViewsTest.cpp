@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
-#include "TestHttpServer.h"
-#include "TestKeys.h"
+#include "UpdateViewsFixture.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
-#include "updater/DownloadPage.h"
-#include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
-#include "updater/UpdateChecker.h"
 #include "updater/UpdateMenu.h"
 
 #include <QAbstractButton>
@@ -20,40 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QByteArray newerFeed = R"({"apps": [{"id": "quillon", "versions": [
-  {"version": "3.0", "build": 30, "notes": ["Sửa lỗi lưu ghi chú"], "notes_en": ["Fixes saving"]}]}]})";
-const QByteArray currentFeed =
-    R"({"apps": [{"id": "quillon", "versions": [{"version": "1.4", "build": 20}]}]})";
-const QString pageURL = QStringLiteral("/updates/apps/quillon/?installed=quillon:1.4");
-
-// A checker of "Quillon" 1.4 (build 20) whose feed is served by a local server, with a recorder
-// in place of the browser.
-struct Fixture {
-    TestHttpServer server;
-    TestKeys keys = TestKeys::make();
-    std::unique_ptr<UpdateChecker> checker;
-    QList<QUrl> opened;
-
-    explicit Fixture(bool withAddress = true)
-    {
-        server.listen();
-        QVariantMap info = testInfo(server, keys);
-        if (!withAddress)
-            info.remove(QStringLiteral("TovUpdateFeedURL"));
-        checker = std::make_unique<UpdateChecker>(info);
-        DownloadPage::setURLOpener([this](const QUrl &url) { opened.append(url); });
-    }
-    ~Fixture() { DownloadPage::setURLOpener({}); }
-
-    bool check(const QByteArray &feed, bool manual = false)
-    {
-        serveSignedFeed(server, keys, feed);
-        bool done = false;
-        checker->check(manual, [&done] { done = true; });
-        return QTest::qWaitFor([&done] { return done; }, 10000);
-    }
-};
 
 QString plain(QString text)
 {
@@ -302,60 +264,6 @@ private slots:
         QTRY_COMPARE(fixture.checker->message(), std::optional<QString>());
         QTEST(int(fixture.opened.size()), "opened");
         QVERIFY(!QApplication::activeModalWidget());
-    }
-
-    void alertShowsMessage()
-    {
-        Fixture fixture;
-        serveSignedFeed(fixture.server, fixture.keys, currentFeed);
-        QWidget host;
-        auto *alert = new UpdateAlert(&host, *fixture.checker);
-        QVERIFY(!fixture.checker->isStarted());
-        host.show();
-        // Showing the view starts the background checks.
-        QTRY_VERIFY(fixture.checker->isStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requests(feedPath), 1, 10000);
-        QCOMPARE(alert->presented(), nullptr);
-
-        QVERIFY(fixture.check(R"({"apps": []})", true));
-        QTRY_VERIFY(alert->presented() && alert->presented()->isVisible());
-        QMessageBox *box = alert->presented();
-        QCOMPARE(box->text(), QStringLiteral("Cập nhật"));
-        QCOMPARE(box->informativeText(), QStringLiteral("Không tìm thấy thông tin phiên bản."));
-        QCOMPARE(box->buttons().size(), 1);
-        QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));
-        box->buttons().first()->click();
-        QTRY_COMPARE(alert->presented(), nullptr);
-        QCOMPARE(fixture.checker->message(), std::optional<QString>());
-
-        // A message cleared elsewhere takes the alert away.
-        QVERIFY(fixture.check(R"({"apps": []})", true));
-        QTRY_VERIFY(alert->presented());
-        fixture.checker->clearMessage();
-        QTRY_COMPARE(alert->presented(), nullptr);
-
-        // A hidden view presents nothing until it is shown again.
-        host.hide();
-        QVERIFY(fixture.check(currentFeed, true));
-        QCOMPARE(alert->presented(), nullptr);
-        host.show();
-        QTRY_VERIFY(alert->presented());
-        QCOMPARE(alert->presented()->informativeText(),
-                 QStringLiteral("Bạn đang dùng bản mới nhất (1.4)."));
-        // Showing again starts no second loop.
-        QTest::qWait(200);
-        QCOMPARE(fixture.server.requests(feedPath), 4);
-    }
-
-    void alertWithoutAddressStartsNothing()
-    {
-        Fixture fixture(false);
-        QWidget host;
-        UpdateAlert alert(&host, *fixture.checker);
-        host.show();
-        QTest::qWait(100);
-        QVERIFY(!fixture.checker->isStarted());
-        QCOMPARE(fixture.server.totalRequests(), 0);
     }
 };
 

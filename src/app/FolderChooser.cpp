@@ -3,11 +3,25 @@
 
 #include "lang/Translate.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
 namespace FolderChooser {
+
+QString startingPlace(const QString &notesFolder)
+{
+    QString place = QDir::cleanPath(QDir(notesFolder).absolutePath());
+    while (!QFileInfo(place).isDir()) {
+        const QString above = QFileInfo(place).path();
+        if (above == place)
+            return QDir::homePath();
+        place = above;
+    }
+    return place;
+}
 
 std::optional<QString> run(QWidget *parent, const QString &startFolder)
 {
@@ -17,7 +31,7 @@ std::optional<QString> run(QWidget *parent, const QString &startFolder)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDirectory(startFolder);
+    dialog.setDirectory(startingPlace(startFolder));
     dialog.setWindowTitle(L(QStringLiteral("Đổi thư mục lưu ghi chú…")));
     dialog.setLabelText(QFileDialog::Accept, L(QStringLiteral("Lưu ghi chú ở đây")));
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {

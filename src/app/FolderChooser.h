@@ -13,4 +13,9 @@ namespace FolderChooser {
 // and explanation of the move. Nothing when the user cancels.
 std::optional<QString> run(QWidget *parent, const QString &startFolder);
 
+// Where the chooser opens for that notes folder: the folder itself, or when it is missing (a
+// drive not mounted, a folder deleted) the nearest folder above it that exists, rather than
+// wherever the app happened to start.
+QString startingPlace(const QString &notesFolder);
+
 } // namespace FolderChooser

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 #include "app/AppInfo.h"
+#include "app/FolderChooser.h"
 #include "app/PopupPlacement.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 class AppPartsTest : public QObject {
     Q_OBJECT
@@ -134,6 +138,35 @@ private slots:
         QFETCH(std::optional<QPoint>, lastClick);
         QFETCH(QRect, expected);
         QCOMPARE(PopupPlacement::trayAnchor(geometry, lastClick), expected);
+    }
+
+    void chooserOpensAtTheNearestFolderThatExists_data()
+    {
+        QTest::addColumn<QString>("notesFolder"); // below a scratch folder holding a/ and file
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("present") << "a"
+                                 << "a";
+        QTest::newRow("missing") << "a/Ghi chú"
+                                 << "a";
+        QTest::newRow("missing two levels") << "a/b/c"
+                                            << "a";
+        QTest::newRow("a file on the way") << "file/notes"
+                                           << "";
+        QTest::newRow("trailing slash") << "a/gone/"
+                                        << "a";
+    }
+
+    void chooserOpensAtTheNearestFolderThatExists()
+    {
+        QFETCH(QString, notesFolder);
+        QFETCH(QString, expected);
+        QTemporaryDir scratch;
+        QVERIFY(QDir(scratch.path()).mkdir("a"));
+        QFile file(scratch.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString root = QDir(scratch.path()).canonicalPath();
+        QCOMPARE(FolderChooser::startingPlace(root + '/' + notesFolder),
+                 expected.isEmpty() ? root : root + '/' + expected);
     }
 };
 

@@ -78,6 +78,32 @@ bool startsWithByteOrderMark(const QByteArray &path)
     return marked;
 }
 
+// Straight into the buffer when the size is known, as every note file is read at each load; a
+// file that grew meanwhile is read on to its end.
+std::optional<QByteArray> readOpened(int fd, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0) {
+            bytes.truncate(done); // shrank meanwhile
+            return bytes;
+        }
+        done += got;
+    }
+    const std::optional<QByteArray> rest = DurableWrite::readRest(fd);
+    if (!rest)
+        return std::nullopt;
+    if (!rest->isEmpty())
+        bytes += *rest;
+    return bytes;
+}
+
 } // namespace
 
 Listing list(const QString &folder)
@@ -129,9 +155,14 @@ ReadResult read(const QString &path)
 
 ReadResult read(const QByteArray &path)
 {
+    return readAt(AT_FDCWD, path);
+}
+
+ReadResult readAt(int folder, const QByteArray &name)
+{
     ReadResult result;
     // Non-blocking, so that a named pipe called x.md cannot hang the store.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return result;
     struct stat info {};
@@ -139,15 +170,20 @@ ReadResult read(const QByteArray &path)
         ::close(fd);
         return result;
     }
-    const std::optional<QByteArray> bytes = DurableWrite::readRest(fd, qsizetype(info.st_size));
+    const std::optional<QByteArray> bytes = readOpened(fd, qsizetype(info.st_size));
     ::close(fd);
     if (!bytes)
         return result;
     result.stamp = stampOf(info);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(*bytes);
-    if (!decoder.hasError())
-        result.text = std::move(text);
+    if (decoder.hasError())
+        return result;
+    // The decoder reserves a code unit per byte; accented text needs far fewer, and every note
+    // stays in memory for the whole run.
+    if (text.capacity() - text.size() > text.size() / 8 + 16)
+        text.squeeze();
+    result.text = std::move(text);
     return result;
 }
 

@@ -53,6 +53,8 @@ struct Listing {
 // The whole file as strict UTF-8 (a leading byte-order mark is dropped).
 [[nodiscard]] ReadResult read(const QString &path);
 [[nodiscard]] ReadResult read(const QByteArray &path);
+// The same for the entry `name` of the folder open as the descriptor `folder`.
+[[nodiscard]] ReadResult readAt(int folder, const QByteArray &name);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its

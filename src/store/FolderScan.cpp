@@ -20,8 +20,10 @@ State stateAt(int folder, const char *name, bool &shared)
 {
     struct stat info {};
     State state;
-    if (::fstatat(folder, name, &info, 0) != 0)
+    if (::fstatat(folder, name, &info, 0) != 0) {
+        state.kind = State::Kind::Missing;
         return state;
+    }
     shared = shared || (S_ISREG(info.st_mode) && info.st_nlink > 1);
     state.kind = S_ISREG(info.st_mode) ? State::Kind::Regular : State::Kind::Other;
     state.modifiedNs = nanoseconds(info.st_mtim);
@@ -38,6 +40,18 @@ char lower(char c)
 }
 
 } // namespace
+
+State State::of(const NoteFiles::Stamp &stamp)
+{
+    State state;
+    state.kind = Kind::Regular;
+    state.modifiedNs = stamp.modifiedNs;
+    state.changedNs = stamp.changedNs;
+    state.size = stamp.size;
+    state.inode = stamp.inode;
+    state.device = stamp.device;
+    return state;
+}
 
 bool State::matches(const NoteFiles::Stamp &stamp) const
 {
@@ -97,6 +111,10 @@ Scan Folder::scan(const Table &seen) const
         // in this folder.
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             scan.linked = true;
+        if (seen.empty()) {
+            scan.other.push_back({std::string(name), State()});
+            continue;
+        }
         const State state = stateAt(m_fd, entry->d_name, scan.linked);
         const auto known = seen.find(name);
         if (known != seen.end() && known->second == state)
@@ -106,6 +124,11 @@ Scan Folder::scan(const Table &seen) const
     }
     ::closedir(dir);
     return scan;
+}
+
+State Folder::stateOf(const std::string &name, bool &shared) const
+{
+    return stateAt(m_fd, name.c_str(), shared);
 }
 
 NoteFiles::ReadResult Folder::read(const std::string &name) const

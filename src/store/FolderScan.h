@@ -21,8 +21,9 @@ namespace FolderScan {
 // version of the same file: a writer that keeps the size and puts the old time back still moves
 // the status-change time, and a replacement changes the inode.
 struct State {
-    enum class Kind : char { Missing, Regular, Other };
-    Kind kind = Kind::Missing;
+    // Unknown: not looked at (a first scan leaves that to the read that follows).
+    enum class Kind : char { Unknown, Missing, Regular, Other };
+    Kind kind = Kind::Unknown;
     qint64 modifiedNs = 0;
     qint64 changedNs = 0;
     qint64 size = 0;
@@ -32,6 +33,7 @@ struct State {
     friend bool operator==(const State &, const State &) = default;
     // Whether the stamp describes this state.
     bool matches(const NoteFiles::Stamp &stamp) const;
+    static State of(const NoteFiles::Stamp &stamp);
 };
 
 struct Entry {
@@ -75,8 +77,11 @@ public:
     Folder &operator=(const Folder &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // Every note entry, compared with `seen` on the way.
+    // Every note entry, compared with `seen` on the way. With nothing seen before, nothing is
+    // compared and no entry is looked at (Kind::Unknown): the reads that follow do it.
     Scan scan(const Table &seen) const;
+    // What fstatat says about one entry now; shared is set for a file with further names.
+    State stateOf(const std::string &name, bool &shared) const;
     // Reads one entry of this folder as NoteFiles::read does. Safe from any thread.
     NoteFiles::ReadResult read(const std::string &name) const;
 

@@ -41,6 +41,7 @@ Stamp stampOf(const struct stat &info)
     s.size = info.st_size;
     s.inode = info.st_ino;
     s.device = info.st_dev;
+    s.links = info.st_nlink;
     return s;
 }
 
@@ -78,30 +79,47 @@ bool startsWithByteOrderMark(const QByteArray &path)
     return marked;
 }
 
-// Straight into the buffer when the size is known, as every note file is read at each load; a
-// file that grew meanwhile is read on to its end.
-std::optional<QByteArray> readOpened(int fd, qsizetype size)
+// Straight into the buffer when the size is known; a file that grew meanwhile is read on to its
+// end.
+bool readOpened(int fd, qsizetype size, QByteArray &bytes)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
+    bytes.resize(size);
     qsizetype done = 0;
     while (done < size) {
         const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return false;
         if (got == 0) {
             bytes.truncate(done); // shrank meanwhile
-            return bytes;
+            return true;
         }
         done += got;
     }
     const std::optional<QByteArray> rest = DurableWrite::readRest(fd);
     if (!rest)
-        return std::nullopt;
+        return false;
     if (!rest->isEmpty())
         bytes += *rest;
-    return bytes;
+    return true;
+}
+
+// Strict UTF-8 to a string of exactly the right size, a leading byte-order mark dropped. Every
+// note stays in memory for the whole run, and the decoder reserves a code unit per byte: it
+// decodes into a buffer kept per thread, and only the text is copied out.
+std::optional<QString> decodeExactly(const QByteArray &bytes)
+{
+    thread_local QString buffer;
+    buffer.resize(bytes.size());
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(buffer.data(), bytes);
+    std::optional<QString> text;
+    if (!decoder.hasError())
+        text = QString(buffer.constData(), end - buffer.constData());
+    if (buffer.size() > 1024 * 1024)
+        buffer = QString(); // a huge note's buffer is not kept
+    return text;
 }
 
 } // namespace
@@ -170,20 +188,16 @@ ReadResult readAt(int folder, const QByteArray &name)
         ::close(fd);
         return result;
     }
-    const std::optional<QByteArray> bytes = readOpened(fd, qsizetype(info.st_size));
+    // One buffer per thread for the bytes: a load reads thousands of files in a row.
+    thread_local QByteArray bytes;
+    const bool read = readOpened(fd, qsizetype(info.st_size), bytes);
     ::close(fd);
-    if (!bytes)
+    if (!read)
         return result;
     result.stamp = stampOf(info);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return result;
-    // The decoder reserves a code unit per byte; accented text needs far fewer, and every note
-    // stays in memory for the whole run.
-    if (text.capacity() - text.size() > text.size() / 8 + 16)
-        text.squeeze();
-    result.text = std::move(text);
+    result.text = decodeExactly(bytes);
+    if (bytes.size() > 1024 * 1024)
+        bytes = QByteArray(); // a huge note's buffer is not kept
     return result;
 }
 

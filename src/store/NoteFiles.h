@@ -24,6 +24,7 @@ struct Stamp {
     qint64 size = 0;
     quint64 inode = 0;
     quint64 device = 0;
+    quint64 links = 0; // names of the file (hard links)
 
     friend bool operator==(const Stamp &, const Stamp &) = default;
 };

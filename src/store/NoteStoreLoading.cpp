@@ -20,7 +20,7 @@ using FolderScan::Entry;
 
 // One note entry of a load, in listing order.
 struct Slot {
-    const Entry *entry = nullptr;
+    Entry *entry = nullptr;
     QString path;
     std::optional<Note> note; // none: unreadable
     std::optional<NoteFiles::Stamp> stamp;
@@ -38,10 +38,10 @@ void readInto(const FolderScan::Folder &folder, std::vector<Slot> &files,
             Slot &slot = files[wanted[i]];
             NoteFiles::ReadResult result = folder.read(slot.entry->name);
             slot.read = true;
+            slot.stamp = result.stamp;
             if (!result.text)
                 continue;
             const QDateTime date = result.stamp->modified;
-            slot.stamp = result.stamp;
             slot.note = Note(slot.path, *result.text, date, date, *result.text);
         }
     };
@@ -99,7 +99,7 @@ void NoteStore::reload(Reload when)
         selectFirstIfNone();
         return;
     }
-    const std::vector<Entry> entries = scan.all();
+    std::vector<Entry> entries = scan.all();
 
     // Listing order: names in text order, then names that are not UTF-8 (known by their bytes,
     // as they have no faithful text form) in byte order. Hidden entries are left out; pipes,
@@ -110,7 +110,7 @@ void NoteStore::reload(Reload when)
     std::vector<Slot> files;
     files.reserve(entries.size());
     QList<QByteArray> undecodable;
-    for (const Entry &entry : entries) {
+    for (Entry &entry : entries) {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString name = decoder.decode(QByteArrayView(entry.name.data(), entry.name.size()));
         if (decoder.hasError())
@@ -138,6 +138,19 @@ void NoteStore::reload(Reload when)
         }
     }
     readInto(listed, files, toRead);
+    // What a first scan did not look at, the reads did; the rest is looked at now.
+    bool linked = scan.linked;
+    for (Slot &slot : files) {
+        if (slot.read && slot.stamp) {
+            slot.entry->state = FolderScan::State::of(*slot.stamp);
+            linked = linked || slot.stamp->links > 1;
+        }
+    }
+    for (Entry &entry : entries) {
+        if (entry.state.kind == FolderScan::State::Kind::Unknown)
+            entry.state = listed.stateOf(entry.name, linked);
+    }
+    m_seenLinked = linked;
 
     QList<Note> loaded;
     loaded.reserve(qsizetype(files.size()));

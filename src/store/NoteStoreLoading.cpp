@@ -130,8 +130,8 @@ void NoteStore::reload(Reload when)
         const auto known = m_stamps.constFind(slot.path);
         if (at >= 0 && known != m_stamps.cend() && slot.entry->state.matches(*known)) {
             const Note &was = m_notes.at(at);
-            slot.note = Note(was.path, was.diskText, was.diskModified, was.diskModified,
-                             was.diskText);
+            slot.note =
+                Note(was.path, was.diskText, was.diskModified, was.diskModified, was.diskText);
             slot.stamp = *known;
         } else if (slot.entry->state.kind != FolderScan::State::Kind::Missing) {
             toRead.push_back(i); // also other kinds: the read says they are no note

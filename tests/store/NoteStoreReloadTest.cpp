@@ -18,8 +18,10 @@ using Change = std::function<void(NoteStore &store, const QString &folder)>;
 void writeFolder(const QString &folder)
 {
     const QList<std::tuple<QString, QString, qint64>> files = {
-        {"a.md", "# Alpha\nfirst", 1'700'000'300}, {"b.md", "Bê\nhai", 1'700'000'200},
-        {"c.md", "Xê", 1'700'000'200},             {"d.md", "", 1'700'000'100},
+        {"a.md", "# Alpha\nfirst", 1'700'000'300},
+        {"b.md", "Bê\nhai", 1'700'000'200},
+        {"c.md", "Xê", 1'700'000'200},
+        {"d.md", "", 1'700'000'100},
         {"E.MD", "ê hoa", 1'700'000'400},
     };
     for (const auto &[name, text, time] : files) {
@@ -56,17 +58,18 @@ private slots:
             writeText(f + "/n.md", "mới");
             setModified(f + "/n.md", 1'700'000'250);
         });
-        QTest::newRow("new file, same time as two others") << Change([](NoteStore &, const QString &f) {
-            writeText(f + "/bb.md", "giữa");
-            setModified(f + "/bb.md", 1'700'000'200);
-        });
-        QTest::newRow("rewritten, same size, old time back") << Change([](NoteStore &, const QString &f) {
-            writeText(f + "/b.md", "Bo\nhai");
-            setModified(f + "/b.md", 1'700'000'200);
-        });
-        QTest::newRow("touched only") << Change([](NoteStore &, const QString &f) {
-            setModified(f + "/d.md", 1'700'000'500);
-        });
+        QTest::newRow("new file, same time as two others")
+            << Change([](NoteStore &, const QString &f) {
+                   writeText(f + "/bb.md", "giữa");
+                   setModified(f + "/bb.md", 1'700'000'200);
+               });
+        QTest::newRow("rewritten, same size, old time back")
+            << Change([](NoteStore &, const QString &f) {
+                   writeText(f + "/b.md", "Bo\nhai");
+                   setModified(f + "/b.md", 1'700'000'200);
+               });
+        QTest::newRow("touched only") << Change(
+            [](NoteStore &, const QString &f) { setModified(f + "/d.md", 1'700'000'500); });
         QTest::newRow("deleted") << Change(
             [](NoteStore &, const QString &f) { QVERIFY(QFile::remove(f + "/c.md")); });
         QTest::newRow("renamed") << Change(
@@ -76,16 +79,15 @@ private slots:
             setModified(f + "/.tmp", 1'700'000'300);
             renameOver(f + "/.tmp", f + "/a.md");
         });
-        QTest::newRow("made unreadable") << Change([](NoteStore &, const QString &f) {
-            writeBytes(f + "/b.md", "\xff\xfe");
-        });
+        QTest::newRow("made unreadable")
+            << Change([](NoteStore &, const QString &f) { writeBytes(f + "/b.md", "\xff\xfe"); });
         QTest::newRow("unreadable, then repaired") << Change([](NoteStore &s, const QString &f) {
             writeBytes(f + "/b.md", "\xff\xfe");
             s.reload();
             writeText(f + "/b.md", "lành");
         });
-        QTest::newRow("folder named like a note") << Change(
-            [](NoteStore &, const QString &f) { QVERIFY(QDir(f).mkdir("sub.md")); });
+        QTest::newRow("folder named like a note")
+            << Change([](NoteStore &, const QString &f) { QVERIFY(QDir(f).mkdir("sub.md")); });
         QTest::newRow("name that is not UTF-8") << Change([](NoteStore &, const QString &f) {
             const int fd = ::open((QFile::encodeName(f) + "/\xff.md").constData(),
                                   O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -111,10 +113,10 @@ private slots:
             QVERIFY(s.create("mới tạo"));
             s.flush();
         });
-        QTest::newRow("own deletion") << Change(
-            [](NoteStore &s, const QString &f) { s.deleteNote(f + "/b.md"); });
-        QTest::newRow("typed, not saved") << Change(
-            [](NoteStore &s, const QString &f) { s.update(f + "/c.md", "chưa lưu"); });
+        QTest::newRow("own deletion")
+            << Change([](NoteStore &s, const QString &f) { s.deleteNote(f + "/b.md"); });
+        QTest::newRow("typed, not saved")
+            << Change([](NoteStore &s, const QString &f) { s.update(f + "/c.md", "chưa lưu"); });
     }
 
     void reloadEqualsFreshLoad()

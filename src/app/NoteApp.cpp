@@ -45,7 +45,8 @@ QSettings userSettings()
 NoteApp::NoteApp(Options options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings())))
+    , m_store(std::make_unique<NoteStore>(NoteSettings::chosenFolder(userSettings()),
+                                          NoteStore::Load::Later))
     , m_updates(std::make_unique<UpdateChecker>(Bundle::info()))
     , m_popup(new PopupWindow)
     , m_menu(new QMenu)
@@ -55,6 +56,11 @@ NoteApp::NoteApp(Options options, QObject *parent)
         FileReveal::openFolder(folder, [this, folder] { folderNotOpened(folder); });
     })
 {
+    // Watching before the one load at start: a change made while the folder is read is not
+    // missed, and the first opening needs no second look at the folder.
+    m_watch = new FolderWatch(*m_store, this);
+    m_store->reload();
+
     m_popup->setWindowIcon(AppIcon::icon());
     connect(m_popup, &PopupWindow::closed, m_store.get(), &NoteStore::flush);
 
@@ -110,9 +116,6 @@ void NoteApp::start()
     QSettings settings = userSettings();
     NoteSettings::welcomeOnFirstStart(settings, *m_store);
 
-    // Changes made by other programs show while the app runs, not only at the next opening.
-    new FolderWatch(*m_store, this);
-
     m_updates->start();
 
     if (openNow)
@@ -153,7 +156,9 @@ void NoteApp::toggle()
         m_popup->hide();
         return;
     }
-    m_store->refreshFromDisk();
+    // Changes made by other programs show at every opening; the watch spares the scan when it
+    // has seen none.
+    m_watch->refreshBeforeOpening();
     // Under the tray icon whenever its place is known, whatever opened the popup (hot key too).
     const QRect anchor =
         m_tray ? PopupPlacement::trayAnchor(m_tray->geometry(), m_trayClick) : QRect();

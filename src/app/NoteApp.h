@@ -14,6 +14,7 @@
 #include <optional>
 
 class AboutDialog;
+class FolderWatch;
 class GlobalHotKey;
 class PopupWindow;
 class QMenu;
@@ -59,6 +60,7 @@ public:
     PopupWindow *popup() const { return m_popup; }
     QMenu *menu() const { return m_menu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    FolderWatch *folderWatch() const { return m_watch; }
     AboutDialog *aboutDialog() const;
 
     // Seams for the folder chooser and for opening a folder, so tests can stand in for the user
@@ -83,6 +85,8 @@ private:
     std::unique_ptr<GlobalHotKey> m_hotKey;
     QMenu *m_menu = nullptr;
     TrayWatcher *m_trayWatcher = nullptr;
+    // Keeps the store in step with other programs' changes while the app runs.
+    FolderWatch *m_watch = nullptr;
     QPointer<AboutDialog> m_about;
     // Set once the user was shown that some text could not be kept: the next quit goes ahead.
     bool m_quitWarned = false;

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +47,42 @@ bool namesANote(const QString &name)
     return !name.startsWith(u'.') && name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive);
 }
 
+FolderWatch::LocalCheck &localCheck()
+{
+    static FolderWatch::LocalCheck check = &FolderWatch::isLocalFileSystem;
+    return check;
+}
+
 } // namespace
+
+bool FolderWatch::isLocalFileSystem(const QString &folder)
+{
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    // Other machines' writes reach these without any event here.
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs, rclone, gvfs …)
+    case 0x00C36400UL: // Ceph
+    case AFS_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case 0x47504653UL: // GPFS
+    case 0x0BD00BD0UL: // Lustre
+        return false;
+    default:
+        return true;
+    }
+}
+
+void FolderWatch::setLocalCheck(LocalCheck check)
+{
+    localCheck() = check ? std::move(check) : LocalCheck(&FolderWatch::isLocalFileSystem);
+}
 
 FolderWatch::FolderWatch(NoteStore &store, QObject *parent)
     : QObject(parent)
@@ -88,7 +125,9 @@ void FolderWatch::rewatch()
 {
     unwatch();
     m_folder = QDir::cleanPath(m_store.folder());
+    m_scansAtWatch = m_store.scanCount();
     m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
+    m_local = m_folderWatch >= 0 && localCheck()(m_folder);
     // A folder that does not exist (yet) is normal: the folder above is watched for it.
     if (m_folderWatch < 0 && errno != ENOENT && errno != ENOTDIR)
         qCWarning(lcStore) << "cannot watch" << m_folder << ":" << std::strerror(errno);
@@ -176,4 +215,27 @@ void FolderWatch::settle()
     m_waiting = false;
     m_store.refreshFromDisk(NoteStore::Reload::IfChanged);
     emit refreshed();
+}
+
+bool FolderWatch::vouchesForFolder() const
+{
+    return m_folderWatch >= 0 && m_local && !m_waiting && m_store.scanCount() > m_scansAtWatch &&
+           !m_store.lastScanSawLinks() && QDir::cleanPath(m_store.folder()) == m_folder;
+}
+
+void FolderWatch::refreshBeforeOpening()
+{
+    if (m_fd >= 0)
+        readEvents(); // what the kernel has queued and the event loop not yet delivered
+    if (vouchesForFolder()) {
+        m_store.refreshUnchangedFolder();
+        return;
+    }
+    const quint64 before = m_store.scanCount();
+    m_store.refreshFromDisk();
+    if (m_store.scanCount() != before && m_waiting) {
+        // That scan took every change seen so far.
+        m_waiting = false;
+        m_settle.stop();
+    }
 }

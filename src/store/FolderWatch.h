@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class NoteStore;
 class QSocketNotifier;
 
@@ -28,6 +30,20 @@ public:
     bool watchesFolder() const { return m_folderWatch >= 0; }
     // Whether no timer runs: nothing is waiting to be looked at.
     bool isIdle() const { return !m_settle.isActive(); }
+
+    // Brings the store up to date before the popup opens. While this watch covers the folder,
+    // has seen no change since the store last scanned it and can be trusted to see every change
+    // (a local file system, no note reached through a link), no scan is needed; otherwise the
+    // store reads the folder as always.
+    void refreshBeforeOpening();
+    // Whether the watch alone keeps the store current now (see refreshBeforeOpening).
+    bool vouchesForFolder() const;
+
+    // Whether inotify sees every change of a folder's files: not so on network and FUSE file
+    // systems, where other machines write. Replaceable for tests.
+    using LocalCheck = std::function<bool(const QString &folder)>;
+    static void setLocalCheck(LocalCheck check);
+    static bool isLocalFileSystem(const QString &folder);
 
 signals:
     // After each refresh that the watch asked the store for (lets tests wait for it).
@@ -53,4 +69,7 @@ private:
     QTimer m_settle;
     QElapsedTimer m_burst;
     bool m_waiting = false; // a change is known that the store has not taken yet
+    bool m_local = false;   // the watched folder is on a file system inotify fully covers
+    // The store's scan count when the watch was set up: only a later scan matches what it saw.
+    quint64 m_scansAtWatch = 0;
 };

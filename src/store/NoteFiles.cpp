@@ -41,6 +41,7 @@ Stamp stampOf(const struct stat &info)
     s.size = info.st_size;
     s.inode = info.st_ino;
     s.device = info.st_dev;
+    s.links = info.st_nlink;
     return s;
 }
 
@@ -76,6 +77,49 @@ bool startsWithByteOrderMark(const QByteArray &path)
                         std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
     ::close(fd);
     return marked;
+}
+
+// Straight into the buffer when the size is known; a file that grew meanwhile is read on to its
+// end.
+bool readOpened(int fd, qsizetype size, QByteArray &bytes)
+{
+    bytes.resize(size);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            bytes.truncate(done); // shrank meanwhile
+            return true;
+        }
+        done += got;
+    }
+    const std::optional<QByteArray> rest = DurableWrite::readRest(fd);
+    if (!rest)
+        return false;
+    if (!rest->isEmpty())
+        bytes += *rest;
+    return true;
+}
+
+// Strict UTF-8 to a string of exactly the right size, a leading byte-order mark dropped. Every
+// note stays in memory for the whole run, and the decoder reserves a code unit per byte: it
+// decodes into a buffer kept per thread, and only the text is copied out.
+std::optional<QString> decodeExactly(const QByteArray &bytes)
+{
+    thread_local QString buffer;
+    buffer.resize(bytes.size());
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(buffer.data(), bytes);
+    std::optional<QString> text;
+    if (!decoder.hasError())
+        text = QString(buffer.constData(), end - buffer.constData());
+    if (buffer.size() > 1024 * 1024)
+        buffer = QString(); // a huge note's buffer is not kept
+    return text;
 }
 
 } // namespace
@@ -129,9 +173,14 @@ ReadResult read(const QString &path)
 
 ReadResult read(const QByteArray &path)
 {
+    return readAt(AT_FDCWD, path);
+}
+
+ReadResult readAt(int folder, const QByteArray &name)
+{
     ReadResult result;
     // Non-blocking, so that a named pipe called x.md cannot hang the store.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return result;
     struct stat info {};
@@ -139,15 +188,16 @@ ReadResult read(const QByteArray &path)
         ::close(fd);
         return result;
     }
-    const std::optional<QByteArray> bytes = DurableWrite::readRest(fd, qsizetype(info.st_size));
+    // One buffer per thread for the bytes: a load reads thousands of files in a row.
+    thread_local QByteArray bytes;
+    const bool read = readOpened(fd, qsizetype(info.st_size), bytes);
     ::close(fd);
-    if (!bytes)
+    if (!read)
         return result;
     result.stamp = stampOf(info);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (!decoder.hasError())
-        result.text = std::move(text);
+    result.text = decodeExactly(bytes);
+    if (bytes.size() > 1024 * 1024)
+        bytes = QByteArray(); // a huge note's buffer is not kept
     return result;
 }
 

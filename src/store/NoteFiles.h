@@ -24,6 +24,7 @@ struct Stamp {
     qint64 size = 0;
     quint64 inode = 0;
     quint64 device = 0;
+    quint64 links = 0; // names of the file (hard links)
 
     friend bool operator==(const Stamp &, const Stamp &) = default;
 };
@@ -53,6 +54,8 @@ struct Listing {
 // The whole file as strict UTF-8 (a leading byte-order mark is dropped).
 [[nodiscard]] ReadResult read(const QString &path);
 [[nodiscard]] ReadResult read(const QByteArray &path);
+// The same for the entry `name` of the folder open as the descriptor `folder`.
+[[nodiscard]] ReadResult readAt(int folder, const QByteArray &name);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its

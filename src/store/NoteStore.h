@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/FolderScan.h"
 #include "store/Note.h"
 #include "store/NoteFiles.h"
 #include "store/SearchIndex.h"
@@ -26,6 +27,9 @@ class NoteStore : public QObject {
 public:
     // Loads the notes of folder (see NoteSettings::chosenFolder for the one the app opens).
     explicit NoteStore(const QString &folder, QObject *parent = nullptr);
+    // Later: the first reload() loads, so that a watch of the folder can be set up before it.
+    enum class Load { Now, Later };
+    NoteStore(const QString &folder, Load load, QObject *parent = nullptr);
     ~NoteStore() override;
 
     const QList<Note> &notes() const { return m_notes; }
@@ -70,6 +74,14 @@ public:
     void reload(Reload when = Reload::Always);
     // reload(), unless some note holds text that is not on disk yet (pending or failed save).
     void refreshFromDisk(Reload when = Reload::Always);
+    // refreshFromDisk() for a caller that knows no note file changed since the last scan (a
+    // watch of the folder that saw nothing): the folder is scanned only when the notes differ
+    // from what that scan loaded (an edit, a new note, a deletion since).
+    void refreshUnchangedFolder();
+    // Scans of the folder so far (each reload lists it once).
+    quint64 scanCount() const { return m_scans; }
+    // Whether the last scan found a note reached through a symbolic or further hard link.
+    bool lastScanSawLinks() const { return m_seenLinked; }
 
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
@@ -135,7 +147,9 @@ private:
     QString listingFolder() const;
     bool chosenFolderIsMissing() const;
     void noteFolderPresence(bool missing);
-    std::optional<Note> unchangedSinceLastSeen(const QString &path) const;
+    bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
+    void selectFirstIfNone();
+    void announceUnreadable();
 
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;
@@ -160,4 +174,11 @@ private:
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
     SearchIndex m_search; // parallel to m_notes
+    // Every note entry of the folder as the last scan found it.
+    FolderScan::Table m_seen;
+    QString m_seenFolder;
+    bool m_seenLinked = false;
+    // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
+    bool m_asScanned = false;
+    quint64 m_scans = 0;
 };

@@ -101,6 +101,7 @@ void NoteStore::changedByTyping(int i)
     Note &note = m_notes[i];
     const QString path = note.path;
     note.modified = now();
+    m_asScanned = false;
     m_search.invalidate(i);
 
     QTimer *&timer = m_pending[path];

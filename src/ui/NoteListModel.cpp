@@ -13,6 +13,7 @@ NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
 {
     connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::notesChanged);
     connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
+    connect(&m_store, &NoteStore::selectedIDChanged, this, &NoteListModel::rememberSelected);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
     rebuild();
 }
@@ -49,10 +50,12 @@ void NoteListModel::rebuild()
     m_rows = wanted;
     reindex();
     endResetModel();
+    rememberSelected();
 }
 
 void NoteListModel::notesChanged()
 {
+    rememberSelected(); // a reload may have changed any row
     const QList<int> wanted = wantedRows();
     // The rows' notes by path, at their places in the store's new list (-1: gone).
     QList<int> kept(m_rows.size(), -1);
@@ -97,11 +100,42 @@ void NoteListModel::noteChanged(const QString &path)
     // With a search, an edit may take the note out of the list or bring it in.
     if (!m_query.isEmpty())
         refilter();
+    // Kept up to date also while the search hides the row, which shows the note afresh when the
+    // search lets it back in.
+    const bool changed = shownChanged(path);
     const int row = rowOf(path);
-    if (row < 0)
+    if (row < 0 || !changed)
         return;
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
+}
+
+std::optional<NoteListModel::Shown> NoteListModel::shownOf(const QString &path) const
+{
+    const Note *note = m_store.note(path);
+    if (!note)
+        return std::nullopt;
+    const qint64 ms = note->modified.toMSecsSinceEpoch();
+    // Floor division, so that times before 1970 fall into their own minute too.
+    const qint64 minute = ms / 60000 - (ms % 60000 < 0 ? 1 : 0);
+    return Shown{path, note->title(), note->preview(), minute};
+}
+
+void NoteListModel::rememberSelected()
+{
+    // Typing happens in the selected note: what its row shows now is what an edit changes.
+    const std::optional<QString> &id = m_store.selectedID();
+    m_shown = id ? shownOf(*id) : std::nullopt;
+}
+
+bool NoteListModel::shownChanged(const QString &path)
+{
+    std::optional<Shown> now = shownOf(path);
+    const bool same = now && m_shown && m_shown->path == now->path &&
+                      m_shown->title == now->title && m_shown->preview == now->preview &&
+                      m_shown->minute == now->minute;
+    m_shown = std::move(now);
+    return !same;
 }
 
 void NoteListModel::refilter()
@@ -147,6 +181,7 @@ void NoteListModel::reindex()
 
 void NoteListModel::languageChanged()
 {
+    rememberSelected();
     // Dates and the fallback title are worded in the interface language.
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));

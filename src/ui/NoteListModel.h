@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 class NoteStore;
 class Note;
 
@@ -53,7 +55,20 @@ private:
     void languageChanged();
     const Note *noteAt(int row) const;
 
+    // What the row of the note typed in last shows, so that a keystroke that changes none of it
+    // (most do: the body is below the preview) repaints nothing in the list.
+    struct Shown {
+        QString path;
+        QString title;
+        QString preview;
+        qint64 minute = 0; // the modified time in whole minutes: the date shows no seconds
+    };
+    std::optional<Shown> shownOf(const QString &path) const;
+    void rememberSelected();
+    bool shownChanged(const QString &path);
+
     NoteStore &m_store;
+    std::optional<Shown> m_shown;
     QString m_query;
     // row -> position in store.notes(), and back from path to row.
     QList<int> m_rows;

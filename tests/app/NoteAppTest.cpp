@@ -196,6 +196,28 @@ private slots:
         QVERIFY(app.store().message()->startsWith(QStringLiteral("Không lưu được ghi chú: ")));
     }
 
+    // The folder is read once at start; the watch set up before that read spares the first
+    // opening a second one, and an opening after another program's change still sees it.
+    void firstOpeningDoesNotReadTheFolderAgain()
+    {
+        QVERIFY(QDir().mkpath(NoteStore::defaultFolder()));
+        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/mine.md"),
+                             QStringLiteral("mine"));
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        QCOMPARE(app.store().scanCount(), 1U);
+        app.toggle();
+        QVERIFY(app.popup()->isVisible());
+        QCOMPARE(app.store().scanCount(), 1U);
+        app.toggle();
+
+        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/theirs.md"),
+                             QStringLiteral("theirs"));
+        app.toggle();
+        QCOMPARE(app.store().notes().size(), 2);
+        app.toggle();
+    }
+
     void openingRereadsTheFolder()
     {
         NoteApp app({.autostart = true, .hotKey = false});

@@ -154,6 +154,49 @@ private slots:
             QCOMPARE(highlighted.first().row(), selectedRow);
     }
 
+    // Typing repaints the row only when what it shows changes: the title, the preview or the
+    // minute of the time. The rest of the list is never touched.
+    void typingRepaintsOnlyWhatItShows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("below the preview") << "Bánh mì\nngon\nthêm một dòng" << false;
+        QTest::newRow("only line breaks") << "Bánh mì\n\nngon\n" << false;
+        QTest::newRow("title") << "Bánh mì nóng\nngon" << true;
+        QTest::newRow("preview") << "Bánh mì\nrất ngon" << true;
+        QTest::newRow("preview gone") << "Bánh mì" << true;
+    }
+
+    void typingRepaintsOnlyWhatItShows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, shown);
+        ViewFixture fixture(QStringLiteral("typing-") + QTest::currentDataTag(), fourNotes);
+        NoteListModel *model = fixture.view().model();
+        QVERIFY(fixture.showActive());
+        const QString path = pathOfRow(fixture, 1);
+        fixture.store().setSelectedID(path);
+        fixture.store().update(path, QStringLiteral("Bánh mì\nngon"));
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        // The time shown has minutes: when one ends between the two edits, try again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            changed.clear();
+            const QString before = model->index(1).data(NoteListModel::DateTextRole).toString();
+            fixture.store().update(path, typed);
+            if (model->index(1).data(NoteListModel::DateTextRole).toString() == before)
+                break;
+            fixture.store().update(path, QStringLiteral("Bánh mì\nngon"));
+        }
+        QCOMPARE(changed.count(), shown ? 1 : 0);
+        if (shown) {
+            QCOMPARE(changed.first().at(0).toModelIndex(), model->index(1));
+            QCOMPARE(changed.first().at(1).toModelIndex(), model->index(1));
+        }
+        QCOMPARE(model->index(1).data(NoteListModel::TitleRole).toString(),
+                 Note(path, typed, {}).title());
+    }
+
     // A longer run of everything at once, under the tester.
     void mixedRun()
     {

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StoreTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+using namespace StoreTest;
+
+namespace {
+
+using Change = std::function<void(NoteStore &store, const QString &folder)>;
+
+// Five notes: two with the same time (listing order decides), one accented, one empty.
+void writeFolder(const QString &folder)
+{
+    const QList<std::tuple<QString, QString, qint64>> files = {
+        {"a.md", "# Alpha\nfirst", 1'700'000'300},
+        {"b.md", "Bê\nhai", 1'700'000'200},
+        {"c.md", "Xê", 1'700'000'200},
+        {"d.md", "", 1'700'000'100},
+        {"E.MD", "ê hoa", 1'700'000'400},
+    };
+    for (const auto &[name, text, time] : files) {
+        writeText(folder + "/" + name, text);
+        setModified(folder + "/" + name, time);
+    }
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()))
+        qFatal("cannot rename %s", qPrintable(from));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+// A reload after any change equals a fresh load of the folder: the same notes with the same
+// texts and times, in the same order, and the same unreadable files. A reload of an unchanged
+// folder tells nobody anything.
+class NoteStoreReloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useVietnamese(); }
+    void init() { settings().clear(); }
+
+    void reloadEqualsFreshLoad_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("nothing") << Change([](NoteStore &, const QString &) {});
+        QTest::newRow("new file") << Change([](NoteStore &, const QString &f) {
+            writeText(f + "/n.md", "mới");
+            setModified(f + "/n.md", 1'700'000'250);
+        });
+        QTest::newRow("new file, same time as two others")
+            << Change([](NoteStore &, const QString &f) {
+                   writeText(f + "/bb.md", "giữa");
+                   setModified(f + "/bb.md", 1'700'000'200);
+               });
+        QTest::newRow("rewritten, same size, old time back")
+            << Change([](NoteStore &, const QString &f) {
+                   writeText(f + "/b.md", "Bo\nhai");
+                   setModified(f + "/b.md", 1'700'000'200);
+               });
+        QTest::newRow("touched only") << Change(
+            [](NoteStore &, const QString &f) { setModified(f + "/d.md", 1'700'000'500); });
+        QTest::newRow("deleted") << Change(
+            [](NoteStore &, const QString &f) { QVERIFY(QFile::remove(f + "/c.md")); });
+        QTest::newRow("renamed") << Change(
+            [](NoteStore &, const QString &f) { renameOver(f + "/c.md", f + "/z.md"); });
+        QTest::newRow("replaced by rename") << Change([](NoteStore &, const QString &f) {
+            writeText(f + "/.tmp", "thay");
+            setModified(f + "/.tmp", 1'700'000'300);
+            renameOver(f + "/.tmp", f + "/a.md");
+        });
+        QTest::newRow("made unreadable")
+            << Change([](NoteStore &, const QString &f) { writeBytes(f + "/b.md", "\xff\xfe"); });
+        QTest::newRow("unreadable, then repaired") << Change([](NoteStore &s, const QString &f) {
+            writeBytes(f + "/b.md", "\xff\xfe");
+            s.reload();
+            writeText(f + "/b.md", "lành");
+        });
+        QTest::newRow("folder named like a note")
+            << Change([](NoteStore &, const QString &f) { QVERIFY(QDir(f).mkdir("sub.md")); });
+        QTest::newRow("name that is not UTF-8") << Change([](NoteStore &, const QString &f) {
+            const int fd = ::open((QFile::encodeName(f) + "/\xff.md").constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "x", 1) == 1);
+            ::close(fd);
+        });
+        QTest::newRow("hidden and other files") << Change([](NoteStore &, const QString &f) {
+            writeText(f + "/.h.md", "ẩn");
+            writeText(f + "/x.txt", "khác");
+        });
+        QTest::newRow("link to a note") << Change([](NoteStore &, const QString &f) {
+            QVERIFY(QFile::link(f + "/a.md", f + "/link.md"));
+        });
+        QTest::newRow("dangling link") << Change([](NoteStore &, const QString &f) {
+            QVERIFY(QFile::link(f + "/nowhere", f + "/gone.md"));
+        });
+        QTest::newRow("own save") << Change([](NoteStore &s, const QString &f) {
+            s.update(f + "/d.md", "đã sửa");
+            s.flush();
+        });
+        QTest::newRow("own new note") << Change([](NoteStore &s, const QString &) {
+            QVERIFY(s.create("mới tạo"));
+            s.flush();
+        });
+        QTest::newRow("own deletion")
+            << Change([](NoteStore &s, const QString &f) { s.deleteNote(f + "/b.md"); });
+        QTest::newRow("typed, not saved")
+            << Change([](NoteStore &s, const QString &f) { s.update(f + "/c.md", "chưa lưu"); });
+    }
+
+    void reloadEqualsFreshLoad()
+    {
+        QFETCH(Change, change);
+        const QString folder = TestEnvironment::instance().makeFolder("equal");
+        writeFolder(folder);
+        auto store = openStore(folder);
+        store->reload(); // a second look, as at the first opening
+        change(*store, folder);
+        if (QTest::currentTestFailed())
+            return;
+        store->reload();
+
+        const auto fresh = openStore(folder);
+        QCOMPARE(fileNames(store->notes()), fileNames(fresh->notes()));
+        QCOMPARE(store->notes(), fresh->notes());
+        QCOMPARE(store->unreadable(), fresh->unreadable());
+        QCOMPARE(store->undecodable(), fresh->undecodable());
+        for (const char *query : {"hai", "e", "mới"})
+            QCOMPARE(store->filtered(query), fresh->filtered(query));
+        // Nothing is left that a next reload would still change.
+        QSignalSpy notes(store.get(), &NoteStore::notesChanged);
+        store->reload();
+        QCOMPARE(notes.count(), 0);
+        QCOMPARE(store->notes(), fresh->notes());
+    }
+
+    void unchangedReloadIsSilent_data()
+    {
+        QTest::addColumn<bool>("watched"); // the reload a watch of the folder asks for
+        QTest::newRow("reload") << false;
+        QTest::newRow("watch's reload") << true;
+    }
+
+    void unchangedReloadIsSilent()
+    {
+        QFETCH(bool, watched);
+        const QString folder = TestEnvironment::instance().makeFolder("silent");
+        writeFolder(folder);
+        writeBytes(folder + "/bad.md", "\xff"); // an unreadable file does not count as a change
+        auto store = openStore(folder);
+        store->clearMessage();
+        store->setSelectedID(folder + "/c.md");
+        const QList<Note> before = store->notes();
+        const quint64 scans = store->scanCount();
+
+        QSignalSpy notes(store.get(), &NoteStore::notesChanged);
+        QSignalSpy selection(store.get(), &NoteStore::selectedIDChanged);
+        QSignalSpy message(store.get(), &NoteStore::messageChanged);
+        for (int i = 0; i < 3; ++i)
+            store->reload(watched ? NoteStore::Reload::IfChanged : NoteStore::Reload::Always);
+        QCOMPARE(store->scanCount(), scans + 3);
+        QCOMPARE(notes.count(), 0);
+        QCOMPARE(selection.count(), 0);
+        QCOMPARE(message.count(), 0);
+        QCOMPARE(store->notes(), before);
+        QCOMPARE(store->selectedID(), std::optional<QString>(folder + "/c.md"));
+
+        // One change is seen again at once.
+        writeText(folder + "/c.md", "Xe");
+        setModified(folder + "/c.md", 1'700'000'200);
+        store->reload(watched ? NoteStore::Reload::IfChanged : NoteStore::Reload::Always);
+        QCOMPARE(notes.count(), 1);
+        QCOMPARE(find(*store, folder + "/c.md")->text, QStringLiteral("Xe"));
+    }
+
+    // An edit is put in its place by the next load: the list is sorted only when loaded.
+    void unchangedFolderResortsEdits()
+    {
+        const QString folder = TestEnvironment::instance().makeFolder("resort");
+        writeFolder(folder);
+        auto store = openStore(folder);
+        const quint64 scans = store->scanCount();
+        QSignalSpy notes(store.get(), &NoteStore::notesChanged);
+        store->refreshUnchangedFolder();
+        QCOMPARE(store->scanCount(), scans);
+        QCOMPARE(notes.count(), 0);
+
+        store->update(folder + "/d.md", "sửa");
+        store->flush();
+        QCOMPARE(fileNames(store->notes()).last(), QStringLiteral("d.md"));
+        store->refreshUnchangedFolder();
+        QCOMPARE(store->scanCount(), scans + 1);
+        QCOMPARE(fileNames(store->notes()).first(), QStringLiteral("d.md"));
+        QCOMPARE(store->notes(), openStore(folder)->notes());
+        store->refreshUnchangedFolder();
+        QCOMPARE(store->scanCount(), scans + 1);
+    }
+
+    // Text and the disk's text are one buffer after a load: a note costs its text once.
+    void loadedTextIsHeldOnce()
+    {
+        const QString folder = TestEnvironment::instance().makeFolder("once");
+        writeFolder(folder);
+        auto store = openStore(folder);
+        writeText(folder + "/b.md", "Bê đã đổi\nhai");
+        store->reload();
+        for (const Note &note : store->notes()) {
+            if (note.text.isEmpty())
+                continue;
+            QVERIFY2(note.text.constData() == note.diskText.constData(), qPrintable(note.path));
+            QVERIFY(note.text.capacity() <= note.text.size() + note.text.size() / 8 + 16);
+        }
+    }
+};
+
+QUILLON_TEST_MAIN(NoteStoreReloadTest)
+#include "NoteStoreReloadTest.moc"

@@ -90,7 +90,7 @@ QByteArray noteText(Random &random, qint64 size)
 
 QString nameFor(qint64 second, QSet<QString> &taken)
 {
-    const QString stem = QDateTime::fromSecsSinceEpoch(second, QTimeZone::UTC)
+    const QString stem = QDateTime::fromSecsSinceEpoch(second, Qt::UTC)
                              .toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     QString name = stem + QStringLiteral(".md");
     for (int n = 2; taken.contains(name); ++n)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
@@ -163,7 +164,7 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
         Rows::rounds(15));
     QFile saved(note.path());
     if (store.hasUnsavedText() || store.message() || !saved.open(QIODevice::ReadOnly) ||
-        saved.readAll() != floorTexts[oursTurn % 2] || !floorWrote)
+        saved.readAll().toStdString() != floorTexts[oursTurn % 2] || !floorWrote)
         Rows::fail(operation, "a save did not write the note");
     ::unlink(scratch.c_str());
 }

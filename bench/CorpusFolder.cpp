@@ -45,8 +45,9 @@ qint64 noteSize(Random &random)
 NoteCorpus::Mix mixOf(Random &random)
 {
     const std::uint32_t pick = random.below(20);
-    return pick < 8 ? NoteCorpus::Mix::Vietnamese
-                    : pick < 13 ? NoteCorpus::Mix::English : NoteCorpus::Mix::Mixed;
+    return pick < 8    ? NoteCorpus::Mix::Vietnamese
+           : pick < 13 ? NoteCorpus::Mix::English
+                       : NoteCorpus::Mix::Mixed;
 }
 
 // Cuts at most to size bytes without splitting a UTF-8 sequence.

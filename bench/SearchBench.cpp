@@ -52,9 +52,7 @@ int roundsFor(int notes)
 Rows::Side floorSide(const std::vector<std::string> &folded, const std::vector<Keystroke> &keys,
                      std::vector<size_t> &found)
 {
-    return {"baseline",
-            {},
-            [&folded, &keys, &found](int step) {
+    return {"baseline", {}, [&folded, &keys, &found](int step) {
                 found[size_t(step)] = Floors::containing(folded, keys[size_t(step)].folded).size();
             }};
 }
@@ -75,7 +73,7 @@ void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
                   {{"ours",
                     {},
                     [&](int step) {
-                        ours[size_t(step)] = size_t(store.filtered(keys[size_t(step)].typedSoFar).size());
+        ours[size_t(step)] = size_t(store.filtered(keys[size_t(step)].typedSoFar).size());
                     }},
                    floorSide(folded, keys, floor)},
                   roundsFor(notes), int(keys.size()));
@@ -99,20 +97,20 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
     Rows::measure("search keystroke in field", notes,
                   {{"ours",
                     [&](int step) {
-                        if (keys[size_t(step)].firstOfQuery && !field->text().isEmpty()) {
-                            const int before = paints.count();
-                            field->clear();
-                            painted = ViewTools::waitForPaint(paints, before) && painted;
-                        }
+        if (keys[size_t(step)].firstOfQuery && !field->text().isEmpty()) {
+            const int before = paints.count();
+            field->clear();
+            painted = ViewTools::waitForPaint(paints, before) && painted;
+        }
                     },
                     [&](int step) {
-                        const int before = paints.count();
-                        ViewTools::type(field, keys[size_t(step)].letter);
-                        painted = ViewTools::waitForPaint(paints, before) && painted;
-                        ours[size_t(step)] = size_t(view.model()->rowCount());
-                    }},
-                   floorSide(folded, keys, floor)},
-                  roundsFor(notes), int(keys.size()));
+        const int before = paints.count();
+        ViewTools::type(field, keys[size_t(step)].letter);
+        painted = ViewTools::waitForPaint(paints, before) && painted;
+        ours[size_t(step)] = size_t(view.model()->rowCount());
+                   }},
+                  floorSide(folded, keys, floor)},
+        roundsFor(notes), int(keys.size()));
     if (!painted)
         Rows::fail("search keystroke in field", "a keystroke was never painted");
     compare("search keystroke in field", ours, floor);
@@ -127,13 +125,15 @@ void firstKeystroke(const QString &folder, const std::vector<std::string> &folde
     Rows::measure("first search keystroke", notes,
                   {{"ours",
                     [&](int) {
-                        store.reset();
-                        ::malloc_trim(0);
-                        store = std::make_unique<NoteStore>(folder);
+        store.reset();
+        ::malloc_trim(0);
+        store = std::make_unique<NoteStore>(folder);
                     },
                     [&](int) { ours[0] = size_t(store->filtered(keys[0].typedSoFar).size()); }},
                    floorSide(folded, keys, floor)},
-                  Rows::rounds(notes >= 50000 ? 3 : notes >= 10000 ? 5 : 11));
+                  Rows::rounds(notes >= 50000   ? 3
+                               : notes >= 10000 ? 5
+                                                : 11));
     compare("first search keystroke", ours, floor);
 }
 

@@ -41,21 +41,20 @@ void firstLoad(const QString &folder, int notes)
 {
     std::unique_ptr<NoteStore> store;
     std::vector<Floors::File> read;
-    Rows::measure(
-        "first load", notes,
-        {{"ours",
-          [&](int) {
-              store.reset();
-              ::malloc_trim(0); // fresh pages, as at a start of the app
-          },
-          [&](int) { store = std::make_unique<NoteStore>(folder); }},
-         {"baseline",
-          [&](int) {
-              read.clear();
-              read.shrink_to_fit();
-              ::malloc_trim(0);
-          },
-          [&](int) { read = Floors::listAndRead(bytesOf(folder)); }}},
+    Rows::measure("first load", notes,
+                  {{"ours",
+                    [&](int) {
+        store.reset();
+        ::malloc_trim(0); // fresh pages, as at a start of the app
+                    },
+                    [&](int) { store = std::make_unique<NoteStore>(folder); }},
+                   {"baseline",
+                    [&](int) {
+        read.clear();
+        read.shrink_to_fit();
+        ::malloc_trim(0);
+                    },
+                    [&](int) { read = Floors::listAndRead(bytesOf(folder)); }}},
         loadRounds(notes));
     if (!store || !holdsAll(*store, read.size()))
         Rows::fail("first load", "the store did not load every note the floor read");
@@ -113,9 +112,9 @@ void openRows(const QString &folder, int notes)
         return std::vector<Rows::Side>{
             {"baseline",
              [&, prepare](int step) {
-                 if (prepare)
-                     prepare(step);
-                 read = {}; // freed outside the timing, like the store's old list
+            if (prepare)
+                prepare(step);
+            read = {}; // freed outside the timing, like the store's old list
              },
              [&](int) { read = Floors::listAndRead(dir); }},
             {"baseline-stat", prepare, [&](int) { Floors::rescan(dir, table); }}};
@@ -154,14 +153,15 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
     int oursTurn = 0;
     int floorTurn = 0;
     bool floorWrote = true;
-    Rows::measure(
-        operation, notes,
-        {{"ours", [&](int) { store.update(note.path(), texts[++oursTurn % 2]); },
-          [&](int) { store.flush(); }},
-         {"baseline", {},
-          [&](int) { floorWrote = Floors::durableWrite(scratch, floorTexts[++floorTurn % 2]) &&
-                                  floorWrote; }}},
-        Rows::rounds(15));
+    Rows::measure(operation, notes,
+                  {{"ours", [&](int) { store.update(note.path(), texts[++oursTurn % 2]); },
+                    [&](int) { store.flush(); }},
+                   {"baseline",
+                    {},
+                    [&](int) {
+        floorWrote = Floors::durableWrite(scratch, floorTexts[++floorTurn % 2]) && floorWrote;
+                    }}},
+                  Rows::rounds(15));
     QFile saved(note.path());
     if (store.hasUnsavedText() || store.message() || !saved.open(QIODevice::ReadOnly) ||
         saved.readAll().toStdString() != floorTexts[oursTurn % 2] || !floorWrote)

@@ -72,8 +72,8 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     QPlainTextEdit *editor = view.editorPane()->editor();
     QPlainTextEdit bare;
     bare.setPlainText(QString::fromUtf8(text));
-    if (!note.written() || store.selectedID() != note.path() ||
-        !ViewTools::showExposed(&view) || editor->toPlainText() != bare.toPlainText()) {
+    if (!note.written() || store.selectedID() != note.path() || !ViewTools::showExposed(&view) ||
+        editor->toPlainText() != bare.toPlainText()) {
         Rows::fail(operation, "the note is not in the editor");
         return;
     }
@@ -87,20 +87,20 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     Rows::measure(operation, notes,
                   {{"ours",
                     [&](int) {
-                        view.activateWindow();
-                        editor->setFocus();
-                        ours.undo();
-                        store.flush(); // no save timer runs out inside a timed keystroke
+        view.activateWindow();
+        editor->setFocus();
+        ours.undo();
+        store.flush(); // no save timer runs out inside a timed keystroke
                     },
                     [&](int) { ours.typeOne(); }},
                    {"baseline",
                     [&](int) {
-                        bare.activateWindow();
-                        bare.setFocus();
-                        floor.undo();
+        bare.activateWindow();
+        bare.setFocus();
+        floor.undo();
                     },
                     [&](int) { floor.typeOne(); }}},
-                  Rows::rounds(size > 100000 ? 21 : 41));
+        Rows::rounds(size > 100000 ? 21 : 41));
     ours.undo();
     store.flush();
     if (!ours.painted() || !floor.painted() || store.hasUnsavedText())

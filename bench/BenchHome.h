@@ -50,12 +50,13 @@ template <typename App> int run(int argc, char **argv, QString &home)
     return QDir(home).removeRecursively() ? 0 : 1;
 }
 
-// Runs body, which measures rows (see Rows.h), under an App in a fresh home folder that is
-// removed afterwards.
+// Runs body, which measures rows (see Rows.h), under an App on the offscreen platform in a fresh
+// home folder that is removed afterwards.
 template <typename App> int runRows(int argc, char **argv, const std::function<void()> &body)
 {
     if (!Rows::init(argc, argv))
         return 2;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const QString home = make();
     if (home.isEmpty()) {
         std::perror("cannot create a temporary home folder");

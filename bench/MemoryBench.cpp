@@ -94,8 +94,9 @@ void runAll()
 
 int main(int argc, char **argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return measureChild(argc, argv, argv[2]);
+    }
     return BenchHome::runRows<QApplication>(argc, argv, runAll);
 }

@@ -129,6 +129,5 @@ void runAll()
 
 int main(int argc, char **argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return BenchHome::runRows<QApplication>(argc, argv, runAll);
 }

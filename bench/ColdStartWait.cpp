@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // cold-start-wait PROGRAM [ARGS…]: starts the program on $DISPLAY and prints, in milliseconds
 // from the exec, when its 620 × 440 window was mapped and when the note list in it was first
-// painted (the list area holds more than one colour), then ends the program and waits for it.
+// painted (the list area holds more than one colour), then ends the program, waits for it and
+// prints the CPU time it used (a loaded machine stretches the wall clock, much less the CPU).
 // Run without a window manager, so that the app's windows are children of the root.
 #include <xcb/xcb.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,12 +107,15 @@ int main(int argc, char **argv)
     }
     ::kill(child, SIGTERM);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
     xcb_disconnect(x);
     if (painted < 0) {
         std::fprintf(stderr, "the popup was not %s\n", popup ? "painted" : "mapped");
         return 1;
     }
-    std::printf("%.1f %.1f\n", mapped, painted);
+    std::printf("%.1f %.1f %.1f\n", mapped, painted, cpu);
     return 0;
 }

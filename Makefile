@@ -23,9 +23,10 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Generated note folders are cached in $(BUILD)/bench-corpus; docs/performance.md explains the rows.
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DQUILLON_BENCH=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bash bench/run $(BUILD)
 
 clean:

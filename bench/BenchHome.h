@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Rows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -45,6 +48,27 @@ template <typename App> int run(int argc, char **argv, QString &home)
         benchmark::Shutdown();
     }
     return QDir(home).removeRecursively() ? 0 : 1;
+}
+
+// Runs body, which measures rows (see Rows.h), under an App on the offscreen platform in a fresh
+// home folder that is removed afterwards.
+template <typename App> int runRows(int argc, char **argv, const std::function<void()> &body)
+{
+    if (!Rows::init(argc, argv))
+        return 2;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const QString home = make();
+    if (home.isEmpty()) {
+        std::perror("cannot create a temporary home folder");
+        return 1;
+    }
+    int code = 0;
+    {
+        App app(argc, argv);
+        body();
+        code = Rows::finish();
+    }
+    return QDir(home).removeRecursively() ? code : 1;
 }
 
 } // namespace BenchHome

@@ -2,35 +2,13 @@
 #include "NoteCorpus.h"
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 namespace NoteCorpus {
 
 namespace {
 
-// Fixed-seed generator with the same sequence on every platform (unlike the standard
-// distributions, whose results depend on the library).
-class Random {
-public:
-    explicit Random(std::uint64_t seed)
-        : m_state(seed)
-    {
-    }
-
-    std::uint32_t below(std::uint32_t bound)
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return std::uint32_t((m_state >> 11) % bound);
-    }
-
-private:
-    std::uint64_t m_state;
-};
-
-constexpr std::array<std::string_view, 64> vietnamese = {
+constexpr std::array<std::string_view, 66> vietnamese = {
     "ghi chú",  "hôm nay",    "cuộc họp",   "dự án",   "khách hàng", "công việc",  "kế hoạch",
     "tuần sau", "người dùng", "điện thoại", "đường",   "nhà",        "trường học", "bạn bè",
     "gia đình", "sức khỏe",   "mua sắm",    "nấu ăn",  "thời tiết",  "buổi sáng",  "buổi tối",
@@ -40,7 +18,7 @@ constexpr std::array<std::string_view, 64> vietnamese = {
     "không",    "rất",        "nhiều",      "ít",      "mới",        "cũ",         "đẹp",
     "nhanh",    "chậm",       "Hà Nội",     "Sài Gòn", "Đà Nẵng",    "tháng",      "năm",
     "ngày",     "giờ",        "phút",       "ưu tiên", "quan trọng", "tiếng Việt", "Nguyễn",
-    "Trần",
+    "Trần",     "sữa",        "cà phê sữa",
 };
 
 constexpr std::array<std::string_view, 40> english = {
@@ -51,41 +29,23 @@ constexpr std::array<std::string_view, 40> english = {
     "bug",     "feature", "idea",    "list",     "todo",    "done",     "Monday", "Friday",
 };
 
-void appendSentence(QByteArray &text, Random &random)
-{
-    const int words = 6 + int(random.below(12));
-    for (int i = 0; i < words; ++i) {
-        if (i > 0)
-            text += ' ';
-        // About two thirds Vietnamese, a third English, now and then a number.
-        const std::uint32_t pick = random.below(30);
-        if (pick < 19)
-            text += vietnamese[random.below(vietnamese.size())];
-        else if (pick < 29)
-            text += english[random.below(english.size())];
-        else
-            text += QByteArray::number(random.below(10000));
-    }
-    text += random.below(5) == 0 ? "!" : ".";
-}
-
 QByteArray note(Random &random, int index)
 {
     QByteArray text = "# ";
-    appendSentence(text, random);
+    appendSentence(text, random, Mix::Mixed);
     text.chop(1);
     text += " #" + QByteArray::number(index) + "\n\n";
     while (text.size() < 2300) {
         if (random.below(4) == 0) {
             for (int item = 0, items = 2 + int(random.below(4)); item < items; ++item) {
                 text += "- ";
-                appendSentence(text, random);
+                appendSentence(text, random, Mix::Mixed);
                 text += '\n';
             }
         } else {
             for (int sentence = 0, sentences = 2 + int(random.below(4)); sentence < sentences;
                  ++sentence) {
-                appendSentence(text, random);
+                appendSentence(text, random, Mix::Mixed);
                 text += ' ';
             }
             text += '\n';
@@ -97,6 +57,25 @@ QByteArray note(Random &random, int index)
 
 } // namespace
 
+void appendSentence(QByteArray &text, Random &random, Mix mix)
+{
+    const int words = 6 + int(random.below(12));
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            text += ' ';
+        // Mixed text is about two thirds Vietnamese and a third English; now and then a number.
+        const std::uint32_t pick = random.below(30);
+        const bool vietnameseWord = mix == Mix::Vietnamese || (mix == Mix::Mixed && pick < 19);
+        if (pick == 29)
+            text += QByteArray::number(random.below(10000));
+        else if (vietnameseWord)
+            text += vietnamese[random.below(vietnamese.size())];
+        else
+            text += english[random.below(english.size())];
+    }
+    text += random.below(5) == 0 ? "!" : ".";
+}
+
 QList<QByteArray> notes(int count)
 {
     Random random(0x5eed2024);
@@ -105,17 +84,6 @@ QList<QByteArray> notes(int count)
     for (int i = 0; i < count; ++i)
         all.append(note(random, i));
     return all;
-}
-
-qsizetype countContaining(const QList<QByteArray> &notes, const QByteArray &query)
-{
-    const std::string_view needle(query.constData(), size_t(query.size()));
-    qsizetype matches = 0;
-    for (const QByteArray &note : notes) {
-        const std::string_view haystack(note.constData(), size_t(note.size()));
-        matches += haystack.find(needle) != std::string_view::npos ? 1 : 0;
-    }
-    return matches;
 }
 
 } // namespace NoteCorpus

@@ -1,131 +1,154 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Search costs: building the folded, lower-cased copies of all notes (at every reload) and one
-// keystroke (a substring scan of those copies), each beside a baseline from the same run.
-#include "NoteCorpus.h"
-#include "store/AccentFolding.h"
+// Search on a generated notes folder, typed letter by letter: through the store, through the
+// real search field of the notes view (key event until the list has repainted), and the first
+// keystroke after a load. The floor is memmem of the folded query over the notes folded to UTF-8
+// with the app's own folding (made once, untimed), so it does the same matching work.
+#include "BenchHome.h"
+#include "BenchNotes.h"
+#include "CorpusFolder.h"
+#include "Floors.h"
+#include "Rows.h"
+#include "ViewTools.h"
+#include "store/NoteStore.h"
+#include "ui/NoteListModel.h"
+#include "ui/NotesView.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
 
-#include <QString>
-
-#include <map>
+#include <malloc.h>
 #include <memory>
-#include <string_view>
 
 namespace {
 
-struct Corpus {
-    QList<QByteArray> utf8;
-    QList<QString> texts;
-    QList<QString> keys;
+// Typed one letter at a time: each step of a row is one keystroke.
+struct Keystroke {
+    QChar letter;
+    bool firstOfQuery = false;
+    QString typedSoFar;
+    std::string folded;
 };
 
-// Generated once per size, outside the timed loops.
-const Corpus &corpus(int count)
+std::vector<Keystroke> keystrokes()
 {
-    static std::map<int, std::unique_ptr<Corpus>> cache;
-    auto &slot = cache[count];
-    if (!slot) {
-        slot = std::make_unique<Corpus>();
-        slot->utf8 = NoteCorpus::notes(count);
-        for (const QByteArray &bytes : slot->utf8) {
-            slot->texts.append(QString::fromUtf8(bytes));
-            slot->keys.append(AccentFolding::searchKey(slot->texts.back()));
+    std::vector<Keystroke> all;
+    for (const QString &query : {QStringLiteral("thoi tiet"), QStringLiteral("ca phe sua"),
+                                 QStringLiteral("Đà Nẵng"), QStringLiteral("xyzzy")}) {
+        for (qsizetype i = 0; i < query.size(); ++i) {
+            const QString typed = query.left(i + 1);
+            all.push_back({query.at(i), i == 0, typed, BenchNotes::foldedQuery(typed)});
         }
     }
-    return *slot;
+    return all;
 }
 
-void setBytes(benchmark::State &state, const Corpus &notes)
+int roundsFor(int notes)
 {
-    qint64 bytes = 0;
-    for (const QByteArray &note : notes.utf8)
-        bytes += note.size();
-    state.SetBytesProcessed(bytes * state.iterations());
+    return Rows::rounds(notes >= 50000 ? 5 : notes >= 10000 ? 9 : 21);
 }
 
-// The folding done the straightforward way: Qt's normalization on every note.
-QString normalizedKey(const QString &text)
+// The floor side of a keystroke row; found[step] keeps its match counts for the check.
+Rows::Side floorSide(const std::vector<std::string> &folded, const std::vector<Keystroke> &keys,
+                     std::vector<size_t> &found)
 {
-    QString replaced = text;
-    replaced.replace(QChar(0x0111), u'd').replace(QChar(0x0110), u'D');
-    const QString decomposed = replaced.normalized(QString::NormalizationForm_D);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        const QChar::Category category = c.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
-            category != QChar::Mark_Enclosing)
-            kept.append(c);
+    return {"baseline", {}, [&folded, &keys, &found](int step) {
+                found[size_t(step)] = Floors::containing(folded, keys[size_t(step)].folded).size();
+            }};
+}
+
+void compare(const char *operation, const std::vector<size_t> &ours,
+             const std::vector<size_t> &floor)
+{
+    if (ours != floor)
+        Rows::fail(operation, "ours and the floor found different numbers of notes");
+}
+
+void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, int notes)
+{
+    const std::vector<Keystroke> keys = keystrokes();
+    std::vector<size_t> ours(keys.size()), floor(keys.size());
+    store.filtered(QStringLiteral("a")); // keys built: a later keystroke, not the first
+    Rows::measure("search keystroke in store", notes,
+                  {{"ours",
+                    {},
+                    [&](int step) {
+        ours[size_t(step)] = size_t(store.filtered(keys[size_t(step)].typedSoFar).size());
+                    }},
+                   floorSide(folded, keys, floor)},
+                  roundsFor(notes), int(keys.size()));
+    compare("search keystroke in store", ours, floor);
+}
+
+void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, int notes)
+{
+    const std::vector<Keystroke> keys = keystrokes();
+    std::vector<size_t> ours(keys.size()), floor(keys.size());
+    NotesView view(store);
+    view.resize(620, 440);
+    if (!ViewTools::showExposed(&view)) {
+        Rows::fail("search keystroke in field", "the view was never exposed");
+        return;
     }
-    return kept.normalized(QString::NormalizationForm_C).toLower();
-}
-
-void foldOurs(benchmark::State &state)
-{
-    const Corpus &notes = corpus(int(state.range(0)));
-    for (auto _ : state) {
-        for (const QString &text : notes.texts)
-            benchmark::DoNotOptimize(AccentFolding::searchKey(text));
-    }
-    setBytes(state, notes);
-}
-
-void foldBaseline(benchmark::State &state)
-{
-    const Corpus &notes = corpus(int(state.range(0)));
-    for (auto _ : state) {
-        for (const QString &text : notes.texts)
-            benchmark::DoNotOptimize(normalizedKey(text));
-    }
-    setBytes(state, notes);
-}
-
-// A query whose words occur in the notes but seldom together: nearly every note is scanned to its
-// end.
-const QString query = QStringLiteral("Cuộc họp Đà Nẵng quên");
-
-void keystrokeOurs(benchmark::State &state)
-{
-    const Corpus &notes = corpus(int(state.range(0)));
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        const QString key = AccentFolding::searchKey(query.trimmed());
-        matches = 0;
-        for (const QString &folded : notes.keys)
-            matches += folded.contains(key) ? 1 : 0;
-        benchmark::DoNotOptimize(matches);
-    }
-    state.counters["matches"] = double(matches);
-    setBytes(state, notes);
-}
-
-void keystrokeBaseline(benchmark::State &state)
-{
-    const Corpus &notes = corpus(int(state.range(0)));
-    const QByteArray raw = query.toUtf8();
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        matches = NoteCorpus::countContaining(notes.utf8, raw);
-        benchmark::DoNotOptimize(matches);
-    }
-    state.counters["matches"] = double(matches);
-    setBytes(state, notes);
-}
-
-void registerPair(const char *operation, void (*ours)(benchmark::State &),
-                  void (*baseline)(benchmark::State &), double minSeconds)
-{
-    for (int count : {1000, 10000, 50000}) {
-        // Few runs for the slow cases keep `make bench` short: one pass over 50k notes with
-        // the normalizing baseline already takes seconds.
-        const double minTime = count >= 50000 ? minSeconds / 4 : minSeconds;
-        for (auto [side, function] : {std::pair{"ours", ours}, std::pair{"baseline", baseline}}) {
-            benchmark::RegisterBenchmark((std::string(operation) + '/' + side).c_str(), function)
-                ->Arg(count)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(minTime);
+    QLineEdit *field = view.searchField();
+    field->setFocus();
+    const ViewTools::PaintCounter paints(view.list()->viewport());
+    bool painted = true;
+    Rows::measure("search keystroke in field", notes,
+                  {{"ours",
+                    [&](int step) {
+        if (keys[size_t(step)].firstOfQuery && !field->text().isEmpty()) {
+            const int before = paints.count();
+            field->clear();
+            painted = ViewTools::waitForPaint(paints, before) && painted;
         }
+                    },
+                    [&](int step) {
+        const int before = paints.count();
+        ViewTools::type(field, keys[size_t(step)].letter);
+        painted = ViewTools::waitForPaint(paints, before) && painted;
+        ours[size_t(step)] = size_t(view.model()->rowCount());
+                   }},
+                  floorSide(folded, keys, floor)},
+        roundsFor(notes), int(keys.size()));
+    if (!painted)
+        Rows::fail("search keystroke in field", "a keystroke was never painted");
+    compare("search keystroke in field", ours, floor);
+}
+
+// The first search after the store loaded the folder: every note's key is made then.
+void firstKeystroke(const QString &folder, const std::vector<std::string> &folded, int notes)
+{
+    std::unique_ptr<NoteStore> store;
+    const std::vector<Keystroke> keys = keystrokes();
+    std::vector<size_t> ours(1), floor(1);
+    Rows::measure("first search keystroke", notes,
+                  {{"ours",
+                    [&](int) {
+        store.reset();
+        ::malloc_trim(0);
+        store = std::make_unique<NoteStore>(folder);
+                    },
+                    [&](int) { ours[0] = size_t(store->filtered(keys[0].typedSoFar).size()); }},
+                   floorSide(folded, keys, floor)},
+                  Rows::rounds(notes >= 50000   ? 3
+                               : notes >= 10000 ? 5
+                                                : 11));
+    compare("first search keystroke", ours, floor);
+}
+
+void runAll()
+{
+    for (int notes : Rows::counts({1000, 10000, 50000})) {
+        const QString folder = CorpusFolder::cached(notes);
+        const std::vector<std::string> folded = BenchNotes::foldedNotes(folder);
+        if (Rows::wanted("first search keystroke"))
+            firstKeystroke(folder, folded, notes);
+        NoteStore store(folder);
+        if (Rows::wanted("search keystroke in store"))
+            storeKeystrokes(store, folded, notes);
+        if (Rows::wanted("search keystroke in field"))
+            fieldKeystrokes(store, folded, notes);
     }
 }
 
@@ -133,12 +156,5 @@ void registerPair(const char *operation, void (*ours)(benchmark::State &),
 
 int main(int argc, char **argv)
 {
-    registerPair("fold all notes", foldOurs, foldBaseline, 0.2);
-    registerPair("search keystroke", keystrokeOurs, keystrokeBaseline, 0.4);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchHome::runRows<QApplication>(argc, argv, runAll);
 }

@@ -1,284 +1,192 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Store costs on real files: loading a folder (cold and with the search keys kept), the first
-// search after a load, saving one note and one keystroke, each beside a plain baseline measured
-// in the same run. Every program run works in a fresh temporary home folder.
+// Loading and saving on a generated notes folder: the first load, the reload the popup does on
+// opening (over an unchanged folder and after one file changed) and the save after typing, each
+// beside the floor of the same work measured in turn with it.
 #include "BenchHome.h"
-#include "NoteCorpus.h"
-#include "StoreBenchFolder.h"
-#include "store/NoteFiles.h"
+#include "BenchNotes.h"
+#include "CorpusFolder.h"
+#include "Floors.h"
+#include "Rows.h"
 #include "store/NoteStore.h"
+#include "ui/NotesView.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
-#include <QString>
 
-#include <array>
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-using namespace StoreBenchFolder;
-
-// --- Loading ---------------------------------------------------------------------------------
-
-// What any program must do at least: list the folder and read every file into memory.
-std::vector<std::string> readPlainly(const QString &path)
+std::string bytesOf(const QString &path)
 {
-    std::vector<std::string> contents;
-    const QByteArray base = QFile::encodeName(path) + '/';
-    DIR *dir = ::opendir(base.constData());
-    if (!dir)
-        return contents;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const int fd = ::open((base + entry->d_name).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info {};
-        ::fstat(fd, &info);
-        std::string bytes(size_t(info.st_size), '\0');
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += size_t(got);
-        }
-        bytes.resize(done);
-        ::close(fd);
-        contents.push_back(std::move(bytes));
-    }
-    ::closedir(dir);
-    return contents;
+    return QFile::encodeName(path).toStdString();
 }
 
-void loadOurs(benchmark::State &state)
+int loadRounds(int notes)
 {
-    const Folder &notes = folder(int(state.range(0)));
-    const std::unique_ptr<NoteStore> store = openStore(notes);
-    if (!holdsAll(state, *store, notes))
-        return;
-    for (auto _ : state)
-        store->reload();
-    holdsAll(state, *store, notes);
-    state.SetBytesProcessed(notes.bytes * state.iterations());
+    return Rows::rounds(notes >= 50000 ? 5 : notes >= 10000 ? 9 : 21);
 }
 
-// Nothing changed on disk and every search key was built before: reload keeps the keys.
-void reloadOurs(benchmark::State &state)
+// Whether the store holds every note of the folder, and nothing else went wrong.
+bool holdsAll(const NoteStore &store, size_t files)
 {
-    const Folder &notes = folder(int(state.range(0)));
-    const std::unique_ptr<NoteStore> store = openStore(notes);
-    if (!holdsAll(state, *store, notes))
-        return;
-    benchmark::DoNotOptimize(store->filtered(QStringLiteral("ghi chú")));
-    for (auto _ : state)
-        store->reload();
-    holdsAll(state, *store, notes);
-    state.SetBytesProcessed(notes.bytes * state.iterations());
+    return size_t(store.notes().size()) == files && store.unreadable().isEmpty() &&
+           !store.message();
 }
 
-void loadBaseline(benchmark::State &state)
+void firstLoad(const QString &folder, int notes)
 {
-    const Folder &notes = folder(int(state.range(0)));
-    size_t files = 0;
-    for (auto _ : state) {
-        const std::vector<std::string> contents = readPlainly(notes.path);
-        files = contents.size();
-        benchmark::DoNotOptimize(contents.data());
-    }
-    if (files != size_t(notes.utf8.size()))
-        state.SkipWithError("the baseline did not read every file");
-    state.SetBytesProcessed(notes.bytes * state.iterations());
-}
-
-// --- First search after a load ---------------------------------------------------------------
-
-// Words that occur in the notes but seldom together: nearly every note is scanned to its end.
-const QString query = QStringLiteral("Cuộc họp Đà Nẵng quên");
-
-void firstSearchOurs(benchmark::State &state)
-{
-    const Folder &notes = folder(int(state.range(0)));
     std::unique_ptr<NoteStore> store;
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::vector<Floors::File> read;
+    Rows::measure("first load", notes,
+                  {{"ours",
+                    [&](int) {
         store.reset();
-        // Freed memory goes back to the system, so that the keys need fresh pages as after a
-        // start of the app, whatever the earlier benchmarks left in the heap.
+        ::malloc_trim(0); // fresh pages, as at a start of the app
+                    },
+                    [&](int) { store = std::make_unique<NoteStore>(folder); }},
+                   {"baseline",
+                    [&](int) {
+        read.clear();
+        read.shrink_to_fit();
         ::malloc_trim(0);
-        store = openStore(notes); // a fresh load: no search key exists yet
-        state.ResumeTiming();
-        matches = store->filtered(query).size();
-    }
-    if (store)
-        holdsAll(state, *store, notes);
-    state.counters["matches"] = double(matches);
-    state.SetBytesProcessed(notes.bytes * state.iterations());
+                    },
+                    [&](int) { read = Floors::listAndRead(bytesOf(folder)); }}},
+        loadRounds(notes));
+    if (!store || !holdsAll(*store, read.size()))
+        Rows::fail("first load", "the store did not load every note the floor read");
 }
 
-void firstSearchBaseline(benchmark::State &state)
-{
-    const Folder &notes = folder(int(state.range(0)));
-    const QByteArray raw = query.toUtf8();
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        matches = NoteCorpus::countContaining(notes.utf8, raw);
-        benchmark::DoNotOptimize(matches);
+// A note of the folder rewritten with one of two texts, its times and text put back afterwards.
+class ChangingNote {
+public:
+    explicit ChangingNote(const QString &path)
+        : m_path(bytesOf(path))
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            m_original = file.readAll();
+        struct stat info {};
+        ::stat(m_path.c_str(), &info);
+        m_times[0] = info.st_atim;
+        m_times[1] = info.st_mtim;
     }
-    state.counters["matches"] = double(matches);
-    state.SetBytesProcessed(notes.bytes * state.iterations());
+    ~ChangingNote()
+    {
+        write(m_original);
+        ::utimensat(AT_FDCWD, m_path.c_str(), m_times, 0);
+    }
+    void change() { write(m_original + (++m_turn % 2 ? "\nMột dòng mới." : "\nA new line.")); }
+
+private:
+    void write(const QByteArray &bytes) const
+    {
+        QFile file(QFile::decodeName(QByteArray::fromStdString(m_path)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0)
+            Rows::fail("open after one change", "cannot rewrite " + m_path);
+    }
+
+    std::string m_path;
+    QByteArray m_original;
+    timespec m_times[2]{};
+    int m_turn = 0;
+};
+
+// The reload on every opening of the popup, with the notes view listening as in the app (the
+// popup is still hidden then).
+void openRows(const QString &folder, int notes)
+{
+    NoteStore store(folder);
+    NotesView view(store);
+    const std::string dir = bytesOf(folder);
+    std::unordered_map<std::string, Floors::Stamp> table;
+    Floors::rescan(dir, table);
+    std::vector<Floors::File> read;
+    const auto oursSide = [&](std::function<void(int)> prepare) {
+        return Rows::Side{"ours", prepare, [&](int) { store.refreshFromDisk(); }};
+    };
+    const auto floorSides = [&](std::function<void(int)> prepare) {
+        return std::vector<Rows::Side>{
+            {"baseline",
+             [&, prepare](int step) {
+            if (prepare)
+                prepare(step);
+            read = {}; // freed outside the timing, like the store's old list
+             },
+             [&](int) { read = Floors::listAndRead(dir); }},
+            {"baseline-stat", prepare, [&](int) { Floors::rescan(dir, table); }}};
+    };
+    if (Rows::wanted("open unchanged")) {
+        std::vector<Rows::Side> sides = floorSides({});
+        sides.insert(sides.begin(), oursSide({}));
+        Rows::measure("open unchanged", notes, sides, loadRounds(notes));
+    }
+    if (Rows::wanted("open after one change") && !store.notes().isEmpty()) {
+        ChangingNote changing(store.notes().at(store.notes().size() / 2).path);
+        const auto change = [&](int) { changing.change(); };
+        std::vector<Rows::Side> sides = floorSides(change);
+        sides.insert(sides.begin(), oursSide(change));
+        Rows::measure("open after one change", notes, sides, loadRounds(notes));
+    }
+    if (!holdsAll(store, read.size()))
+        Rows::fail("open", "the store does not hold every note the floor read");
 }
 
-// --- Saving one note and typing ----------------------------------------------------------------
-
-void saveOurs(benchmark::State &state)
+// The save that follows typing (0.4 s after the last keystroke, on the main thread), beside a
+// durable write of the same bytes: temporary file, fdatasync, rename, fsync of the folder.
+void saveRow(const QString &folder, int notes, qint64 size, const char *operation)
 {
-    const Folder &notes = folder(int(state.range(0)));
-    const std::unique_ptr<NoteStore> store = openStore(notes);
-    if (!holdsAll(state, *store, notes))
+    const QByteArray base = BenchNotes::textOfSize(size);
+    const QString texts[2] = {QString::fromUtf8(base + "\nMột."), QString::fromUtf8(base + "\nA.")};
+    const std::string floorTexts[2] = {texts[0].toUtf8().toStdString(),
+                                       texts[1].toUtf8().toStdString()};
+    BenchNotes::ExtraNote note(folder, QStringLiteral("bench-save.md"), base);
+    const std::string scratch = bytesOf(folder) + "/.bench-save-floor";
+    NoteStore store(folder);
+    if (!note.written() || store.indexOf(note.path()) < 0) {
+        Rows::fail(operation, "cannot add the note to save");
         return;
-    const Edit edit = editOf(notes);
-    const quint64 writesBefore = NoteFiles::writeCount();
-    int turn = 0;
-    for (auto _ : state) {
-        store->update(edit.path, edit.texts[turn ^= 1]);
-        store->flush();
     }
-    if (NoteFiles::writeCount() - writesBefore != quint64(state.iterations()) ||
-        store->hasUnsavedText() || store->message())
-        state.SkipWithError("not every save wrote the note");
-    // Leave the folder as the other benchmarks expect it.
-    store->update(edit.path, QString::fromUtf8(notes.utf8.at(notes.utf8.size() / 2)));
-    store->flush();
+    int oursTurn = 0;
+    int floorTurn = 0;
+    bool floorWrote = true;
+    Rows::measure(operation, notes,
+                  {{"ours", [&](int) { store.update(note.path(), texts[++oursTurn % 2]); },
+                    [&](int) { store.flush(); }},
+                   {"baseline",
+                    {},
+                    [&](int) {
+        floorWrote = Floors::durableWrite(scratch, floorTexts[++floorTurn % 2]) && floorWrote;
+                    }}},
+                  Rows::rounds(15));
+    QFile saved(note.path());
+    if (store.hasUnsavedText() || store.message() || !saved.open(QIODevice::ReadOnly) ||
+        saved.readAll().toStdString() != floorTexts[oursTurn % 2] || !floorWrote)
+        Rows::fail(operation, "a save did not write the note");
+    ::unlink(scratch.c_str());
 }
 
-// The same bytes written with no care for crashes: open, write, close.
-void saveBaseline(benchmark::State &state)
+void runAll()
 {
-    const Folder &notes = folder(int(state.range(0)));
-    const Edit edit = editOf(notes);
-    const QByteArray bytes[2] = {edit.texts[0].toUtf8(), edit.texts[1].toUtf8()};
-    const QByteArray path = QFile::encodeName(notes.path + QStringLiteral("/scratch.txt"));
-    int turn = 0;
-    bool written = true;
-    for (auto _ : state)
-        written = writeAll(path, bytes[turn ^= 1]) && written;
-    if (!written)
-        state.SkipWithError("plain write failed");
-    ::unlink(path.constData());
-}
-
-// What a durable replacement costs at least: a temporary file written, flushed to the disk and
-// renamed over the old one.
-void saveDurableBaseline(benchmark::State &state)
-{
-    const Folder &notes = folder(int(state.range(0)));
-    const Edit edit = editOf(notes);
-    const QByteArray bytes[2] = {edit.texts[0].toUtf8(), edit.texts[1].toUtf8()};
-    const QByteArray path = QFile::encodeName(notes.path + QStringLiteral("/scratch.txt"));
-    const QByteArray temporary = path + ".tmp";
-    int turn = 0;
-    bool written = true;
-    for (auto _ : state) {
-        const QByteArray &data = bytes[turn ^= 1];
-        const int fd =
-            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        written = fd >= 0 && written;
-        if (fd < 0)
-            continue;
-        written = ::write(fd, data.constData(), size_t(data.size())) == data.size() && written;
-        written = ::fsync(fd) == 0 && written;
-        written = ::close(fd) == 0 && written;
-        written = ::rename(temporary.constData(), path.constData()) == 0 && written;
+    for (int notes : Rows::counts({1000, 10000, 50000})) {
+        const QString folder = CorpusFolder::cached(notes);
+        if (Rows::wanted("first load"))
+            firstLoad(folder, notes);
+        if (Rows::wanted("open"))
+            openRows(folder, notes);
+        if (Rows::wanted("save 2 KB"))
+            saveRow(folder, notes, 2048, "save 2 KB");
+        if (Rows::wanted("save 1 MB"))
+            saveRow(folder, notes, 1 << 20, "save 1 MB");
     }
-    if (!written)
-        state.SkipWithError("durable write failed");
-    ::unlink(path.constData());
-}
-
-void keystrokeOurs(benchmark::State &state)
-{
-    const Folder &notes = folder(int(state.range(0)));
-    const std::unique_ptr<NoteStore> store = openStore(notes);
-    if (!holdsAll(state, *store, notes))
-        return;
-    const Edit edit = editOf(notes);
-    int turn = 0;
-    for (auto _ : state)
-        store->update(edit.path, edit.texts[turn ^= 1]);
-    if (store->pendingCount() != 1)
-        state.SkipWithError("the keystrokes did not reach the note");
-    // Dropping the store drops the pending save: the file keeps its text.
-}
-
-// The least a keystroke can cost: the new text takes the place of the old one.
-void keystrokeBaseline(benchmark::State &state)
-{
-    const Folder &notes = folder(int(state.range(0)));
-    const Edit edit = editOf(notes);
-    QString held;
-    int turn = 0;
-    for (auto _ : state) {
-        held = edit.texts[turn ^= 1];
-        benchmark::DoNotOptimize(held);
-    }
-}
-
-using Function = void (*)(benchmark::State &);
-
-// iterations: how many runs for 1k, 10k and 50k notes; 0 lets the library choose (cheap cases).
-// Fixed counts keep the run short: every store benchmark loads its folder once more untimed.
-void add(const char *name, Function function, std::array<int, 3> iterations,
-         benchmark::TimeUnit unit)
-{
-    const int counts[3] = {1000, 10000, 50000};
-    for (int i = 0; i < 3; ++i) {
-        benchmark::internal::Benchmark *b =
-            benchmark::RegisterBenchmark(name, function)->Arg(counts[i])->Unit(unit);
-        if (iterations[size_t(i)] > 0)
-            b->Iterations(iterations[size_t(i)]);
-        else
-            b->MinTime(0.1);
-    }
-}
-
-void registerAll()
-{
-    using benchmark::kMicrosecond;
-    using benchmark::kMillisecond;
-    add("load folder/ours", loadOurs, {30, 8, 3}, kMillisecond);
-    add("load folder/baseline", loadBaseline, {30, 8, 3}, kMillisecond);
-    add("reload unchanged/ours", reloadOurs, {30, 8, 3}, kMillisecond);
-    add("reload unchanged/baseline", loadBaseline, {30, 8, 3}, kMillisecond);
-    add("first search/ours", firstSearchOurs, {20, 5, 2}, kMillisecond);
-    add("first search/baseline", firstSearchBaseline, {20, 5, 2}, kMillisecond);
-    add("save/ours", saveOurs, {100, 100, 100}, kMicrosecond);
-    add("save/baseline", saveBaseline, {0, 0, 0}, kMicrosecond);
-    add("save/baseline-durable", saveDurableBaseline, {100, 100, 100}, kMicrosecond);
-    add("keystroke/ours", keystrokeOurs, {20000, 20000, 20000}, kMicrosecond);
-    add("keystroke/baseline", keystrokeBaseline, {0, 0, 0}, kMicrosecond);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    registerAll();
-    return BenchHome::run<QCoreApplication>(argc, argv, benchHome());
+    return BenchHome::runRows<QApplication>(argc, argv, runAll);
 }

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The least work the same results need, in plain C and C++, to set beside our measurements:
+// listing and reading a folder, listing and stating it, and a byte search over folded text.
+
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace Floors {
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(const char *bytes, size_t size);
+
+struct File {
+    std::string name;
+    std::string bytes;
+};
+
+// readdir over the folder, then openat + read of every visible entry and a UTF-8 check: what
+// any program that shows the notes must do at least. Entries whose names start with '.' are
+// skipped; files that are not UTF-8 are left out.
+std::vector<File> listAndRead(const std::string &dir);
+
+// What a rescan keeps per file to see whether it changed since it was read.
+struct Stamp {
+    timespec modified{};
+    timespec changed{};
+    off_t size = 0;
+    ino_t inode = 0;
+    bool operator==(const Stamp &other) const;
+};
+
+// readdir + fstatat on the folder descriptor against a table keyed by name; files whose stamp
+// differs from the table's (or are new) are read again. The table is updated; returns how many
+// files were read.
+size_t rescan(const std::string &dir, std::unordered_map<std::string, Stamp> &table);
+
+// The indices of the texts that contain needle, found with memmem.
+std::vector<int> containing(const std::vector<std::string> &texts, const std::string &needle);
+
+// A durable replacement of path: a temporary file in the same folder written, fdatasync'ed and
+// renamed over path, then the folder fsync'ed. False when any step fails.
+bool durableWrite(const std::string &path, const std::string &bytes);
+
+} // namespace Floors

@@ -60,9 +60,8 @@ void setGram(Signature &signature, quint32 gram)
 QByteArray toBytes(const QString &folded)
 {
     QByteArray bytes = folded.toUtf8();
-    // Qt writes a lone surrogate as U+FFFD, which would match a query holding that character.
-    static const char replacement[] = "\xEF\xBF\xBD";
-    if (memmem(bytes.constData(), size_t(bytes.size()), replacement, 3) && !folded.isValidUtf16())
+    // Qt writes a lone surrogate as '?', which a query holding '?' would match.
+    if (memchr(bytes.constData(), '?', size_t(bytes.size())) && !folded.isValidUtf16())
         return withLoneSurrogates(folded);
     return bytes;
 }

@@ -15,7 +15,7 @@ const QStringList &words()
         "meeting", "Notes", "DEADLINE", "café", "naïve", "Straße", "STRASSE", "İstanbul", "ıi",
         "Ωμέγα", "ΣΊΣΥΦΟΣ", "Привет", "ёлка", "日本語", "한국어", "한글", "مرحبا", "שָׁלוֹם",
         "😀", "👩‍💻", "🇻🇳", "ﬁle", "Ǆ", "ǅ", "K", "Å", "e\u0301", "a\u0323\u0302", "D\u0323",
-        "\uFFFD", "x", "xyzzy", "d", "D", "dd", "đđ", "1234", "#", "-", "\t", "\u00A0", "\u2003",
+        "\uFFFD", "?", "x", "xyzzy", "d", "D", "dd", "đđ", "1234", "#", "-", "\t", "\u00A0", "\u2003",
         "\n", "\r\n", "  ",
     };
     return list;
@@ -74,7 +74,7 @@ QStringList queries(const QStringList &notes, quint32 seed)
 {
     QStringList list = {
         "", " ", "   ", "\t", "\u00A0", "a", "A", "d", "đ", "Đ", "x", "z", "xyzzy", "q", "ß",
-        "ss", "i", "İ", "ı", "σ", "ς", "😀", "\uFFFD", "\U0001F600", "e\u0301", "é", "e",
+        "ss", "i", "İ", "ı", "σ", "ς", "😀", "\uFFFD", "?", "a?", "\U0001F600", "e\u0301", "é", "e",
         "chao mung den", "CHÀO MỪNG ĐẾN", "chào mừng đến", "da nang", "đa năng", "DA NANG",
         "thoi tiet", "ca phe sua", "Đà Nẵng", "không có gì ở đây", "ghi chu\nmeeting",
         "  ghi chú  ", "\tnotes\t", "ﬁ", "fi", "ǆ", "k", "å", "한", "ㅎ", "日", "στ",

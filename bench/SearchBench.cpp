@@ -3,11 +3,16 @@
 // keystroke (a substring scan of those copies), each beside a baseline from the same run.
 #include "NoteCorpus.h"
 #include "store/AccentFolding.h"
+#include "store/SearchIndex.h"
+#include "store/SearchKey.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -18,6 +23,8 @@ struct Corpus {
     QList<QByteArray> utf8;
     QList<QString> texts;
     QList<QString> keys;
+    QList<QByteArray> foldedUtf8;
+    QList<Note> notes;
 };
 
 // Generated once per size, outside the timed loops.
@@ -31,6 +38,8 @@ const Corpus &corpus(int count)
         for (const QByteArray &bytes : slot->utf8) {
             slot->texts.append(QString::fromUtf8(bytes));
             slot->keys.append(AccentFolding::searchKey(slot->texts.back()));
+            slot->foldedUtf8.append(slot->keys.back().toUtf8());
+            slot->notes.append(Note(QString::number(slot->notes.size()), slot->texts.back(), {}));
         }
     }
     return *slot;
@@ -113,6 +122,74 @@ void keystrokeBaseline(benchmark::State &state)
     setBytes(state, notes);
 }
 
+// The queries of a user typing letter by letter, each prefix one keystroke.
+const QStringList &typed()
+{
+    static const QStringList keystrokes = [] {
+        QStringList list;
+        for (const char *phrase : {"thoi tiet", "ca phe sua", "Đà Nẵng", "xyzzy"}) {
+            const QString text = QString::fromUtf8(phrase);
+            for (qsizetype length = 1; length <= text.size(); ++length)
+                list.append(text.left(length));
+        }
+        return list;
+    }();
+    return keystrokes;
+}
+
+// One keystroke per iteration, cycling through typed(); the worst one is reported too.
+void typingOurs(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    SearchIndex index;
+    index.replace({}, {}, notes.notes);
+    index.takeBackgroundKeys();
+    qsizetype next = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(index.filteredRows(notes.notes, typed().at(next)));
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+        next = (next + 1) % typed().size();
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+// The floor: memmem of the folded query over every note folded to UTF-8.
+void typingBaseline(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    qsizetype next = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray key = AccentFolding::searchKey(typed().at(next)).toUtf8();
+        qsizetype matches = 0;
+        for (const QByteArray &folded : notes.foldedUtf8)
+            matches += memmem(folded.constData(), size_t(folded.size()), key.constData(),
+                              size_t(key.size())) != nullptr;
+        benchmark::DoNotOptimize(matches);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+        next = (next + 1) % typed().size();
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+// A list just loaded and a keystroke at once: the main thread folds alongside the worker.
+void firstKeystrokeOurs(benchmark::State &state)
+{
+    const Corpus &notes = corpus(int(state.range(0)));
+    for (auto _ : state) {
+        SearchIndex index;
+        index.replace({}, {}, notes.notes);
+        benchmark::DoNotOptimize(index.filteredRows(notes.notes, QStringLiteral("t")));
+    }
+}
+
 void registerPair(const char *operation, void (*ours)(benchmark::State &),
                   void (*baseline)(benchmark::State &), double minSeconds)
 {
@@ -135,6 +212,8 @@ int main(int argc, char **argv)
 {
     registerPair("fold all notes", foldOurs, foldBaseline, 0.2);
     registerPair("search keystroke", keystrokeOurs, keystrokeBaseline, 0.4);
+    registerPair("typing a search", typingOurs, typingBaseline, 0.4);
+    registerPair("first keystroke after load", firstKeystrokeOurs, foldOurs, 0.2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

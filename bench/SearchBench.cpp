@@ -138,45 +138,44 @@ const QStringList &typed()
 }
 
 // One keystroke per iteration, cycling through typed(); the worst one is reported too.
+template <typename Search> void typeEach(benchmark::State &state, Search search)
+{
+    qsizetype next = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        search(typed().at(next));
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        worst = std::max(worst, took.count());
+        next = (next + 1) % typed().size();
+    }
+    state.counters["worst_ms"] = worst;
+}
+
 void typingOurs(benchmark::State &state)
 {
     const Corpus &notes = corpus(int(state.range(0)));
     SearchIndex index;
     index.replace({}, {}, notes.notes);
     index.takeBackgroundKeys();
-    qsizetype next = 0;
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(index.filteredRows(notes.notes, typed().at(next)));
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
-        next = (next + 1) % typed().size();
-    }
-    state.counters["worst_ms"] = worst;
+    typeEach(state, [&](const QString &query) {
+        benchmark::DoNotOptimize(index.filteredRows(notes.notes, query));
+    });
 }
 
 // The floor: memmem of the folded query over every note folded to UTF-8.
 void typingBaseline(benchmark::State &state)
 {
     const Corpus &notes = corpus(int(state.range(0)));
-    qsizetype next = 0;
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray key = AccentFolding::searchKey(typed().at(next)).toUtf8();
+    typeEach(state, [&](const QString &query) {
+        const QByteArray key = AccentFolding::searchKey(query).toUtf8();
         qsizetype matches = 0;
         for (const QByteArray &folded : notes.foldedUtf8)
             matches += memmem(folded.constData(), size_t(folded.size()), key.constData(),
                               size_t(key.size())) != nullptr;
         benchmark::DoNotOptimize(matches);
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
-        next = (next + 1) % typed().size();
-    }
-    state.counters["worst_ms"] = worst;
+    });
 }
 
 // A list just loaded and a keystroke at once: the main thread folds alongside the worker.

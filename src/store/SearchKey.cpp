@@ -35,7 +35,8 @@ QByteArray withLoneSurrogates(const QString &text)
     out.reserve(text.size() * 3);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
             appendUnit(out, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
             ++i;
         } else {

@@ -32,8 +32,7 @@ void SearchKeyJob::runOnWorker()
 {
     if (const WorkerGate gate = workerGate)
         gate();
-    while (!m_cancelled && foldNext()) {
-    }
+    while (!m_cancelled && foldNext()) {}
 }
 
 bool SearchKeyJob::foldNext()
@@ -56,8 +55,7 @@ bool SearchKeyJob::isFinished()
 
 void SearchKeyJob::finish()
 {
-    while (foldNext()) {
-    }
+    while (foldNext()) {}
     std::unique_lock lock(m_mutex);
     m_allDone.wait(lock, [this] { return m_done == m_texts.size(); });
 }

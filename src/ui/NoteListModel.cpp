@@ -109,7 +109,8 @@ void NoteListModel::placeEdited(const QString &path)
     emit rowsAboutToChange();
     if (wanted) {
         // Rows follow the store's order.
-        const int place = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), at) - m_rows.cbegin());
+        const int place =
+            int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), at) - m_rows.cbegin());
         beginInsertRows({}, place, place);
         m_rows.insert(place, at);
         reindex();

@@ -82,7 +82,8 @@ private slots:
             << Change::Removed << 0;
         QTest::newRow("typing without accents brings a note in")
             << QStringLiteral("banh") << Action([](ViewFixture &f) {
-                   f.store().update(f.notePath(QStringLiteral("note-3.md")), QStringLiteral("BÁNH"));
+                   f.store().update(f.notePath(QStringLiteral("note-3.md")),
+                                    QStringLiteral("BÁNH"));
                })
             << Change::Inserted << 1;
         QTest::newRow("search") << QString() << Action([](ViewFixture &f) {
@@ -187,7 +188,7 @@ private slots:
         const qsizetype before = fixture.store().searchIndex().notesCompared();
         const QString typedIn =
             fixture.notePath(text == QStringLiteral("Mì") ? QStringLiteral("note-1.md")
-                                                           : QStringLiteral("note-3.md"));
+                                                          : QStringLiteral("note-3.md"));
         fixture.store().update(typedIn, text);
         QCOMPARE(fixture.store().searchIndex().notesCompared() - before, 1);
         QCOMPARE(reset.count(), 0);

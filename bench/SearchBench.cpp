@@ -159,8 +159,8 @@ void typingOurs(benchmark::State &state)
     SearchIndex index;
     index.replace({}, {}, notes.notes);
     index.takeBackgroundKeys();
-    typeEach(state, [&](const QString &query) {
-        benchmark::DoNotOptimize(index.filteredRows(notes.notes, query));
+    typeEach(state, [&](const QString &typedQuery) {
+        benchmark::DoNotOptimize(index.filteredRows(notes.notes, typedQuery));
     });
 }
 
@@ -168,8 +168,8 @@ void typingOurs(benchmark::State &state)
 void typingBaseline(benchmark::State &state)
 {
     const Corpus &notes = corpus(int(state.range(0)));
-    typeEach(state, [&](const QString &query) {
-        const QByteArray key = AccentFolding::searchKey(query).toUtf8();
+    typeEach(state, [&](const QString &typedQuery) {
+        const QByteArray key = AccentFolding::searchKey(typedQuery).toUtf8();
         qsizetype matches = 0;
         for (const QByteArray &folded : notes.foldedUtf8)
             matches += memmem(folded.constData(), size_t(folded.size()), key.constData(),

@@ -7,6 +7,7 @@
 
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -18,14 +19,22 @@ QList<Note> notesOf(const QStringList &texts)
     return notes;
 }
 
-QList<int> referenceRows(const QList<Note> &notes, const QString &query)
+QList<int> referenceRows(const QStringList &keys, const QString &query)
 {
     QList<int> rows;
-    for (int i = 0; i < notes.size(); ++i) {
-        if (SearchReference::matches(notes.at(i).text, query))
+    for (int i = 0; i < keys.size(); ++i) {
+        if (SearchReference::keyMatches(keys.at(i), query))
             rows.append(i);
     }
     return rows;
+}
+
+QList<int> referenceRows(const QList<Note> &notes, const QString &query)
+{
+    QStringList keys;
+    for (const Note &note : notes)
+        keys.append(SearchReference::fold(note.text).toLower());
+    return referenceRows(keys, query);
 }
 
 QString shown(const QString &query)
@@ -46,7 +55,13 @@ void gate()
 }
 
 struct GateGuard {
-    GateGuard() { SearchKeyJob::setWorkerGate(&gate); }
+    GateGuard()
+    {
+        // Jobs of earlier cases must not be the ones held.
+        QThreadPool::globalInstance()->waitForDone();
+        gateOpen.tryAcquire(gateOpen.available());
+        SearchKeyJob::setWorkerGate(&gate);
+    }
     ~GateGuard()
     {
         SearchKeyJob::setWorkerGate(nullptr);
@@ -73,10 +88,13 @@ private slots:
     {
         QFETCH(quint32, seed);
         const QList<Note> notes = notesOf(SearchCorpus::notes(400, seed));
+        QStringList keys;
+        for (const Note &note : notes)
+            keys.append(SearchReference::fold(note.text).toLower());
         SearchIndex index;
         index.replace({}, {}, notes);
         for (const QString &query : SearchCorpus::queries(SearchCorpus::notes(400, seed), seed)) {
-            const QList<int> expected = referenceRows(notes, query);
+            const QList<int> expected = referenceRows(keys, query);
             QVERIFY2(index.filteredRows(notes, query) == expected, qPrintable(shown(query)));
             for (int i = 0; i < notes.size(); i += 37)
                 QVERIFY2(index.matches(notes, i, query) == expected.contains(i),

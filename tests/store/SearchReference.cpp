@@ -43,7 +43,7 @@ QString fold(const QString &text)
     return kept.normalized(QString::NormalizationForm_C);
 }
 
-bool matches(const QString &text, const QString &query)
+bool keyMatches(const QString &key, const QString &query)
 {
     qsizetype begin = 0;
     qsizetype end = query.size();
@@ -52,7 +52,12 @@ bool matches(const QString &text, const QString &query)
     while (end > begin && isHorizontalSpace(query.at(end - 1)))
         --end;
     const QString wanted = fold(query.mid(begin, end - begin)).toLower();
-    return wanted.isEmpty() || fold(text).toLower().contains(wanted);
+    return wanted.isEmpty() || key.contains(wanted);
+}
+
+bool matches(const QString &text, const QString &query)
+{
+    return keyMatches(fold(text).toLower(), query);
 }
 
 } // namespace SearchReference

@@ -12,5 +12,7 @@ QString fold(const QString &text);
 
 // Trim tabs and space separators, fold, lower-case; then a plain substring test.
 bool matches(const QString &text, const QString &query);
+// The same, on a text already folded and lower-cased.
+bool keyMatches(const QString &key, const QString &query);
 
 } // namespace SearchReference

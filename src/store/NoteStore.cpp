@@ -151,3 +151,13 @@ QList<Note> NoteStore::filtered(const QString &query) const
 {
     return m_search.filtered(m_notes, query);
 }
+
+QList<int> NoteStore::filteredRows(const QString &query) const
+{
+    return m_search.filteredRows(m_notes, query);
+}
+
+bool NoteStore::matches(int i, const QString &query) const
+{
+    return m_search.matches(m_notes, i, query);
+}

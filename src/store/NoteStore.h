@@ -114,6 +114,12 @@ public:
     // The notes whose text contains the query, ignoring case and Vietnamese diacritics, in list
     // order. Blank queries give every note.
     QList<Note> filtered(const QString &query) const;
+    // The positions in notes() of filtered(query), ascending.
+    QList<int> filteredRows(const QString &query) const;
+    // Whether the note at position i of notes() is one of filtered(query). Looks at that note
+    // only, so that typing in one note with a search active costs nothing for the others.
+    bool matches(int i, const QString &query) const;
+    const SearchIndex &searchIndex() const { return m_search; }
 
     // Number of notes whose save is waiting for its timer.
     int pendingCount() const { return int(m_pending.size()); }

@@ -2,20 +2,30 @@
 #pragma once
 
 #include "store/Note.h"
+#include "store/SearchKey.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include <memory>
 
-// The folded search keys of a list of notes, kept parallel to it: each is made when first
-// needed and dropped when that note's text changes, so that a search after typing folds only
-// the note that was typed in.
+class SearchKeyJob;
+
+// The folded search keys of a list of notes, kept parallel to it. Keys of a newly loaded list
+// are folded on a worker thread; a note that is typed in only loses its own key, folded again
+// when next needed. The last result is kept, so that a query that extends the previous one only
+// looks again at the notes that matched.
 class SearchIndex {
 public:
+    SearchIndex();
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
+
     // The list was replaced by `after`; a note of `before` (found through its path in
-    // `indexBefore`) that comes back with the same text keeps its key.
+    // `indexBefore`) that comes back with the same text keeps its key. The others are folded
+    // in the background.
     void replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
                  const QList<Note> &after);
     // A new note was put at the top of the list.
@@ -23,10 +33,44 @@ public:
     // The text of the note at position i changed.
     void invalidate(qsizetype i);
 
-    // The notes whose text contains the query, ignoring case and Vietnamese diacritics, in list
-    // order. Blank queries give every note. `notes` is the list this index is parallel to.
+    // Positions in `notes` (the list this index is parallel to) of the notes whose text contains
+    // the query, ignoring case and Vietnamese diacritics, ascending. Blank queries give every note.
+    QList<int> filteredRows(const QList<Note> &notes, const QString &query) const;
+    // The same notes themselves.
     QList<Note> filtered(const QList<Note> &notes, const QString &query) const;
+    // Whether the note at position i is one that filteredRows would give; looks at no other note.
+    bool matches(const QList<Note> &notes, qsizetype i, const QString &query) const;
+
+    // Whether the keys folded in the background have been taken in (for tests and benchmarks).
+    bool backgroundDone() const { return !m_job; }
+    // Waits for the background folding and takes its keys in.
+    void takeBackgroundKeys() const { adoptJob(true); }
+    // How many notes searches have looked at so far (for tests and benchmarks).
+    qsizetype notesCompared() const { return m_compared; }
 
 private:
-    mutable QList<std::optional<QString>> m_keys;
+    struct Entry {
+        SearchKey key;
+        bool ready = false;
+        quint32 version = 0; // counts the text changes, so that stale background keys are dropped
+    };
+
+    void startJob(const QList<Note> &notes);
+    void adoptJob(bool wait) const;
+    const SearchKey &keyAt(const QList<Note> &notes, qsizetype i) const;
+    void forgetLastResult() const { m_lastValid = false; }
+
+    mutable QList<Entry> m_entries;
+    mutable qsizetype m_compared = 0;
+
+    mutable std::shared_ptr<SearchKeyJob> m_job;
+    // For each text of the job: its position when the job started, and that entry's version.
+    mutable QList<int> m_jobRows;
+    mutable QList<quint32> m_jobVersions;
+    mutable int m_jobShift = 0; // notes put at the top since the job started
+
+    // The last non-blank result, valid until the list or a text changes.
+    mutable bool m_lastValid = false;
+    mutable QByteArray m_lastBytes;
+    mutable QList<int> m_lastRows;
 };

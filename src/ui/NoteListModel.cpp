@@ -34,13 +34,7 @@ QString NoteListModel::idAt(int row) const
 
 QList<int> NoteListModel::wantedRows() const
 {
-    QList<int> wanted;
-    for (const Note &note : m_store.filtered(m_query)) {
-        const int at = m_store.indexOf(note.path);
-        if (at >= 0)
-            wanted.append(at);
-    }
-    return wanted;
+    return m_store.filteredRows(m_query);
 }
 
 void NoteListModel::rebuild()
@@ -99,7 +93,7 @@ void NoteListModel::noteChanged(const QString &path)
 {
     // With a search, an edit may take the note out of the list or bring it in.
     if (!m_query.isEmpty())
-        refilter();
+        placeEdited(path);
     // Kept up to date also while the search hides the row, which shows the note afresh when the
     // search lets it back in.
     const bool changed = shownChanged(path);
@@ -138,34 +132,28 @@ bool NoteListModel::shownChanged(const QString &path)
     return !same;
 }
 
-void NoteListModel::refilter()
+void NoteListModel::placeEdited(const QString &path)
 {
-    const QList<int> wanted = wantedRows();
-    if (wanted == m_rows)
+    // Only this note's text changed: no other row can come or go.
+    const int at = m_store.indexOf(path);
+    const int row = rowOf(path);
+    const bool wanted = at >= 0 && m_store.matches(at, m_query);
+    if (wanted == (row >= 0))
         return;
-    // Both lists follow the store's order: walk them together, removing the rows that went and
-    // inserting those that came, so that views keep their selection and scrolling.
     emit rowsAboutToChange();
-    int row = 0;
-    qsizetype next = 0;
-    while (row < m_rows.size() || next < wanted.size()) {
-        if (next < wanted.size() && row < m_rows.size() && m_rows.at(row) == wanted.at(next)) {
-            ++row;
-            ++next;
-        } else if (next >= wanted.size() ||
-                   (row < m_rows.size() && m_rows.at(row) < wanted.at(next))) {
-            beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
-            reindex();
-            endRemoveRows();
-        } else {
-            beginInsertRows({}, row, row);
-            m_rows.insert(row, wanted.at(next));
-            reindex();
-            endInsertRows();
-            ++row;
-            ++next;
-        }
+    if (wanted) {
+        // Rows follow the store's order.
+        const int place =
+            int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), at) - m_rows.cbegin());
+        beginInsertRows({}, place, place);
+        m_rows.insert(place, at);
+        reindex();
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        reindex();
+        endRemoveRows();
     }
     emit rowsChanged();
 }

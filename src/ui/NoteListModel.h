@@ -49,7 +49,7 @@ private:
     QList<int> wantedRows() const;
     void rebuild();
     void notesChanged();
-    void refilter();
+    void placeEdited(const QString &path);
     void reindex();
     void noteChanged(const QString &path);
     void languageChanged();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "SearchReference.h"
 #include "TestEnvironment.h"
 #include "store/AccentFolding.h"
 
@@ -6,37 +7,9 @@
 
 namespace {
 
-bool isCombiningMark(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The folding written out step by step, straight from its definition: đ/Đ → d/D, NFD, drop every
-// combining mark (by code point, so marks outside the BMP go too), NFC.
 QString referenceFold(const QString &text)
 {
-    QString replaced = text;
-    replaced.replace(QChar(0x0111), QLatin1Char('d')).replace(QChar(0x0110), QLatin1Char('D'));
-    const QString decomposed = replaced.normalized(QString::NormalizationForm_D);
-    QString kept;
-    for (qsizetype i = 0; i < decomposed.size();) {
-        const bool pair = decomposed.at(i).isHighSurrogate() && i + 1 < decomposed.size() &&
-                          decomposed.at(i + 1).isLowSurrogate();
-        const qsizetype length = pair ? 2 : 1;
-        const char32_t c = pair ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
-                                : char32_t(decomposed.at(i).unicode());
-        if (!isCombiningMark(c))
-            kept += decomposed.mid(i, length);
-        i += length;
-    }
-    return kept.normalized(QString::NormalizationForm_C);
+    return SearchReference::fold(text);
 }
 
 QString fromCodePoint(char32_t c)

@@ -80,6 +80,12 @@ private slots:
                    f.store().update(f.notePath(QStringLiteral("note-1.md")), QStringLiteral("Mì"));
                })
             << Change::Removed << 0;
+        QTest::newRow("typing without accents brings a note in")
+            << QStringLiteral("banh") << Action([](ViewFixture &f) {
+                   f.store().update(f.notePath(QStringLiteral("note-3.md")),
+                                    QStringLiteral("BÁNH"));
+               })
+            << Change::Inserted << 1;
         QTest::newRow("search") << QString() << Action([](ViewFixture &f) {
             f.view().model()->setQuery(QStringLiteral("b"));
         }) << Change::Reset << -1;
@@ -195,6 +201,43 @@ private slots:
         }
         QCOMPARE(model->index(1).data(NoteListModel::TitleRole).toString(),
                  Note(path, typed, {}).title());
+    }
+
+    // With a search, a keystroke in the editor looks at the note typed in and at no other.
+    void typingLooksOnlyAtTheTypedNote_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("comes in") << QStringLiteral("Bánh bao") << 3;
+        QTest::newRow("goes out") << QStringLiteral("Mì") << 1;
+        QTest::newRow("stays out") << QStringLiteral("Trà") << 2;
+    }
+    void typingLooksOnlyAtTheTypedNote()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        QStringList texts = fourNotes;
+        for (int i = 0; i < 40; ++i)
+            texts << QStringLiteral("Phở %1").arg(i);
+        texts << QStringLiteral("Bánh cuốn");
+        ViewFixture fixture(QStringLiteral("typing-") + QTest::currentDataTag(), texts);
+        NoteListModel *model = fixture.view().model();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        fixture.view().searchField()->setText(QStringLiteral("banh"));
+        QCOMPARE(model->rowCount(), 2);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        const QString last = model->idAt(1);
+        const qsizetype before = fixture.store().searchIndex().notesCompared();
+        const QString typedIn =
+            fixture.notePath(text == QStringLiteral("Mì") ? QStringLiteral("note-1.md")
+                                                          : QStringLiteral("note-3.md"));
+        fixture.store().update(typedIn, text);
+        QCOMPARE(fixture.store().searchIndex().notesCompared() - before, 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model->rowCount(), rows);
+        QCOMPARE(model->idAt(rows - 1), last); // the other found note kept its place at the end
+        QCOMPARE(model->rowOf(typedIn) >= 0, text.startsWith(QStringLiteral("Bánh")));
     }
 
     // A longer run of everything at once, under the tester.

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "store/SearchKey.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Folds a snapshot of note texts into search keys on a worker thread. A search that needs the
+// keys before the worker is done folds alongside it: both take the next text nobody has taken,
+// so the caller waits at most for the texts already being folded elsewhere, never for a queue.
+class SearchKeyJob {
+public:
+    // Runs on the worker before it folds anything; lets tests hold the worker back.
+    using WorkerGate = void (*)();
+    static void setWorkerGate(WorkerGate gate);
+
+    // Starts folding texts on the shared thread pool.
+    static std::shared_ptr<SearchKeyJob> start(QList<QString> texts);
+
+    explicit SearchKeyJob(QList<QString> texts);
+
+    qsizetype size() const { return m_texts.size(); }
+    bool isFinished();
+    // Folds on this thread what is left, then waits for the texts taken by the worker.
+    void finish();
+    // The worker takes no further text; the keys are not wanted any more.
+    void cancel() { m_cancelled = true; }
+    // The keys, in the order of the texts; only after finish() or once isFinished().
+    std::vector<SearchKey> &keys() { return m_keys; }
+
+private:
+    void runOnWorker();
+    bool foldNext();
+
+    const QList<QString> m_texts;
+    std::vector<SearchKey> m_keys;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    qsizetype m_done = 0;
+};

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SearchCorpus.h"
+#include "SearchReference.h"
+#include "TestEnvironment.h"
+#include "store/SearchIndex.h"
+#include "store/SearchKeyJob.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+QList<Note> notesOf(const QStringList &texts)
+{
+    QList<Note> notes;
+    for (int i = 0; i < texts.size(); ++i)
+        notes.append(Note(QStringLiteral("/n/%1.md").arg(i), texts.at(i), QDateTime()));
+    return notes;
+}
+
+QList<int> referenceRows(const QStringList &keys, const QString &query)
+{
+    QList<int> rows;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (SearchReference::keyMatches(keys.at(i), query))
+            rows.append(i);
+    }
+    return rows;
+}
+
+QList<int> referenceRows(const QList<Note> &notes, const QString &query)
+{
+    QStringList keys;
+    for (const Note &note : notes)
+        keys.append(SearchReference::fold(note.text).toLower());
+    return referenceRows(keys, query);
+}
+
+QString shown(const QString &query)
+{
+    QStringList units;
+    for (QChar c : query)
+        units << QString::number(c.unicode(), 16);
+    return units.join(QLatin1Char(' '));
+}
+
+// Holds the background folding back until released.
+QSemaphore gateOpen;
+std::atomic<int> gateEntered{0};
+void gate()
+{
+    ++gateEntered;
+    gateOpen.acquire();
+}
+
+struct GateGuard {
+    GateGuard()
+    {
+        // Jobs of earlier cases must not be the ones held.
+        QThreadPool::globalInstance()->waitForDone();
+        gateOpen.tryAcquire(gateOpen.available());
+        SearchKeyJob::setWorkerGate(&gate);
+    }
+    ~GateGuard()
+    {
+        SearchKeyJob::setWorkerGate(nullptr);
+        gateOpen.release(1000);
+    }
+};
+
+} // namespace
+
+class SearchIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every query, in the order typed (so that narrowing is used and undone), gives the rows of
+    // the plain definition, in list order.
+    void resultsEqualThePlainSearch_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("corpus 1") << 1u;
+        QTest::newRow("corpus 2") << 2u;
+        QTest::newRow("corpus 3") << 3u;
+    }
+    void resultsEqualThePlainSearch()
+    {
+        QFETCH(quint32, seed);
+        const QList<Note> notes = notesOf(SearchCorpus::notes(400, seed));
+        QStringList keys;
+        for (const Note &note : notes)
+            keys.append(SearchReference::fold(note.text).toLower());
+        SearchIndex index;
+        index.replace({}, {}, notes);
+        for (const QString &query : SearchCorpus::queries(SearchCorpus::notes(400, seed), seed)) {
+            const QList<int> expected = referenceRows(keys, query);
+            QVERIFY2(index.filteredRows(notes, query) == expected, qPrintable(shown(query)));
+            for (int i = 0; i < notes.size(); i += 37)
+                QVERIFY2(index.matches(notes, i, query) == expected.contains(i),
+                         qPrintable(shown(query)));
+        }
+        const QList<Note> found = index.filtered(notes, QStringLiteral("da nang"));
+        QCOMPARE(found.size(), referenceRows(notes, QStringLiteral("da nang")).size());
+        for (const Note &note : found)
+            QVERIFY(SearchReference::matches(note.text, QStringLiteral("da nang")));
+    }
+
+    // A typed edit changes only that note's key; narrowing from a result made before the edit
+    // must not hide or keep it wrongly.
+    void editedNotesAreSearchedWithTheirNewText()
+    {
+        QList<Note> notes = notesOf({"alpha", "cà phê sữa", "beta", "Cà phê đen"});
+        SearchIndex index;
+        index.replace({}, {}, notes);
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe")), QList<int>({1, 3}));
+        notes[0].text = QStringLiteral("CÀ PHÊ SỮA ĐÁ");
+        index.invalidate(0);
+        QVERIFY(index.matches(notes, 0, QStringLiteral("ca phe sua")));
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe s")), QList<int>({0, 1}));
+        notes[1].text = QStringLiteral("trà");
+        index.invalidate(1);
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe su")), QList<int>({0}));
+        notes.prepend(Note(QStringLiteral("/n/new.md"), QStringLiteral("cà phê sữa"), QDateTime()));
+        index.insertAtTop();
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe sua")), QList<int>({0, 1}));
+    }
+
+    // A search before the background folding has started gives the full, right answer.
+    void searchBeforeTheWorkerFinished()
+    {
+        const GateGuard guard;
+        gateEntered = 0;
+        const QStringList texts = SearchCorpus::notes(300, 7);
+        const QList<Note> notes = notesOf(texts);
+        SearchIndex index;
+        index.replace({}, {}, notes);
+        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000); // the worker is held
+        QVERIFY(!index.backgroundDone());
+        for (const QString &query : {QStringLiteral("da nang"), QStringLiteral("ghi chu")})
+            QCOMPARE(index.filteredRows(notes, query), referenceRows(notes, query));
+        QVERIFY(index.backgroundDone());
+    }
+
+    // Keys folded in the background for an older text are dropped, and the positions of the job
+    // follow notes put at the top meanwhile.
+    void backgroundKeysOfChangedNotesAreDropped()
+    {
+        const GateGuard guard;
+        gateEntered = 0;
+        QList<Note> notes = notesOf({"một", "hai đường", "ba", "bốn đường"});
+        SearchIndex index;
+        index.replace({}, {}, notes);
+        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        notes[2].text = QStringLiteral("Đường ba");
+        index.invalidate(2);
+        notes.prepend(Note(QStringLiteral("/n/top.md"), QStringLiteral("không"), QDateTime()));
+        index.insertAtTop();
+        notes[4].text = QStringLiteral("bốn");
+        index.invalidate(4);
+        gateOpen.release();
+        index.takeBackgroundKeys();
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("duong")), QList<int>({2, 3}));
+        QCOMPARE(index.filteredRows(notes, QStringLiteral("mot")), QList<int>({1}));
+    }
+
+    // A reload keeps the keys of unchanged notes and folds the rest in the background.
+    void replaceKeepsUnchangedKeys()
+    {
+        const QList<Note> before = notesOf({"một", "hai", "ba"});
+        SearchIndex index;
+        index.replace({}, {}, before);
+        index.takeBackgroundKeys();
+        QHash<QString, int> positions;
+        for (int i = 0; i < before.size(); ++i)
+            positions.insert(before.at(i).path, i);
+        QList<Note> after = {before.at(2), before.at(0), before.at(1)};
+        after[2].text = QStringLiteral("hai mươi");
+        index.replace(before, positions, after);
+        QCOMPARE(index.filteredRows(after, QStringLiteral("muoi")), QList<int>({2}));
+        QCOMPARE(index.filteredRows(after, QStringLiteral("ba")), QList<int>({0}));
+    }
+};
+
+QUILLON_TEST_MAIN(SearchIndexTest)
+#include "SearchIndexTest.moc"

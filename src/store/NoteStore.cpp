@@ -13,14 +13,11 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-} // namespace
-
 NoteStore::NoteStore(const QString &folder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
 {
+    connect(&m_saves, &SaveQueue::finished, this, &NoteStore::backgroundSaveDone);
     announceRecovered(); // before the load, whose news is less urgent
     reload();
 }
@@ -157,6 +154,7 @@ std::optional<Note> NoteStore::unchangedSinceLastSeen(const QString &path) const
 
 void NoteStore::reload(Reload when)
 {
+    settleSaves(); // their outcomes first, so that nothing lands on a list loaded meanwhile
     const QString folder = listingFolder();
     // Only the app's own folder is made when missing. A chosen one may be a drive that is not
     // mounted: notes made under its mount point would vanish when it mounts.
@@ -214,6 +212,7 @@ void NoteStore::reload(Reload when)
     const QStringList pending = m_pending.keys();
     for (const QString &path : pending)
         cancelPending(path);
+    m_again.clear();
     m_unsaved.clear();
     m_stamps = std::move(stamps);
     noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none

@@ -39,7 +39,8 @@ void SaveQueue::start(const NoteSave::Request &request)
             job->done.wakeAll();
         }
         // Posted to this object: dropped with it should it be gone by then.
-        QMetaObject::invokeMethod(this, [this, job] { deliver(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, job] { deliver(job); }, Qt::QueuedConnection);
     });
 }
 

@@ -82,8 +82,8 @@ private:
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text
     qsizetype m_editLimit = defaultEditLimit;
-    bool m_readOnly = false;  // a note over the limit: shown, never edited
-    QString m_readOnlyText;   // its text (shared with the store's, not copied)
+    bool m_readOnly = false; // a note over the limit: shown, never edited
+    QString m_readOnlyText;  // its text (shared with the store's, not copied)
     NoteText m_source;       // the shown note's text, as the editor's document changes it
     QPointer<QMessageBox> m_confirmation;
 

@@ -113,8 +113,8 @@ private slots:
     {
         QFETCH(qsizetype, over);
         QFETCH(bool, readOnly);
-        ViewFixture f(QStringLiteral("limit"), {QString::fromUtf8(logBytes(10).mid(3)),
-                                                QStringLiteral("nhỏ")});
+        ViewFixture f(QStringLiteral("limit"),
+                      {QString::fromUtf8(logBytes(10).mid(3)), QStringLiteral("nhỏ")});
         const QString path = f.notePath(QStringLiteral("note-0.md"));
         const QString text = f.store().note(path)->text;
         EditorPane *pane = f.view().editorPane();

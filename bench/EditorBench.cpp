@@ -43,6 +43,7 @@ QByteArray noteBytes(int kb)
     for (int i = 0; bytes.size() < qsizetype(kb) * 1024; ++i)
         bytes += notes.at(i % notes.size()) + '\n';
     bytes.truncate(qsizetype(kb) * 1024);
+    bytes.truncate(bytes.lastIndexOf('\n') + 1); // whole lines: never a cut UTF-8 sequence
     return bytes;
 }
 

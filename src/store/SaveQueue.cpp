@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SaveQueue.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 struct SaveQueue::Job {
     NoteSave::Request request;
-    QMutex lock;
-    QWaitCondition done;
+    // Standard ones, which thread checkers see through (Qt's own are not instrumented).
+    std::mutex lock;
+    std::condition_variable done;
     std::optional<NoteSave::Outcome> outcome; // set once, under lock
 };
 
@@ -34,10 +35,10 @@ void SaveQueue::start(const NoteSave::Request &request)
     m_pool.start([this, job] {
         NoteSave::Outcome outcome = NoteSave::run(job->request);
         {
-            QMutexLocker locker(&job->lock);
+            const std::lock_guard locker(job->lock);
             job->outcome = std::move(outcome);
-            job->done.wakeAll();
         }
+        job->done.notify_all();
         // Posted to this object: dropped with it should it be gone by then.
         QMetaObject::invokeMethod(
             this, [this, job] { deliver(job); }, Qt::QueuedConnection);
@@ -49,9 +50,8 @@ std::optional<NoteSave::Outcome> SaveQueue::wait(const QString &path)
     const std::shared_ptr<Job> job = m_jobs.take(path);
     if (!job)
         return std::nullopt;
-    QMutexLocker locker(&job->lock);
-    while (!job->outcome)
-        job->done.wait(&job->lock);
+    std::unique_lock locker(job->lock);
+    job->done.wait(locker, [&] { return job->outcome.has_value(); });
     return job->outcome;
 }
 
@@ -64,7 +64,7 @@ void SaveQueue::deliver(const std::shared_ptr<Job> &job)
     m_jobs.erase(it);
     NoteSave::Outcome outcome;
     {
-        QMutexLocker locker(&job->lock);
+        const std::lock_guard locker(job->lock);
         outcome = *job->outcome;
     }
     emit finished(outcome);

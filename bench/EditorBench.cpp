@@ -33,19 +33,28 @@ namespace {
 
 QString g_home;
 
-// A note of about kb kilobytes of UTF-8, made of whole corpus notes (lines of ~75 characters).
+// A note of about kb kilobytes of UTF-8, made of whole corpus notes (lines of ~75 characters):
+// at 100 MB, a pasted log of over a million lines.
+QByteArray noteBytes(int kb)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(kb) * 1024 + 4096);
+    const QList<QByteArray> notes = NoteCorpus::notes(64);
+    for (int i = 0; bytes.size() < qsizetype(kb) * 1024; ++i)
+        bytes += notes.at(i % notes.size()) + '\n';
+    bytes.truncate(qsizetype(kb) * 1024);
+    bytes.truncate(bytes.lastIndexOf('\n') + 1); // whole lines: never a cut UTF-8 sequence
+    return bytes;
+}
+
+// The same as text, kept for the notes that are typed in (not the largest, whose text would
+// count in the memory measured for opening it).
 const QString &noteText(int kb)
 {
     static std::map<int, QString> cache;
     QString &text = cache[kb];
-    if (text.isEmpty()) {
-        QByteArray bytes;
-        const QList<QByteArray> notes = NoteCorpus::notes(64);
-        for (int i = 0; bytes.size() < qsizetype(kb) * 1024; ++i)
-            bytes += notes.at(i % notes.size()) + '\n';
-        bytes.truncate(qsizetype(kb) * 1024);
-        text = QString::fromUtf8(bytes);
-    }
+    if (text.isEmpty())
+        text = QString::fromUtf8(noteBytes(kb));
     return text;
 }
 
@@ -84,7 +93,7 @@ QString folderWithNote(int kb)
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/long.md"));
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly) || file.write(noteText(kb).toUtf8()) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(noteBytes(kb)) < 0)
             return {};
     }
     QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
@@ -123,7 +132,9 @@ void keystrokeOurs(benchmark::State &state)
     if (!chooseNote(state))
         return;
     Shown shown;
-    if (shown.editor()->document()->characterCount() < noteText(kb).size()) {
+    // A note over the editing limit shows its beginning, read-only: the keystroke is refused.
+    if (!shown.view.editorPane()->showsReadOnly() &&
+        shown.editor()->document()->characterCount() < noteText(kb).size()) {
         state.SkipWithError("the note is not in the editor");
         return;
     }
@@ -168,17 +179,22 @@ void keystrokeBaseline(benchmark::State &state)
 
 } // namespace
 
-// Sizes in KB of UTF-8: a short note and a 3 MB one (about 40,000 lines).
+// Sizes in KB of UTF-8: a short note, a 3 MB one (about 40,000 lines), one just under the
+// editing limit and a 100 MB log (shown read-only).
 BENCHMARK(keystrokeOurs)
     ->Name("editor-keystroke-KB/ours")
     ->Arg(1)
     ->Arg(3072)
+    ->Arg(8000)
+    ->Arg(102400)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
 BENCHMARK(openOurs)
     ->Name("editor-open-KB/ours")
     ->Arg(1)
     ->Arg(3072)
+    ->Arg(8000)
+    ->Arg(102400)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(saveOurs)
@@ -191,6 +207,7 @@ BENCHMARK(keystrokeBaseline)
     ->Name("editor-keystroke-KB/baseline")
     ->Arg(1)
     ->Arg(3072)
+    ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
 

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -21,7 +22,7 @@
 namespace NoteFiles {
 namespace {
 
-quint64 g_writes = 0;
+std::atomic<quint64> g_writes = 0; // saves run on a worker thread
 std::function<void(const QString &)> g_afterWrite;
 
 void written(const QString &path)

@@ -22,6 +22,7 @@ NoteStore::NoteStore(const QString &folder, Load load, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
 {
+    connect(&m_saves, &SaveQueue::finished, this, &NoteStore::backgroundSaveDone);
     announceRecovered(); // before the load, whose news is less urgent
     if (load == Load::Now)
         reload();

@@ -4,6 +4,8 @@
 #include "store/FolderScan.h"
 #include "store/Note.h"
 #include "store/NoteFiles.h"
+#include "store/NoteSave.h"
+#include "store/SaveQueue.h"
 #include "store/SearchIndex.h"
 
 #include <QHash>
@@ -87,14 +89,16 @@ public:
     // listed even when the file could not be written (that is reported and retried by flush).
     // None, with a message, while the chosen folder is missing: nothing is written anywhere.
     std::optional<Note> create(const QString &text = {});
-    // Takes the editor's text into memory; the file is written 0.4 s after the last change.
+    // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
+    // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
     // The same for one change of the editor: removed characters from `from` on replaced by
     // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
     // False (and nothing changed) when the range is not inside the note's text.
     [[nodiscard]] bool edit(const QString &path, qsizetype from, qsizetype removed,
                             const QString &inserted);
-    // Writes every pending change now, and tries again every note whose last save failed.
+    // Writes every pending change now, and tries again every note whose last save failed. A
+    // save under way is waited for first: everything is on disk (or reported) on return.
     void flush();
 
     // Moves the note file to the trash and drops the note; a pending change is dropped.
@@ -121,10 +125,13 @@ public:
     bool matches(int i, const QString &query) const;
     const SearchIndex &searchIndex() const { return m_search; }
 
-    // Number of notes whose save is waiting for its timer.
-    int pendingCount() const { return int(m_pending.size()); }
-    // Whether some note holds text that is not on disk.
-    bool hasUnsavedText() const { return !m_pending.isEmpty() || !m_unsaved.isEmpty(); }
+    // Number of notes whose save is waiting for its timer or under way.
+    int pendingCount() const;
+    // Whether some note holds text that is not on disk (or not known to be there yet).
+    bool hasUnsavedText() const
+    {
+        return !m_pending.isEmpty() || !m_unsaved.isEmpty() || !m_saves.isEmpty();
+    }
 
 signals:
     void notesChanged();
@@ -132,6 +139,8 @@ signals:
     void messageChanged();
     // One existing note's text and modified time changed in place (typing); no structural change.
     void noteChanged(const QString &path);
+    // A save of that note is done and applied (written, failed and kept, or a conflict copy).
+    void saveFinished(const QString &path);
 
 private:
     void report(const QString &text);
@@ -141,11 +150,15 @@ private:
     void rebuildIndex();
     void cancelPending(const QString &path);
     void changedByTyping(int index);
+    void saveInBackground(const QString &path);
     void commit(const QString &path);
-    void saveAsConflict(int index, const Note &note, const NoteFiles::Stamp &disk,
-                        const std::optional<QString> &current);
+    void settleSave(const QString &path);
+    void settleSaves();
+    std::optional<NoteSave::Request> saveRequest(const QString &path);
+    void backgroundSaveDone(const NoteSave::Outcome &outcome);
+    void applySave(const NoteSave::Outcome &outcome);
+    void applyConflict(const NoteSave::Outcome &outcome);
     void announceRecovered();
-    void keepAside(const QByteArray &kept, const Note &note);
     void failSave(const QString &path, const QString &error);
     void prepareFolder();
     void forgetFile(const QString &path);
@@ -170,6 +183,10 @@ private:
     QList<QByteArray> m_undecodable;
     QSet<QByteArray> m_reportedUnreadable;
     QHash<QString, QTimer *> m_pending;
+    // Saves under way on the worker thread, and the notes whose timer fired meanwhile (saved
+    // again once the save under way is applied).
+    SaveQueue m_saves;
+    QSet<QString> m_again;
 
     // path -> why its last save failed: text held in memory only.
     QHash<QString, QString> m_unsaved;

@@ -84,6 +84,7 @@ bool NoteStore::sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reloa
 
 void NoteStore::reload(Reload when)
 {
+    settleSaves(); // their outcomes first, so that nothing lands on a list loaded meanwhile
     ++m_scans;
     const QString folder = listingFolder();
     // Only the app's own folder is made when missing. A chosen one may be a drive that is not
@@ -185,6 +186,7 @@ void NoteStore::reload(Reload when)
     const QStringList pending = m_pending.keys();
     for (const QString &path : pending)
         cancelPending(path);
+    m_again.clear();
     m_unsaved.clear();
     m_stamps = std::move(stamps);
     noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none

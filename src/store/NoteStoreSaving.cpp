@@ -23,11 +23,6 @@ QString saveFailedText(const QString &error)
     return L(QStringLiteral("Không lưu được ghi chú: %@"), error);
 }
 
-QString readBackDiffers()
-{
-    return L(QStringLiteral("file đọc lại không giống nội dung vừa ghi"));
-}
-
 QString conflictText(const QString &title)
 {
     return L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
@@ -55,7 +50,7 @@ std::optional<Note> NoteStore::create(const QString &text)
         if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(path, text))
             disk = stamp->modified;
         else
-            error = readBackDiffers();
+            error = NoteSave::readBackDiffers();
     }
     if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
@@ -109,7 +104,7 @@ void NoteStore::changedByTyping(int i)
         timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(saveDelayMs);
-        connect(timer, &QTimer::timeout, this, [this, path] { commit(path); });
+        connect(timer, &QTimer::timeout, this, [this, path] { saveInBackground(path); });
     }
     timer->start(); // restarting cancels the earlier schedule
     emit noteChanged(path);
@@ -123,12 +118,26 @@ void NoteStore::cancelPending(const QString &path)
     }
 }
 
+int NoteStore::pendingCount() const
+{
+    int count = int(m_pending.size());
+    const QStringList saving = m_saves.paths();
+    for (const QString &path : saving)
+        count += m_pending.contains(path) ? 0 : 1;
+    return count;
+}
+
 void NoteStore::flush()
 {
     QStringList paths = m_pending.keys();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         if (!m_pending.contains(it.key()))
             paths.append(it.key());
+    }
+    const QStringList saving = m_saves.paths();
+    for (const QString &path : saving) {
+        if (!paths.contains(path))
+            paths.append(path);
     }
     for (const QString &path : std::as_const(paths))
         commit(path);
@@ -137,6 +146,7 @@ void NoteStore::flush()
 void NoteStore::forgetFile(const QString &path)
 {
     cancelPending(path);
+    m_again.remove(path);
     m_unsaved.remove(path);
     m_stamps.remove(path);
 }
@@ -156,75 +166,105 @@ void NoteStore::failSave(const QString &path, const QString &error)
     report(saveFailedText(error));
 }
 
-void NoteStore::commit(const QString &path)
+std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
 {
-    cancelPending(path);
     const int i = indexOf(path);
     if (i < 0) {
         m_unsaved.remove(path);
-        return;
+        return std::nullopt;
     }
-    const Note note = m_notes.at(i);
     prepareFolder();
-
-    // Any difference from the version the store last saw (time, size, or a replaced file)
-    // means someone else may have written: then the contents decide.
-    std::optional<QStringList> known; // none: no file, and none may appear unseen
-    if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(path)) {
-        known = QStringList{note.diskText};
-        const auto seen = m_stamps.constFind(path);
-        if (disk->modified != note.diskModified || seen == m_stamps.cend() || *seen != *disk) {
-            const NoteFiles::ReadResult current = NoteFiles::read(path);
-            if (!current.text || (*current.text != note.diskText && *current.text != note.text)) {
-                saveAsConflict(i, note, current.stamp.value_or(*disk), current.text);
-                return;
-            }
-            m_notes[i].diskModified = disk->modified;
-        }
-    }
-
-    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, note.text, known);
-    keepAside(result.kept, note);
-    if (result.outcome == NoteFiles::WriteOutcome::Failed) {
-        failSave(path, result.error);
-        return;
-    }
-    if (result.outcome != NoteFiles::WriteOutcome::Written) {
-        // Another program wrote the file between the look above and the publish; its version
-        // is on disk untouched.
-        const NoteFiles::ReadResult current = NoteFiles::read(path);
-        if (!current.text || *current.text != note.text) {
-            NoteFiles::Stamp disk;
-            disk.modified = now();
-            saveAsConflict(i, note, current.stamp.value_or(disk), current.text);
-            return;
-        }
-    }
-    const std::optional<NoteFiles::Stamp> written = rememberWritten(path, note.text);
-    if (!written) {
-        failSave(path, readBackDiffers());
-        return;
-    }
-    m_unsaved.remove(path);
-    m_notes[i].diskModified = written->modified;
-    m_notes[i].diskText = note.text;
+    // Shared, not copied: the next keystroke copies the text once, if it comes before the save
+    // is done.
+    const Note &note = m_notes.at(i);
+    return NoteSave::Request{path, note.text, note.diskText, note.diskModified,
+                             m_stamps.contains(path) ? std::optional(m_stamps.value(path))
+                                                     : std::nullopt};
 }
 
-void NoteStore::keepAside(const QByteArray &kept, const Note &note)
+void NoteStore::saveInBackground(const QString &path)
 {
-    if (kept.isEmpty())
+    cancelPending(path);
+    if (m_saves.busy(path)) {
+        m_again.insert(path); // after the one under way, with what the note holds then
         return;
-    // A version of another program that was in the way: it gets a conflict name of its own.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(NoteNames::conflictPath(note.path));
-        const NoteFiles::WriteResult renamed = NoteFiles::renameFree(kept, name);
-        if (renamed.outcome == NoteFiles::WriteOutcome::Failed)
-            qCWarning(lcStore) << "another program's version stays hidden at" << kept << ":"
-                               << renamed.error;
-        if (renamed.outcome != NoteFiles::WriteOutcome::Taken)
-            break;
     }
-    report(conflictText(note.title()));
+    if (const std::optional<NoteSave::Request> request = saveRequest(path))
+        m_saves.start(*request);
+}
+
+void NoteStore::backgroundSaveDone(const NoteSave::Outcome &outcome)
+{
+    const QString path = outcome.request.path;
+    applySave(outcome);
+    if (m_again.remove(path))
+        saveInBackground(path);
+}
+
+void NoteStore::settleSave(const QString &path)
+{
+    // A save asked for while this one was under way waits for its timer again: the caller
+    // decides whether it still happens.
+    const bool again = m_again.remove(path);
+    if (const std::optional<NoteSave::Outcome> outcome = m_saves.wait(path))
+        applySave(*outcome);
+    if (again && indexOf(path) >= 0 && !m_pending.contains(path))
+        changedByTyping(indexOf(path));
+}
+
+void NoteStore::settleSaves()
+{
+    const QStringList saving = m_saves.paths();
+    for (const QString &path : saving)
+        settleSave(path);
+}
+
+void NoteStore::commit(const QString &path)
+{
+    const bool again = m_again.remove(path);
+    const bool asked = again || m_pending.contains(path);
+    cancelPending(path);
+    if (const std::optional<NoteSave::Outcome> outcome = m_saves.wait(path)) {
+        applySave(*outcome);
+        // That save held the latest text, unless typing or a failure came after it.
+        if (!asked && !m_pending.contains(path) && !m_unsaved.contains(path))
+            return;
+        cancelPending(path);
+    }
+    if (const std::optional<NoteSave::Request> request = saveRequest(path))
+        applySave(NoteSave::run(*request));
+}
+
+void NoteStore::applySave(const NoteSave::Outcome &outcome)
+{
+    using Kind = NoteSave::Outcome::Kind;
+    const QString &path = outcome.request.path;
+    const int i = indexOf(path);
+    if (outcome.keptAside)
+        report(conflictText(Note(path, outcome.request.text, {}).title()));
+    if (i >= 0 && outcome.seenModified)
+        m_notes[i].diskModified = *outcome.seenModified;
+    switch (outcome.kind) {
+    case Kind::Failed:
+        if (outcome.forgetStamp)
+            m_stamps.remove(path);
+        if (i >= 0)
+            failSave(path, outcome.error);
+        break;
+    case Kind::Written:
+        m_stamps.insert(path, outcome.written);
+        if (i >= 0) {
+            // Only what was written counts as on disk: text typed meanwhile is still pending.
+            m_unsaved.remove(path);
+            m_notes[i].diskModified = outcome.written.modified;
+            m_notes[i].diskText = outcome.request.text;
+        }
+        break;
+    case Kind::Conflict:
+        applyConflict(outcome);
+        break;
+    }
+    emit saveFinished(path);
 }
 
 std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, const QString &text)
@@ -241,48 +281,47 @@ std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, 
     return std::nullopt;
 }
 
-void NoteStore::saveAsConflict(int i, const Note &note, const NoteFiles::Stamp &disk,
-                               const std::optional<QString> &current)
+void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 {
-    // Created exclusively: a file that takes the free name meanwhile (a sync client) is never
-    // replaced; the next free name is tried instead.
-    QString copy;
-    NoteFiles::WriteResult result;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        copy = NoteNames::conflictPath(note.path);
-        result = NoteFiles::createExclusively(copy, note.text);
-        if (result.outcome != NoteFiles::WriteOutcome::Taken)
-            break; // written, or a real failure (which left nothing behind)
+    const QString &path = outcome.request.path;
+    const QString &saved = outcome.request.text;
+    const QString &copy = outcome.copy;
+    m_unsaved.remove(path);
+    // Whatever the note holds now goes on in the copy: the text saved there and anything typed
+    // since, which the copy's own save writes.
+    const int i = indexOf(path);
+    const QString latest = i >= 0 ? m_notes.at(i).text : saved;
+    cancelPending(path);
+    m_again.remove(path);
+    if (i >= 0) {
+        Note &original = m_notes[i];
+        if (outcome.current) {
+            original.text = *outcome.current;
+            original.diskText = *outcome.current;
+            m_search.invalidate(i);
+            m_stamps.insert(path, outcome.disk);
+        } else {
+            // Nothing readable to show: the note keeps the user's text (safe in the copy), and
+            // no version is remembered, so every later save compares again and never
+            // overwrites the unreadable file.
+            m_stamps.remove(path);
+        }
+        original.diskModified = outcome.disk.modified;
+        original.modified = outcome.disk.modified;
     }
-    if (result.outcome != NoteFiles::WriteOutcome::Written) {
-        failSave(note.path, result.error);
-        return;
-    }
-    m_unsaved.remove(note.path);
 
-    Note &original = m_notes[i];
-    if (current) {
-        original.text = *current;
-        original.diskText = *current;
-        m_search.invalidate(i);
-        m_stamps.insert(note.path, disk);
-    } else {
-        // Nothing readable to show: the note keeps the user's text (safe in the copy), and no
-        // version is remembered, so every later save compares again and never overwrites the
-        // unreadable file.
-        m_stamps.remove(note.path);
-    }
-    original.diskModified = disk.modified;
-    original.modified = disk.modified;
-
-    const std::optional<NoteFiles::Stamp> copyStamp = rememberWritten(copy, note.text);
-    if (!copyStamp)
-        m_unsaved.insert(copy, readBackDiffers()); // held in memory only: flush tries again
+    if (outcome.copyStamp)
+        m_stamps.insert(copy, *outcome.copyStamp);
+    else
+        m_unsaved.insert(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     m_selectedID = copy;
-    m_lastConflict = {copy, note.path};
-    insertAtTop(Note(copy, note.text, now(), copyStamp ? copyStamp->modified : now(), note.text));
+    m_lastConflict = {copy, path};
+    const QDateTime copyTime = outcome.copyStamp ? outcome.copyStamp->modified : now();
+    insertAtTop(Note(copy, latest, now(), copyTime, saved));
+    if (latest != saved)
+        changedByTyping(0);
     emit selectedIDChanged();
-    report(conflictText(note.title()));
+    report(conflictText(Note(path, saved, {}).title()));
 }

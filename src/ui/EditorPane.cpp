@@ -17,6 +17,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 QToolButton *iconButton(const char *symbol, QWidget *parent)
@@ -67,6 +69,12 @@ QWidget *EditorPane::buildEditorForm()
     connect(m_editor->document(), &QTextDocument::contentsChange, this,
             &EditorPane::documentChanged);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &EditorPane::editorTextChanged);
+    m_tooLarge = new QLabel(form);
+    m_tooLarge->setWordWrap(true);
+    m_tooLarge->setTextFormat(Qt::PlainText);
+    m_tooLarge->setContentsMargins(12, 8, 12, 0);
+    m_tooLarge->hide();
+    column->addWidget(m_tooLarge);
     auto *editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(8, 8, 8, 8);
     editorBox->addWidget(m_editor);
@@ -127,6 +135,14 @@ void EditorPane::retranslate()
     m_delete->setAccessibleName(remove);
     m_create->setText(L(QStringLiteral("Tạo ghi chú mới")));
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
+    showTooLargeText();
+}
+
+void EditorPane::showTooLargeText()
+{
+    m_tooLarge->setText(L(QStringLiteral(
+        "Ghi chú này quá lớn để sửa trong Quillon. Ở đây chỉ hiện phần đầu để đọc, và Quillon "
+        "không ghi gì vào file. Hãy mở file bằng một trình soạn thảo khác để sửa.")));
 }
 
 const Note *EditorPane::selectedNote() const
@@ -136,6 +152,12 @@ const Note *EditorPane::selectedNote() const
         return nullptr;
     // All notes, not only those the search shows: a hidden selection stays in the editor.
     return m_store.note(*id);
+}
+
+void EditorPane::setEditLimit(qsizetype characters)
+{
+    m_editLimit = characters;
+    refresh();
 }
 
 void EditorPane::refresh()
@@ -150,13 +172,24 @@ void EditorPane::present(const Note *note)
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
+    if (note->text.size() > m_editLimit) {
+        presentReadOnly(note);
+        return;
+    }
+    const bool wasReadOnly = std::exchange(m_readOnly, false);
+    if (wasReadOnly) {
+        m_readOnlyText.clear();
+        m_editor->setReadOnly(false);
+        m_tooLarge->hide();
+        m_wordCount->show();
+    }
     // The same document (cursor, undo) only for the same note with the same text, or for the
     // conflict copy just made from the shown note, which holds exactly what the editor shows:
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
     const bool sameText = m_source.text() == note->text;
-    const bool keep =
-        sameText && (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
+    const bool keep = !wasReadOnly && sameText &&
+                      (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
     if (!keep) {
         m_loading = true;
         // The same note read again keeps its cursor where the new text still reaches.
@@ -175,16 +208,44 @@ void EditorPane::present(const Note *note)
     m_stack->setCurrentWidget(m_editorForm);
 }
 
+void EditorPane::presentReadOnly(const Note *note)
+{
+    const QString &text = note->text;
+    const bool same = m_readOnly && note->id() == m_shownID &&
+                      (m_readOnlyText.constData() == text.constData() || m_readOnlyText == text);
+    if (!same) {
+        // Whole lines up to the limit, never half a surrogate pair.
+        qsizetype shown = qMax<qsizetype>(m_editLimit, 1);
+        const qsizetype lineEnd = text.lastIndexOf(u'\n', shown - 1);
+        if (lineEnd > 0)
+            shown = lineEnd + 1;
+        else if (text.at(shown - 1).isHighSurrogate())
+            --shown;
+        m_loading = true;
+        m_editor->setReadOnly(true);
+        m_editor->setPlainText(text.left(shown));
+        m_source.reset({});
+        m_loading = false;
+    }
+    m_readOnly = true;
+    m_readOnlyText = text;
+    m_shownID = note->id();
+    // Counting the words of the whole note would freeze the window as long as laying it out.
+    m_wordCount->hide();
+    m_tooLarge->show();
+    m_stack->setCurrentWidget(m_editorForm);
+}
+
 void EditorPane::documentChanged(int position, int removed, int added)
 {
-    if (m_loading)
+    if (m_loading || m_readOnly)
         return;
     m_source.apply(position, removed, added, *m_editor->document());
 }
 
 void EditorPane::editorTextChanged()
 {
-    if (m_loading)
+    if (m_loading || m_readOnly)
         return;
     const QList<NoteText::Change> changes = m_source.takeChanges();
     if (m_shownID.isEmpty())

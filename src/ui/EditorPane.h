@@ -46,6 +46,14 @@ public:
 
     void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
 
+    // Notes longer than this (in UTF-16 units) are shown read-only, only their beginning, with a
+    // message saying why: past it, laying out the text freezes the window for seconds.
+    static constexpr qsizetype defaultEditLimit = 8 * 1024 * 1024;
+    void setEditLimit(qsizetype characters);
+    // Whether the note in the editor is too large to edit here.
+    bool showsReadOnly() const { return m_readOnly; }
+    QLabel *tooLargeLabel() const { return m_tooLarge; }
+
     // Closes the delete confirmation, if one is open, as if cancelled.
     void cancelConfirmation();
     // Asks whether to delete the shown note (the delete button, the Delete key on the list).
@@ -59,6 +67,8 @@ private:
     void retranslate();
     void refresh();
     void present(const Note *note);
+    void presentReadOnly(const Note *note);
+    void showTooLargeText();
     void editorTextChanged();
     void documentChanged(int position, int removed, int added);
     void storeNoteChanged(const QString &path);
@@ -71,6 +81,9 @@ private:
     qsizetype m_words = 0;
     bool m_loading = false;  // the editor's text is being set from the store
     bool m_updating = false; // the store is taking the editor's text
+    qsizetype m_editLimit = defaultEditLimit;
+    bool m_readOnly = false; // a note over the limit: shown, never edited
+    QString m_readOnlyText;  // its text (shared with the store's, not copied)
     NoteText m_source;       // the shown note's text, as the editor's document changes it
     QPointer<QMessageBox> m_confirmation;
 
@@ -79,6 +92,7 @@ private:
     QWidget *m_placeholder = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     QLabel *m_wordCount = nullptr;
+    QLabel *m_tooLarge = nullptr;
     QToolButton *m_reveal = nullptr;
     QToolButton *m_delete = nullptr;
     QPushButton *m_create = nullptr;

@@ -32,6 +32,7 @@ private slots:
         openWith("note.md", "start");
         const quint64 writes = NoteFiles::writeCount();
         const QDateTime before = QDateTime::currentDateTimeUtc();
+        QSignalSpy saved(m_store.get(), &NoteStore::saveFinished);
         for (int i = 1; i <= 10; ++i)
             m_store->update(filePath("note.md"), QStringLiteral("text %1").arg(i));
         QCOMPARE(m_store->notes().first().text, QStringLiteral("text 10"));
@@ -39,7 +40,8 @@ private slots:
         QCOMPARE(readText(filePath("note.md")), QStringLiteral("start")); // not before the delay
         QCOMPARE(m_store->pendingCount(), 1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("note.md")), QStringLiteral("text 10"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000); // written on a worker, then applied
+        QCOMPARE(readText(filePath("note.md")), QStringLiteral("text 10"));
         QCOMPARE(NoteFiles::writeCount(), writes + 1);
         QCOMPARE(m_store->pendingCount(), 0);
         const Note &note = m_store->notes().first();

@@ -68,12 +68,12 @@ void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
 {
     const std::vector<Keystroke> keys = keystrokes();
     std::vector<size_t> ours(keys.size()), floor(keys.size());
-    store.filtered(QStringLiteral("a")); // keys built: a later keystroke, not the first
+    store.filteredRows(QStringLiteral("a")); // keys built: a later keystroke, not the first
     Rows::measure("search keystroke in store", notes,
                   {{"ours",
                     {},
                     [&](int step) {
-        ours[size_t(step)] = size_t(store.filtered(keys[size_t(step)].typedSoFar).size());
+        ours[size_t(step)] = size_t(store.filteredRows(keys[size_t(step)].typedSoFar).size());
                     }},
                    floorSide(folded, keys, floor)},
                   roundsFor(notes), int(keys.size()));
@@ -129,7 +129,7 @@ void firstKeystroke(const QString &folder, const std::vector<std::string> &folde
         ::malloc_trim(0);
         store = std::make_unique<NoteStore>(folder);
                     },
-                    [&](int) { ours[0] = size_t(store->filtered(keys[0].typedSoFar).size()); }},
+                    [&](int) { ours[0] = size_t(store->filteredRows(keys[0].typedSoFar).size()); }},
                    floorSide(folded, keys, floor)},
                   Rows::rounds(notes >= 50000   ? 3
                                : notes >= 10000 ? 5

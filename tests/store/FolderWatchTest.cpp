@@ -210,6 +210,58 @@ private slots:
         QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
     }
 
+    // Once a scan follows the watch, each change is taken by the names its events carried.
+    void changesAreTakenByName()
+    {
+        m_folder = TestEnvironment::instance().makeFolder("by-name");
+        writeText(filePath("a.md"), "alpha");
+        writeText(filePath("b.md"), "beta");
+        m_store = std::make_unique<NoteStore>(m_folder, NoteStore::Load::Later);
+        m_watch = std::make_unique<FolderWatch>(*m_store);
+        m_store->reload();
+        const quint64 scans = m_store->scanCount();
+        QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
+        QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
+
+        // The app's own save: nothing new is found, nobody is told.
+        m_store->update(filePath("b.md"), "beta typed");
+        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("b.md")), QStringLiteral("beta typed"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 1, waitMs);
+        QTRY_VERIFY(m_watch->isIdle());
+        QCOMPARE(changes.size(), 0);
+
+        // Another program's new note and removal.
+        writeText(filePath("c.md"), "gamma");
+        QVERIFY(QFile::remove(filePath("a.md")));
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"b.md", "c.md"}), waitMs);
+        QCOMPARE(m_store->scanCount(), scans);
+        QCOMPARE(m_store->notes(), openStore(m_folder)->notes());
+    }
+
+    // More names than looking at each is worth: one scan takes them all.
+    void manyNamesTakeOneScan()
+    {
+        openWatched("many");
+        m_store->reload(); // after the watch: from now on it knows every name
+        QVERIFY(m_watch->knowsEveryName());
+        const quint64 scans = m_store->scanCount();
+        QStringList expected{"a.md", "b.md"};
+        for (int i = 0; i < 2100; ++i) {
+            const QString name = QStringLiteral("n%1.md").arg(i, 4, 10, QLatin1Char('0'));
+            writeText(filePath(name), name);
+            expected.append(name);
+        }
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), expected, waitMs);
+        QCOMPARE(m_store->scanCount(), scans + 1);
+        // The scan made the names whole again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_watch->isIdle(), waitMs);
+        QVERIFY(m_watch->knowsEveryName());
+        writeText(filePath("last.md"), "last");
+        QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("last.md"), waitMs);
+        QCOMPARE(m_store->scanCount(), scans + 1);
+    }
+
     void changeDuringPendingSaveIsNotLost()
     {
         openWatched("pending");

@@ -158,6 +158,8 @@ private:
     bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
     void selectFirstIfNone();
     void announceUnreadable();
+    // Newest first, equal times in listing (path) order: the order a load gives.
+    static QList<Note> sortedAsLoaded(QList<Note> notes);
 
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;

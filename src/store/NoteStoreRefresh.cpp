@@ -45,24 +45,6 @@ template <typename List, typename Item> void sortedPut(List &list, const Item &i
         list.erase(at);
 }
 
-// Newest first, equal times in listing order: the order a scan gives.
-QList<Note> sortedAsLoaded(QList<Note> notes)
-{
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(size_t(notes.size()));
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        order.emplace_back(notes.at(i).modified.toMSecsSinceEpoch(), i);
-    std::sort(order.begin(), order.end(), [&](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first > b.first
-                                  : notes.at(a.second).path < notes.at(b.second).path;
-    });
-    QList<Note> sorted;
-    sorted.reserve(notes.size());
-    for (const auto &[time, i] : order)
-        sorted.append(std::move(notes[i]));
-    return sorted;
-}
-
 } // namespace
 
 bool NoteStore::refreshNames(const std::set<std::string> &names, Reload when)
@@ -217,4 +199,21 @@ bool NoteStore::refreshNames(const std::set<std::string> &names, Reload when)
     announceUnreadable();
     selectFirstIfNone();
     return true;
+}
+
+QList<Note> NoteStore::sortedAsLoaded(QList<Note> notes)
+{
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(notes.size()));
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        order.emplace_back(notes.at(i).modified.toMSecsSinceEpoch(), i);
+    std::sort(order.begin(), order.end(), [&](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first
+                                  : notes.at(a.second).path < notes.at(b.second).path;
+    });
+    QList<Note> sorted;
+    sorted.reserve(notes.size());
+    for (const auto &[time, i] : order)
+        sorted.append(std::move(notes[i]));
+    return sorted;
 }

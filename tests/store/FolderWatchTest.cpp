@@ -191,9 +191,20 @@ private slots:
                                   waitMs);
     }
 
+    void ownSaveCausesNoChurn_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("watch set up after the load: a scan") << false;
+        QTest::newRow("a scan since the watch: by name") << true;
+    }
+
     void ownSaveCausesNoChurn()
     {
+        QFETCH(bool, byName);
         openWatched("own-save");
+        if (byName)
+            m_store->reload(); // after the watch: from now on it knows every name
+        const quint64 scans = m_store->scanCount();
         QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
         QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
         m_store->update(filePath("b.md"), "beta typed");
@@ -205,32 +216,19 @@ private slots:
         QCOMPARE(changes.size(), 0);
         QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
         QCOMPARE(m_store->message(), std::nullopt);
+        if (byName)
+            QCOMPARE(m_store->scanCount(), scans);
         // A refresh at the next opening still puts the last edited note first.
         m_store->refreshFromDisk();
         QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
     }
 
-    // Once a scan follows the watch, each change is taken by the names its events carried.
+    // Once a scan follows the watch, another program's changes are taken by name too.
     void changesAreTakenByName()
     {
-        m_folder = TestEnvironment::instance().makeFolder("by-name");
-        writeText(filePath("a.md"), "alpha");
-        writeText(filePath("b.md"), "beta");
-        m_store = std::make_unique<NoteStore>(m_folder, NoteStore::Load::Later);
-        m_watch = std::make_unique<FolderWatch>(*m_store);
+        openWatched("by-name");
         m_store->reload();
         const quint64 scans = m_store->scanCount();
-        QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
-        QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
-
-        // The app's own save: nothing new is found, nobody is told.
-        m_store->update(filePath("b.md"), "beta typed");
-        QTRY_COMPARE_WITH_TIMEOUT(readText(filePath("b.md")), QStringLiteral("beta typed"), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 1, waitMs);
-        QTRY_VERIFY(m_watch->isIdle());
-        QCOMPARE(changes.size(), 0);
-
-        // Another program's new note and removal.
         writeText(filePath("c.md"), "gamma");
         QVERIFY(QFile::remove(filePath("a.md")));
         QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"b.md", "c.md"}), waitMs);

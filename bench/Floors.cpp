@@ -135,6 +135,31 @@ size_t rescan(const std::string &dir, std::unordered_map<std::string, Stamp> &ta
     return read;
 }
 
+size_t restat(const std::string &dir, const std::vector<std::string> &names,
+              std::unordered_map<std::string, Stamp> &table)
+{
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    size_t read = 0;
+    std::string bytes;
+    for (const std::string &name : names) {
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, 0) != 0) {
+            table.erase(name);
+            continue;
+        }
+        const Stamp now{info.st_mtim, info.st_ctim, info.st_size, info.st_ino};
+        Stamp &known = table[name];
+        if (known == now)
+            continue;
+        known = now;
+        read += readAt(dirFd, name.c_str(), bytes) ? 1 : 0;
+    }
+    ::close(dirFd);
+    return read;
+}
+
 std::vector<int> containing(const std::vector<std::string> &texts, const std::string &needle)
 {
     std::vector<int> found;

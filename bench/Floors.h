@@ -39,6 +39,10 @@ struct Stamp {
 // files were read.
 size_t rescan(const std::string &dir, std::unordered_map<std::string, Stamp> &table);
 
+// The same for the given entries only (what changed, as a watch of the folder names it): an
+// fstatat of each on the folder descriptor, a read of those that differ, none listed.
+size_t restat(const std::string &dir, const std::vector<std::string> &names,
+              std::unordered_map<std::string, Stamp> &table);
 // The indices of the texts that contain needle, found with memmem.
 std::vector<int> containing(const std::vector<std::string> &texts, const std::string &needle);
 

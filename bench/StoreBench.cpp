@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving on a generated notes folder: the first load, the reload the popup does on
-// opening (over an unchanged folder and after one file changed) and the save after typing, each
-// beside the floor of the same work measured in turn with it.
+// opening (over an unchanged folder and after one file changed), the watch's refresh after one
+// file changed and the save after typing, each beside the floor of the same work measured in
+// turn with it.
 #include "BenchHome.h"
 #include "BenchNotes.h"
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
+#include "store/FolderWatch.h"
 #include "store/NoteStore.h"
 #include "ui/NotesView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -135,6 +138,63 @@ void openRows(const QString &folder, int notes)
         Rows::fail("open", "the store does not hold every note the floor read");
 }
 
+// What the folder watch runs a moment after another program rewrote one note (and after each
+// of the app's own saves): the store looks again at the entries the events named. Beside the
+// least that needs (an fstatat of that name and a read of the file) and a list+stat of the
+// whole folder, which a scan cannot go below.
+void refreshRow(const QString &folder, int notes)
+{
+    NoteStore store(folder, NoteStore::Load::Later);
+    FolderWatch watch(store);
+    store.reload();
+    NotesView view(store); // listening, as in the app
+    if (store.notes().isEmpty() || !watch.knowsEveryName()) {
+        Rows::fail("refresh after one change", "the watch does not know every name");
+        return;
+    }
+    const QString path = store.notes().at(store.notes().size() / 2).path;
+    ChangingNote changing(path);
+    const std::string dir = bytesOf(folder);
+    const std::vector<std::string> changed{bytesOf(QFileInfo(path).fileName())};
+    std::unordered_map<std::string, Floors::Stamp> table;
+    Floors::rescan(dir, table);
+    const auto change = [&](int) { changing.change(); };
+    bool byName = true;
+    const quint64 scans = store.scanCount();
+    Rows::measure("refresh after one change", notes,
+                  {{"ours", change,
+                    [&](int) {
+        const auto names = watch.takeNames();
+        byName = byName && names && names->size() == 1 && store.refreshNames(*names);
+                    }},
+                   {"baseline", change, [&](int) { Floors::restat(dir, changed, table); }},
+                   {"baseline-stat", change, [&](int) { Floors::rescan(dir, table); }}},
+                  loadRounds(notes));
+    if (!byName || store.scanCount() != scans || !holdsAll(store, table.size()))
+        Rows::fail("refresh after one change", "the store did not take the change by its name");
+    if (!Rows::wanted("refresh after own save"))
+        return;
+    // The app's own save: the named file is in the version the store wrote, nothing is read.
+    // The floor's table takes the new version untimed too, so that its fstatat finds it known.
+    int turn = 0;
+    const QString texts[2] = {QStringLiteral("Đã lưu.\nMột."), QStringLiteral("Saved.\nTwo.")};
+    Rows::measure("refresh after own save", notes,
+                  {{"ours",
+                    [&](int) {
+        store.update(path, texts[++turn % 2]);
+        store.flush();
+                    },
+                    [&](int) {
+        const auto names = watch.takeNames();
+        byName = byName && names && store.refreshNames(*names);
+                   }},
+                  {"baseline", [&](int) { Floors::restat(dir, changed, table); },
+                   [&](int) { Floors::restat(dir, changed, table); }}},
+        loadRounds(notes));
+    if (!byName || store.scanCount() != scans || store.hasUnsavedText())
+        Rows::fail("refresh after own save", "the store did not take its own save by name");
+}
+
 // The save that follows typing (0.4 s after the last keystroke, on the main thread), beside a
 // durable write of the same bytes: temporary file, fdatasync, rename, fsync of the folder.
 void saveRow(const QString &folder, int notes, qint64 size, const char *operation)
@@ -177,6 +237,8 @@ void runAll()
             firstLoad(folder, notes);
         if (Rows::wanted("open"))
             openRows(folder, notes);
+        if (Rows::wanted("refresh after"))
+            refreshRow(folder, notes);
         if (Rows::wanted("save 2 KB"))
             saveRow(folder, notes, 2048, "save 2 KB");
         if (Rows::wanted("save 1 MB"))

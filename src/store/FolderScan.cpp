@@ -16,14 +16,9 @@ qint64 nanoseconds(const struct timespec &time)
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-State stateAt(int folder, const char *name, bool &shared)
+State stateFrom(const struct stat &info, bool &shared)
 {
-    struct stat info {};
     State state;
-    if (::fstatat(folder, name, &info, 0) != 0) {
-        state.kind = State::Kind::Missing;
-        return state;
-    }
     shared = shared || (S_ISREG(info.st_mode) && info.st_nlink > 1);
     state.kind = S_ISREG(info.st_mode) ? State::Kind::Regular : State::Kind::Other;
     state.modifiedNs = nanoseconds(info.st_mtim);
@@ -32,6 +27,17 @@ State stateAt(int folder, const char *name, bool &shared)
     state.inode = info.st_ino;
     state.device = info.st_dev;
     return state;
+}
+
+State stateAt(int folder, const char *name, bool &shared)
+{
+    struct stat info {};
+    if (::fstatat(folder, name, &info, 0) != 0) {
+        State state;
+        state.kind = State::Kind::Missing;
+        return state;
+    }
+    return stateFrom(info, shared);
 }
 
 char lower(char c)
@@ -129,6 +135,17 @@ Scan Folder::scan(const Table &seen) const
 State Folder::stateOf(const std::string &name, bool &shared) const
 {
     return stateAt(m_fd, name.c_str(), shared);
+}
+
+std::optional<State> Folder::look(const std::string &name, bool &linked) const
+{
+    struct stat info {};
+    if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (!S_ISLNK(info.st_mode))
+        return stateFrom(info, linked);
+    linked = true;
+    return stateAt(m_fd, name.c_str(), linked);
 }
 
 NoteFiles::ReadResult Folder::read(const std::string &name) const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +83,9 @@ public:
     Scan scan(const Table &seen) const;
     // What fstatat says about one entry now; shared is set for a file with further names.
     State stateOf(const std::string &name, bool &shared) const;
+    // The same, none when there is no such entry (a dangling symbolic link is one, Missing), and
+    // linked is also set when the entry itself is a symbolic link.
+    std::optional<State> look(const std::string &name, bool &linked) const;
     // Reads one entry of this folder as NoteFiles::read does. Safe from any thread.
     NoteFiles::ReadResult read(const std::string &name) const;
 

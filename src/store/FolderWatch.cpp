@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/magic.h>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -34,17 +36,12 @@ constexpr uint32_t folderEvents = IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DE
 constexpr uint32_t anchorEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t selfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+// Beyond this many names in one burst (a sync client bringing a whole folder) one scan is cheaper.
+constexpr size_t mostNames = 2000;
 
 int addWatch(int fd, const QString &path, uint32_t mask)
 {
     return inotify_add_watch(fd, QFile::encodeName(path).constData(), mask);
-}
-
-// Names the store lists: hidden entries and other extensions (a sync client's temporary files,
-// the save's own temporary file) do not change the notes.
-bool namesANote(const QString &name)
-{
-    return !name.startsWith(u'.') && name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive);
 }
 
 FolderWatch::LocalCheck &localCheck()
@@ -126,6 +123,7 @@ void FolderWatch::rewatch()
     unwatch();
     m_folder = QDir::cleanPath(m_store.folder());
     m_scansAtWatch = m_store.scanCount();
+    m_names.clear();
     m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
     m_local = m_folderWatch >= 0 && localCheck()(m_folder);
     // A folder that does not exist (yet) is normal: the folder above is watched for it.
@@ -169,16 +167,24 @@ void FolderWatch::readEvents()
         for (ssize_t at = 0; at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
-            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            // Hidden entries and other extensions (a sync client's temporary files, the save's
+            // own temporary file) do not change the notes.
+            const std::string_view name = event->len ? event->name : "";
             if (event->mask & IN_Q_OVERFLOW) {
-                noteChanged = true; // events were lost: look at everything
+                noteChanged = true;
+                lostNames(); // events were lost: look at everything
             } else if (event->wd == m_folderWatch) {
-                if (event->mask & selfGone)
+                if (event->mask & selfGone) {
                     pathChanged = true;
-                else if (namesANote(name))
+                } else if (FolderScan::namesANote(name)) {
                     noteChanged = true;
+                    if (knowsEveryName())
+                        m_names.emplace(name);
+                    if (m_names.size() > mostNames)
+                        lostNames();
+                }
             } else if (event->wd == m_anchorWatch) {
-                if ((event->mask & selfGone) || name == m_anchorChild)
+                if ((event->mask & selfGone) || QFile::decodeName(name.data()) == m_anchorChild)
                     pathChanged = true;
             }
         }
@@ -187,6 +193,12 @@ void FolderWatch::readEvents()
         rewatch();
     if (noteChanged || pathChanged)
         changed();
+}
+
+void FolderWatch::lostNames()
+{
+    m_scansAtWatch = m_store.scanCount();
+    m_names.clear();
 }
 
 void FolderWatch::changed()
@@ -213,14 +225,35 @@ void FolderWatch::settle()
         return;
     }
     m_waiting = false;
-    m_store.refreshFromDisk(NoteStore::Reload::IfChanged);
+    const std::set<std::string> names = std::exchange(m_names, {});
+    if (knowsEveryName())
+        m_store.refreshNames(names);
+    else
+        m_store.refreshFromDisk(NoteStore::Reload::IfChanged);
     emit refreshed();
+}
+
+bool FolderWatch::knowsEveryName() const
+{
+    return m_folderWatch >= 0 && m_local && m_store.scanCount() > m_scansAtWatch &&
+           !m_store.lastScanSawLinks() && QDir::cleanPath(m_store.folder()) == m_folder;
+}
+
+std::optional<std::set<std::string>> FolderWatch::takeNames()
+{
+    if (m_fd >= 0)
+        readEvents();
+    m_settle.stop();
+    m_waiting = false;
+    std::set<std::string> names = std::exchange(m_names, {});
+    if (!knowsEveryName())
+        return std::nullopt;
+    return names;
 }
 
 bool FolderWatch::vouchesForFolder() const
 {
-    return m_folderWatch >= 0 && m_local && !m_waiting && m_store.scanCount() > m_scansAtWatch &&
-           !m_store.lastScanSawLinks() && QDir::cleanPath(m_store.folder()) == m_folder;
+    return !m_waiting && knowsEveryName();
 }
 
 void FolderWatch::refreshBeforeOpening()
@@ -237,5 +270,6 @@ void FolderWatch::refreshBeforeOpening()
         // That scan took every change seen so far.
         m_waiting = false;
         m_settle.stop();
+        m_names.clear();
     }
 }

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <string>
 
 class NoteStore;
 class QSocketNotifier;
@@ -14,9 +17,10 @@ class QSocketNotifier;
 // Keeps the store in step with changes that other programs make to the notes folder while the
 // app runs: one inotify watch on the folder (which also reports files rewritten in place) and
 // one on the nearest existing folder above it, so that the watch comes back when the notes
-// folder is moved away, deleted or re-created. A burst of changes becomes one
-// store.refreshFromDisk() about 100 ms after it calms down; a refresh that the store declines
-// because a save is still pending is tried again once that save is due. Idle, nothing runs.
+// folder is moved away, deleted or re-created. A burst of changes becomes one refresh about
+// 100 ms after it calms down: of the names the events carried when the watch has seen every
+// change since the store's last scan, else a scan. A refresh that the store declines because a
+// save is still pending is tried again once that save is due. Idle, nothing runs.
 class FolderWatch : public QObject {
     Q_OBJECT
 
@@ -38,6 +42,12 @@ public:
     void refreshBeforeOpening();
     // Whether the watch alone keeps the store current now (see refreshBeforeOpening).
     bool vouchesForFolder() const;
+    // Whether every change since the store's last scan came with the name it touched.
+    bool knowsEveryName() const;
+    // Takes the names that the next refresh would be given (the kernel's queue read first) and
+    // leaves nothing waiting; none when some change came without its name. Lets tests drive the
+    // store's refresh by name.
+    std::optional<std::set<std::string>> takeNames();
 
     // Whether inotify sees every change of a folder's files: not so on network and FUSE file
     // systems, where other machines write. Replaceable for tests.
@@ -54,6 +64,7 @@ private:
     void unwatch();
     void readEvents();
     void changed();
+    void lostNames();
     void settle();
     void followStoreFolder();
 
@@ -70,6 +81,9 @@ private:
     QElapsedTimer m_burst;
     bool m_waiting = false; // a change is known that the store has not taken yet
     bool m_local = false;   // the watched folder is on a file system inotify fully covers
-    // The store's scan count when the watch was set up: only a later scan matches what it saw.
+    // The store's scan count when the watch was set up or last lost events: only a later scan
+    // matches what it saw.
     quint64 m_scansAtWatch = 0;
+    // The note entries the events named since the last refresh, as the folder spells them.
+    std::set<std::string> m_names;
 };

@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 class QTimer;
@@ -80,6 +82,12 @@ public:
     // watch of the folder that saw nothing): the folder is scanned only when the notes differ
     // from what that scan loaded (an edit, a new note, a deletion since).
     void refreshUnchangedFolder();
+    // refreshFromDisk(when) for a caller that knows every entry of the folder that can have
+    // changed since the last scan (a watch of the folder names them): only those entries are
+    // looked at, with the outcome the scan would have. Scans instead when the names cannot tell
+    // (no scan of this folder yet, the folder missing, notes the names and the last scan do not
+    // account for). False when declined because some note holds text that is not on disk.
+    bool refreshNames(const std::set<std::string> &names, Reload when = Reload::IfChanged);
     // Scans of the folder so far (each reload lists it once).
     quint64 scanCount() const { return m_scans; }
     // Whether the last scan found a note reached through a symbolic or further hard link.
@@ -169,6 +177,8 @@ private:
     bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
     void selectFirstIfNone();
     void announceUnreadable();
+    // Newest first, equal times in listing (path) order: the order a load gives.
+    static QList<Note> sortedAsLoaded(QList<Note> notes);
 
     QList<Note> m_notes;
     std::optional<QString> m_selectedID;

@@ -55,22 +55,6 @@ void readInto(const FolderScan::Folder &folder, std::vector<Slot> &files,
         thread.join();
 }
 
-// Newest first; equal times keep the listing order.
-QList<Note> sortedByTime(QList<Note> notes)
-{
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(size_t(notes.size()));
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        order.emplace_back(notes.at(i).modified.toMSecsSinceEpoch(), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
-    QList<Note> sorted;
-    sorted.reserve(notes.size());
-    for (const auto &[time, i] : order)
-        sorted.append(std::move(notes[i]));
-    return sorted;
-}
-
 } // namespace
 
 bool NoteStore::sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const
@@ -190,7 +174,7 @@ void NoteStore::reload(Reload when)
     m_unsaved.clear();
     m_stamps = std::move(stamps);
     noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none
-    replaceNotes(sortedByTime(std::move(loaded)));
+    replaceNotes(sortedAsLoaded(std::move(loaded)));
     m_asScanned = true;
     m_unreadable = unreadable;
     m_undecodable = undecodable;

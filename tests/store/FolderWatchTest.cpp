@@ -191,9 +191,20 @@ private slots:
                                   waitMs);
     }
 
+    void ownSaveCausesNoChurn_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("watch set up after the load: a scan") << false;
+        QTest::newRow("a scan since the watch: by name") << true;
+    }
+
     void ownSaveCausesNoChurn()
     {
+        QFETCH(bool, byName);
         openWatched("own-save");
+        if (byName)
+            m_store->reload(); // after the watch: from now on it knows every name
+        const quint64 scans = m_store->scanCount();
         QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
         QSignalSpy changes(m_store.get(), &NoteStore::notesChanged);
         m_store->update(filePath("b.md"), "beta typed");
@@ -205,9 +216,48 @@ private slots:
         QCOMPARE(changes.size(), 0);
         QCOMPARE(fileNames(m_store->notes()), QStringList({"a.md", "b.md"}));
         QCOMPARE(m_store->message(), std::nullopt);
+        if (byName)
+            QCOMPARE(m_store->scanCount(), scans);
         // A refresh at the next opening still puts the last edited note first.
         m_store->refreshFromDisk();
         QCOMPARE(fileNames(m_store->notes()), QStringList({"b.md", "a.md"}));
+    }
+
+    // Once a scan follows the watch, another program's changes are taken by name too.
+    void changesAreTakenByName()
+    {
+        openWatched("by-name");
+        m_store->reload();
+        const quint64 scans = m_store->scanCount();
+        writeText(filePath("c.md"), "gamma");
+        QVERIFY(QFile::remove(filePath("a.md")));
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), QStringList({"b.md", "c.md"}), waitMs);
+        QCOMPARE(m_store->scanCount(), scans);
+        QCOMPARE(m_store->notes(), openStore(m_folder)->notes());
+    }
+
+    // More names than looking at each is worth: one scan takes them all.
+    void manyNamesTakeOneScan()
+    {
+        openWatched("many");
+        m_store->reload(); // after the watch: from now on it knows every name
+        QVERIFY(m_watch->knowsEveryName());
+        const quint64 scans = m_store->scanCount();
+        QStringList expected{"a.md", "b.md"};
+        for (int i = 0; i < 2100; ++i) {
+            const QString name = QStringLiteral("n%1.md").arg(i, 4, 10, QLatin1Char('0'));
+            writeText(filePath(name), name);
+            expected.append(name);
+        }
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(sortedNames(*m_store), expected, waitMs);
+        QCOMPARE(m_store->scanCount(), scans + 1);
+        // The scan made the names whole again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_watch->isIdle(), waitMs);
+        QVERIFY(m_watch->knowsEveryName());
+        writeText(filePath("last.md"), "last");
+        QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("last.md"), waitMs);
+        QCOMPARE(m_store->scanCount(), scans + 1);
     }
 
     void changeDuringPendingSaveIsNotLost()

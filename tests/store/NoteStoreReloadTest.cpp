@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
 
+#include "store/FolderWatch.h"
+
 #include <QSignalSpy>
 
 #include <cstdio>
@@ -40,6 +42,23 @@ void renameOver(const QString &from, const QString &to)
 
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// Rows of one change taken by a scan and, when byName, by name.
+struct Rows {
+    const char *tag;
+    bool byName;
+
+    void operator<<(const Change &change) const
+    {
+        QTest::addRow("%s", tag) << change << false;
+        if (byName)
+            QTest::addRow("%s, by name", tag) << change << true;
+    }
+};
+
+} // namespace
+
 // A reload after any change equals a fresh load of the folder: the same notes with the same
 // texts and times, in the same order, and the same unreadable files. A reload of an unchanged
 // folder tells nobody anything.
@@ -53,83 +72,100 @@ private slots:
     void reloadEqualsFreshLoad_data()
     {
         QTest::addColumn<Change>("change");
-        QTest::newRow("nothing") << Change([](NoteStore &, const QString &) {});
-        QTest::newRow("new file") << Change([](NoteStore &, const QString &f) {
+        QTest::addColumn<bool>("byName");
+        // Each change is taken by a scan and, unless text waits for its save, by the names that
+        // a watch of the folder saw.
+        const auto both = [](const char *tag) { return Rows{tag, true}; };
+        const auto scanOnly = [](const char *tag) { return Rows{tag, false}; };
+        both("nothing") << Change([](NoteStore &, const QString &) {});
+        both("new file") << Change([](NoteStore &, const QString &f) {
             writeText(f + "/n.md", "mới");
             setModified(f + "/n.md", 1'700'000'250);
         });
-        QTest::newRow("new file, same time as two others")
-            << Change([](NoteStore &, const QString &f) {
-                   writeText(f + "/bb.md", "giữa");
-                   setModified(f + "/bb.md", 1'700'000'200);
-               });
-        QTest::newRow("rewritten, same size, old time back")
-            << Change([](NoteStore &, const QString &f) {
-                   writeText(f + "/b.md", "Bo\nhai");
-                   setModified(f + "/b.md", 1'700'000'200);
-               });
-        QTest::newRow("touched only") << Change(
+        both("new file, same time as two others") << Change([](NoteStore &, const QString &f) {
+            writeText(f + "/bb.md", "giữa");
+            setModified(f + "/bb.md", 1'700'000'200);
+        });
+        both("rewritten, same size, old time back") << Change([](NoteStore &, const QString &f) {
+            writeText(f + "/b.md", "Bo\nhai");
+            setModified(f + "/b.md", 1'700'000'200);
+        });
+        both("touched only") << Change(
             [](NoteStore &, const QString &f) { setModified(f + "/d.md", 1'700'000'500); });
-        QTest::newRow("deleted") << Change(
+        both("deleted") << Change(
             [](NoteStore &, const QString &f) { QVERIFY(QFile::remove(f + "/c.md")); });
-        QTest::newRow("renamed") << Change(
+        both("renamed") << Change(
             [](NoteStore &, const QString &f) { renameOver(f + "/c.md", f + "/z.md"); });
-        QTest::newRow("replaced by rename") << Change([](NoteStore &, const QString &f) {
+        both("replaced by rename") << Change([](NoteStore &, const QString &f) {
             writeText(f + "/.tmp", "thay");
             setModified(f + "/.tmp", 1'700'000'300);
             renameOver(f + "/.tmp", f + "/a.md");
         });
-        QTest::newRow("made unreadable")
-            << Change([](NoteStore &, const QString &f) { writeBytes(f + "/b.md", "\xff\xfe"); });
-        QTest::newRow("unreadable, then repaired") << Change([](NoteStore &s, const QString &f) {
+        both("made unreadable") << Change(
+            [](NoteStore &, const QString &f) { writeBytes(f + "/b.md", "\xff\xfe"); });
+        both("unreadable, then repaired") << Change([](NoteStore &s, const QString &f) {
             writeBytes(f + "/b.md", "\xff\xfe");
             s.reload();
             writeText(f + "/b.md", "lành");
         });
-        QTest::newRow("folder named like a note")
+        both("folder named like a note")
             << Change([](NoteStore &, const QString &f) { QVERIFY(QDir(f).mkdir("sub.md")); });
-        QTest::newRow("name that is not UTF-8") << Change([](NoteStore &, const QString &f) {
+        both("name that is not UTF-8") << Change([](NoteStore &, const QString &f) {
             const int fd = ::open((QFile::encodeName(f) + "/\xff.md").constData(),
                                   O_WRONLY | O_CREAT | O_EXCL, 0644);
             QVERIFY(fd >= 0);
             QVERIFY(::write(fd, "x", 1) == 1);
             ::close(fd);
         });
-        QTest::newRow("hidden and other files") << Change([](NoteStore &, const QString &f) {
+        both("hidden and other files") << Change([](NoteStore &, const QString &f) {
             writeText(f + "/.h.md", "ẩn");
             writeText(f + "/x.txt", "khác");
         });
-        QTest::newRow("link to a note") << Change([](NoteStore &, const QString &f) {
+        both("link to a note") << Change([](NoteStore &, const QString &f) {
             QVERIFY(QFile::link(f + "/a.md", f + "/link.md"));
         });
-        QTest::newRow("dangling link") << Change([](NoteStore &, const QString &f) {
+        both("dangling link") << Change([](NoteStore &, const QString &f) {
             QVERIFY(QFile::link(f + "/nowhere", f + "/gone.md"));
         });
-        QTest::newRow("own save") << Change([](NoteStore &s, const QString &f) {
+        both("own save") << Change([](NoteStore &s, const QString &f) {
             s.update(f + "/d.md", "đã sửa");
             s.flush();
         });
-        QTest::newRow("own new note") << Change([](NoteStore &s, const QString &) {
+        both("own new note") << Change([](NoteStore &s, const QString &) {
             QVERIFY(s.create("mới tạo"));
             s.flush();
         });
-        QTest::newRow("own deletion")
-            << Change([](NoteStore &s, const QString &f) { s.deleteNote(f + "/b.md"); });
-        QTest::newRow("typed, not saved")
+        both("own deletion") << Change(
+            [](NoteStore &s, const QString &f) { s.deleteNote(f + "/b.md"); });
+        scanOnly("typed, not saved")
             << Change([](NoteStore &s, const QString &f) { s.update(f + "/c.md", "chưa lưu"); });
     }
 
     void reloadEqualsFreshLoad()
     {
         QFETCH(Change, change);
-        const QString folder = TestEnvironment::instance().makeFolder("equal");
+        QFETCH(bool, byName);
+        // A folder per row: a name that is not UTF-8 outlives Qt's removal of the folder.
+        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("equal-") +
+                                                                      QTest::currentDataTag());
         writeFolder(folder);
-        auto store = openStore(folder);
+        // The watch is set up before the load, so that it has seen everything since.
+        auto store = std::make_unique<NoteStore>(folder, NoteStore::Load::Later);
+        FolderWatch watch(*store);
+        store->reload();
         store->reload(); // a second look, as at the first opening
         change(*store, folder);
         if (QTest::currentTestFailed())
             return;
-        store->reload();
+        if (byName) {
+            const quint64 scans = store->scanCount();
+            const std::optional<std::set<std::string>> names = watch.takeNames();
+            QVERIFY(names);
+            QVERIFY(store->refreshNames(*names, NoteStore::Reload::Always));
+            QCOMPARE(store->scanCount(), scans);
+        } else {
+            store->reload();
+        }
 
         const auto fresh = openStore(folder);
         QCOMPARE(fileNames(store->notes()), fileNames(fresh->notes()));

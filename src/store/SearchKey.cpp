@@ -46,16 +46,6 @@ QByteArray withLoneSurrogates(const QString &text)
     return out;
 }
 
-constexpr quint64 mix = 0x9E3779B97F4A7C15ull;
-constexpr int gramShift = 64 - 11; // 2^11 == gramBits
-static_assert(gramBits == 1 << (64 - gramShift));
-
-void setGram(Signature &signature, quint32 gram)
-{
-    const quint64 bit = (quint64(gram) * mix) >> gramShift;
-    signature[byteWords + bit / 64] |= quint64(1) << (bit % 64);
-}
-
 } // namespace
 
 QByteArray toBytes(const QString &folded)
@@ -67,28 +57,13 @@ QByteArray toBytes(const QString &folded)
     return bytes;
 }
 
-void addToSignature(Signature &signature, const QByteArray &bytes)
-{
-    // Pairs and triples share the filter; the top bit keeps a pair apart from a triple.
-    quint32 last = 0;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar byte = data[i];
-        signature[byte / 64] |= quint64(1) << (byte % 64);
-        last = ((last << 8) | byte) & 0xFFFFFF;
-        if (i >= 1)
-            setGram(signature, (last & 0xFFFF) | 0x1000000);
-        if (i >= 2)
-            setGram(signature, last);
-    }
-}
-
 } // namespace SearchKeys
 
 SearchKey::SearchKey(const QString &text)
     : m_bytes(SearchKeys::toBytes(AccentFolding::searchKey(text)))
 {
-    SearchKeys::addToSignature(m_signature, m_bytes);
+    // toUtf8 reserves three bytes a unit.
+    m_bytes.squeeze();
 }
 
 namespace {
@@ -118,29 +93,12 @@ SearchNeedle::SearchNeedle(const QString &query)
     if (m_utf16 || m_folded.isEmpty())
         return;
     m_bytes = m_folded.toUtf8();
-    SearchKeys::Signature signature{};
-    SearchKeys::addToSignature(signature, m_bytes);
-    for (int word = 0; word < SearchKeys::signatureWords; ++word) {
-        if (signature[word])
-            m_required.emplace_back(word, signature[word]);
-    }
-}
-
-bool SearchNeedle::mayMatch(const SearchKeys::Signature &signature) const
-{
-    for (const auto &[word, bits] : m_required) {
-        if ((signature[word] & bits) != bits)
-            return false;
-    }
-    return true;
 }
 
 bool SearchNeedle::matches(const SearchKey &key) const
 {
     if (m_folded.isEmpty())
         return true;
-    if (!mayMatch(key.signature()))
-        return false;
     const QByteArray &haystack = key.bytes();
     return memmem(haystack.constData(), size_t(haystack.size()), m_bytes.constData(),
                   size_t(m_bytes.size())) != nullptr;

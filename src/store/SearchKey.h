@@ -4,32 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
-#include <utility>
-#include <vector>
-
 // Search compares texts folded with AccentFolding::searchKey. They are kept as UTF-8 so that a
 // search is a byte scan (memmem), and a substring of valid UTF-8 is a substring of the same
 // characters. Texts holding lone surrogates are written with them encoded like code points
 // (never as a replacement character that a query could match).
-//
-// Beside the bytes, each key keeps a signature: which byte values occur (exact), and a small
-// Bloom filter of its byte pairs and triples. A key that lacks one of a query's bits cannot
-// contain the query, so most notes are ruled out without reading their text.
+// The key's capacity is trimmed to its size: the keys of all notes stay in memory.
 namespace SearchKeys {
-
-constexpr int byteWords = 256 / 64;
-constexpr int gramBits = 2048;
-constexpr int gramWords = gramBits / 64;
-constexpr int signatureWords = byteWords + gramWords;
-
-using Signature = std::array<quint64, signatureWords>;
 
 // UTF-16 to UTF-8, lone surrogates encoded as three bytes like any other code unit.
 QByteArray toBytes(const QString &folded);
-
-// The signature of some folded bytes.
-void addToSignature(Signature &signature, const QByteArray &bytes);
 
 } // namespace SearchKeys
 
@@ -40,11 +23,9 @@ public:
     explicit SearchKey(const QString &text);
 
     const QByteArray &bytes() const { return m_bytes; }
-    const SearchKeys::Signature &signature() const { return m_signature; }
 
 private:
     QByteArray m_bytes;
-    SearchKeys::Signature m_signature{};
 };
 
 // A query as search compares it: trimmed of horizontal white space and folded.
@@ -65,11 +46,7 @@ public:
     bool matchesText(const QString &text) const;
 
 private:
-    bool mayMatch(const SearchKeys::Signature &signature) const;
-
     QString m_folded;
     QByteArray m_bytes;
     bool m_utf16 = false;
-    // The words of the query's signature that have bits set: (word, bits).
-    std::vector<std::pair<int, quint64>> m_required;
 };

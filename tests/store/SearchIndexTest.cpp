@@ -180,6 +180,22 @@ private slots:
         QCOMPARE(index.filteredRows(after, QStringLiteral("muoi")), QList<int>({2}));
         QCOMPARE(index.filteredRows(after, QStringLiteral("ba")), QList<int>({0}));
     }
+
+    // Every note's key stays in memory: it holds no room beyond its bytes.
+    void keysHoldNoSpareCapacity_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QString("Plain words, " + QString("abc ").repeated(500));
+        QTest::newRow("vietnamese") << QString("Đà Nẵng, thời tiết " + QString("ướt ").repeated(300));
+        QTest::newRow("lone surrogate") << (QString("why?") + QChar(0xD800) + "x");
+    }
+    void keysHoldNoSpareCapacity()
+    {
+        QFETCH(QString, text);
+        const SearchKey key(text);
+        QVERIFY(!key.bytes().isEmpty());
+        QCOMPARE(key.bytes().capacity(), key.bytes().size());
+    }
 };
 
 QUILLON_TEST_MAIN(SearchIndexTest)

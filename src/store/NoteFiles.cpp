@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,29 +123,6 @@ std::optional<QString> decodeExactly(const QByteArray &bytes)
 }
 
 } // namespace
-
-Listing list(const QString &folder)
-{
-    Listing listing;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return listing;
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
-            continue;
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = decoder.decode(name);
-        if (decoder.hasError())
-            listing.undecodable.append(name);
-        else
-            listing.names.append(decoded);
-    }
-    ::closedir(dir);
-    std::sort(listing.names.begin(), listing.names.end());
-    std::sort(listing.undecodable.begin(), listing.undecodable.end());
-    return listing;
-}
 
 std::optional<Stamp> stamp(const QString &path)
 {

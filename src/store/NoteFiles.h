@@ -34,15 +34,6 @@ struct ReadResult {
     std::optional<Stamp> stamp;  // of the version that was read
 };
 
-// The entries directly inside a folder, hidden ones (a leading dot) left out, each list in name
-// order. Qt's own listing skips names that are not valid UTF-8: here they come by their bytes.
-// An unreadable folder gives empty lists.
-struct Listing {
-    QStringList names;
-    QList<QByteArray> undecodable;
-};
-[[nodiscard]] Listing list(const QString &folder);
-
 // The stamp of the regular file at path (symbolic links followed), or none when there is no
 // such regular file.
 [[nodiscard]] std::optional<Stamp> stamp(const QString &path);

@@ -186,7 +186,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("ascii") << QString("Plain words, " + QString("abc ").repeated(500));
-        QTest::newRow("vietnamese") << QString("Đà Nẵng, thời tiết " + QString("ướt ").repeated(300));
+        QTest::newRow("vietnamese")
+            << QString("Đà Nẵng, thời tiết " + QString("ướt ").repeated(300));
         QTest::newRow("lone surrogate") << (QString("why?") + QChar(0xD800) + "x");
     }
     void keysHoldNoSpareCapacity()

@@ -141,7 +141,7 @@ void openRows(const QString &folder, int notes)
 // What the folder watch runs a moment after another program rewrote one note (and after each
 // of the app's own saves): the store looks again at the entries the events named. Beside the
 // least that needs (an fstatat of that name and a read of the file) and a list+stat of the
-// whole folder, which a scan cannot go below.
+// whole folder, which a scan cannot go below. Then the opening of the popup after typing.
 void refreshRow(const QString &folder, int notes)
 {
     NoteStore store(folder, NoteStore::Load::Later);
@@ -172,27 +172,51 @@ void refreshRow(const QString &folder, int notes)
                   loadRounds(notes));
     if (!byName || store.scanCount() != scans || !holdsAll(store, table.size()))
         Rows::fail("refresh after one change", "the store did not take the change by its name");
-    if (!Rows::wanted("refresh after own save"))
-        return;
     // The app's own save: the named file is in the version the store wrote, nothing is read.
     // The floor's table takes the new version untimed too, so that its fstatat finds it known.
     int turn = 0;
     const QString texts[2] = {QStringLiteral("Đã lưu.\nMột."), QStringLiteral("Saved.\nTwo.")};
-    Rows::measure("refresh after own save", notes,
+    if (Rows::wanted("refresh after own save"))
+        Rows::measure("refresh after own save", notes,
+                      {{"ours",
+                        [&](int) {
+            store.update(path, texts[++turn % 2]);
+            store.flush();
+                        },
+                        [&](int) {
+            const auto names = watch.takeNames();
+            byName = byName && names && store.refreshNames(*names);
+                       }},
+                      {"baseline", [&](int) { Floors::restat(dir, changed, table); },
+                       [&](int) { Floors::restat(dir, changed, table); }}},
+            loadRounds(notes));
+    if (!byName || store.scanCount() != scans || store.hasUnsavedText())
+        Rows::fail("refresh after own save", "the store did not take its own save by name");
+    if (!Rows::wanted("open after typing"))
+        return;
+    // The opening after a note was typed in and saved: the list takes the order a scan gives.
+    // Beside a sort of every note's time, the least that re-sorting costs, and a list+stat.
+    std::vector<std::pair<qint64, int>> times;
+    Rows::measure("open after typing", notes,
                   {{"ours",
                     [&](int) {
         store.update(path, texts[++turn % 2]);
         store.flush();
-                    },
-                    [&](int) {
         const auto names = watch.takeNames();
         byName = byName && names && store.refreshNames(*names);
-                   }},
-                  {"baseline", [&](int) { Floors::restat(dir, changed, table); },
-                   [&](int) { Floors::restat(dir, changed, table); }}},
+                    },
+                    [&](int) { watch.refreshBeforeOpening(); }},
+                   {"baseline",
+                    [&](int) {
+        times.clear();
+        for (const Note &note : store.notes())
+            times.emplace_back(note.modified.toMSecsSinceEpoch(), int(times.size()));
+                    },
+                    [&](int) { std::sort(times.begin(), times.end(), std::greater<>()); }},
+                  {"baseline-stat", {}, [&](int) { Floors::rescan(dir, table); }}},
         loadRounds(notes));
-    if (!byName || store.scanCount() != scans || store.hasUnsavedText())
-        Rows::fail("refresh after own save", "the store did not take its own save by name");
+    if (!byName || store.scanCount() != scans || store.notes().first().path != path)
+        Rows::fail("open after typing", "the opening did not re-sort from memory");
 }
 
 // The save that follows typing (0.4 s after the last keystroke, on the main thread), beside a
@@ -237,7 +261,7 @@ void runAll()
             firstLoad(folder, notes);
         if (Rows::wanted("open"))
             openRows(folder, notes);
-        if (Rows::wanted("refresh after"))
+        if (Rows::wanted("refresh after") || Rows::wanted("open after typing"))
             refreshRow(folder, notes);
         if (Rows::wanted("save 2 KB"))
             saveRow(folder, notes, 2048, "save 2 KB");

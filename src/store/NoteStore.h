@@ -79,8 +79,8 @@ public:
     // reload(), unless some note holds text that is not on disk yet (pending or failed save).
     void refreshFromDisk(Reload when = Reload::Always);
     // refreshFromDisk() for a caller that knows no note file changed since the last scan (a
-    // watch of the folder that saw nothing): the folder is scanned only when the notes differ
-    // from what that scan loaded (an edit, a new note, a deletion since).
+    // watch of the folder that saw nothing): notes edited or made since the last scan are put
+    // in the order a scan would give without listing the folder again.
     void refreshUnchangedFolder();
     // refreshFromDisk(when) for a caller that knows every entry of the folder that can have
     // changed since the last scan (a watch of the folder names them): only those entries are

@@ -216,8 +216,12 @@ void NoteStore::refreshUnchangedFolder()
 {
     if (hasUnsavedText())
         return;
-    if (m_asScanned && m_seenFolder == listingFolder())
+    if (m_seenFolder != listingFolder())
+        reload();
+    else if (m_asScanned)
         selectFirstIfNone();
     else
-        reload();
+        // Edits and new notes since the scan are all on disk: put in the order a scan gives,
+        // from what the store holds. Scans instead when the store cannot account for a note.
+        refreshNames({}, Reload::Always);
 }

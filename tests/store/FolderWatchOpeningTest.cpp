@@ -3,6 +3,7 @@
 
 #include "store/FolderWatch.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <functional>
@@ -78,6 +79,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_watch->isIdle(), 10000);
         m_watch->refreshBeforeOpening();
         QCOMPARE(fileNames(m_store->notes()).first(), QStringLiteral("b.md"));
+    }
+
+    // Notes typed in, made and deleted since the last scan: the opening puts them in the order
+    // a fresh load gives, without listing the folder again.
+    void openingAfterEditsSortsWithoutScan()
+    {
+        openWatched("edited");
+        writeText(m_folder + "/c.md", "gamma");
+        setModified(m_folder + "/c.md", 1'700'000'000);
+        m_watch->refreshBeforeOpening();
+        m_store->update(m_folder + "/c.md", "gamma, edited");
+        const QString made = m_store->create("new note")->path;
+        m_store->update(m_folder + "/a.md", "alpha, edited");
+        m_store->deleteNote(m_folder + "/b.md");
+        QSignalSpy refreshed(m_watch.get(), &FolderWatch::refreshed);
+        m_store->flush();
+        QVERIFY(refreshed.wait(10000)); // the watch took the saves by their names
+        QTRY_VERIFY_WITH_TIMEOUT(m_watch->isIdle() && m_watch->vouchesForFolder(), 10000);
+
+        const quint64 scans = m_store->scanCount();
+        m_watch->refreshBeforeOpening();
+        QCOMPARE(m_store->scanCount(), scans);
+        const NoteStore fresh(m_folder);
+        QCOMPARE(fileNames(m_store->notes()), fileNames(fresh.notes()));
+        for (int i = 0; i < fresh.notes().size(); ++i) {
+            QCOMPARE(m_store->notes().at(i).text, fresh.notes().at(i).text);
+            QCOMPARE(m_store->notes().at(i).modified, fresh.notes().at(i).modified);
+        }
+        QVERIFY(fileNames(fresh.notes()).contains(QFileInfo(made).fileName()));
+        QVERIFY(!fileNames(fresh.notes()).contains(QStringLiteral("b.md")));
     }
 
     // The watch was set up after the store's last scan: a change in between would be unseen.

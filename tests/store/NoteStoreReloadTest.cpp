@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(find(*store, folder + "/c.md")->text, QStringLiteral("Xe"));
     }
 
-    // An edit is put in its place by the next load: the list is sorted only when loaded.
+    // An edit is put in its place by the next opening: the list is sorted only then.
     void unchangedFolderResortsEdits()
     {
         const QString folder = TestEnvironment::instance().makeFolder("resort");
@@ -235,12 +235,12 @@ private slots:
         store->update(folder + "/d.md", "sửa");
         store->flush();
         QCOMPARE(fileNames(store->notes()).last(), QStringLiteral("d.md"));
-        store->refreshUnchangedFolder();
-        QCOMPARE(store->scanCount(), scans + 1);
+        store->refreshUnchangedFolder(); // sorted from memory: the folder is not listed again
+        QCOMPARE(store->scanCount(), scans);
         QCOMPARE(fileNames(store->notes()).first(), QStringLiteral("d.md"));
         QCOMPARE(store->notes(), openStore(folder)->notes());
         store->refreshUnchangedFolder();
-        QCOMPARE(store->scanCount(), scans + 1);
+        QCOMPARE(store->scanCount(), scans);
     }
 
     // Text and the disk's text are one buffer after a load: a note costs its text once.

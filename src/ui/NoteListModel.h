@@ -9,7 +9,6 @@
 
 #include <optional>
 
-
 // The rows of the note list: one per note of store.filtered(query), in that order. Rows point
 // into the store's notes, so every read shows the store's current text. A new or deleted note
 // inserts or removes its one row, and so does an edit that the search now finds or misses; an

@@ -148,7 +148,8 @@ QString NoteText::head() const
 {
     // Most often the gap lies past the head (typing further down): no need to look beyond it.
     const QStringView before = m_text.beforeGap();
-    const qsizetype inBefore = Note::headLength(before.size(), [&](qsizetype i) { return before[i]; });
+    const qsizetype inBefore =
+        Note::headLength(before.size(), [&](qsizetype i) { return before[i]; });
     if (inBefore < before.size())
         return before.left(inBefore).toString();
     const qsizetype length =

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
+#include "store/Note.h"
 #include "ui/NoteText.h"
 #include "ui/WordCount.h"
 
@@ -163,6 +164,13 @@ private slots:
             QCOMPARE(read.raw(), document.toRawText());
             QCOMPARE(read.text(), whole.text());
             QCOMPARE(read.words(), WordCount::count(read.text()));
+            // The head, read wherever the last change left the gap, gives the whole title and
+            // preview, and no more than the lines they need.
+            const Note all(QString(), read.text(), {});
+            const Note head(QString(), read.head(), {});
+            QCOMPARE(head.title(), all.title());
+            QCOMPARE(head.preview(), all.preview());
+            QVERIFY(all.text.startsWith(head.text));
         }
     }
 };

@@ -24,9 +24,9 @@ void GapText::widenGap(qsizetype atLeast)
 {
     if (gap() >= atLeast)
         return;
-    // Grows by half the text at a time: a long paste or a run of typing moves the text after
-    // the gap only now and then.
-    const qsizetype added = std::max(atLeast - gap(), m_buffer.size() / 2 + 64);
+    // Grows by an eighth of the text at a time: typing moves the text after the gap once per
+    // that many characters (eight characters moved per one typed), for an eighth more memory.
+    const qsizetype added = std::max(atLeast - gap(), m_buffer.size() / 8 + 1024);
     const qsizetype after = m_buffer.size() - m_gapEnd;
     m_buffer.resize(m_buffer.size() + added);
     QChar *data = m_buffer.data();

@@ -7,12 +7,12 @@
 
 namespace {
 
-// U+000A..U+000D, U+0085, U+2028, U+2029. Every one of them is a user-perceived character of
-// its own (only CR LF joins, and it is one break either way), so scanning code units splits at
-// exactly the same places as a grapheme scan, without its cost.
+// Every line break is a user-perceived character of its own (only CR LF joins, and it is one
+// break either way), so scanning code units splits at exactly the same places as a grapheme
+// scan, without its cost.
 bool isLineBreak(char16_t c)
 {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return Note::isLineBreak(c);
 }
 
 // Tab and the Unicode space separators (all in the BMP).

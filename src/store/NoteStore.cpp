@@ -86,6 +86,7 @@ void NoteStore::noteFolderPresence(bool missing)
 
 void NoteStore::setSelectedID(const std::optional<QString> &id)
 {
+    takeTyped();
     m_lastConflict.reset();
     assignSelection(id);
 }
@@ -106,6 +107,7 @@ void NoteStore::report(const QString &text)
 
 void NoteStore::assignSelection(const std::optional<QString> &id)
 {
+    takeTyped(); // whoever follows the selection may let go of the typed text
     m_selectedID = id;
     emit selectedIDChanged();
 }
@@ -118,6 +120,7 @@ int NoteStore::indexOf(const QString &path) const
 const Note *NoteStore::note(const QString &path) const
 {
     const int i = indexOf(path);
+    settleTyped();
     return i < 0 ? nullptr : &m_notes.at(i);
 }
 
@@ -132,6 +135,7 @@ void NoteStore::rebuildIndex()
 
 void NoteStore::replaceNotes(QList<Note> notes)
 {
+    takeTyped();
     m_asScanned = false;
     m_search.replace(m_notes, m_index, notes);
     m_notes = std::move(notes);
@@ -141,6 +145,7 @@ void NoteStore::replaceNotes(QList<Note> notes)
 
 void NoteStore::insertAtTop(const Note &note)
 {
+    takeTyped();
     m_asScanned = false;
     m_notes.prepend(note);
     m_search.insertAtTop();
@@ -150,15 +155,18 @@ void NoteStore::insertAtTop(const Note &note)
 
 QList<Note> NoteStore::filtered(const QString &query) const
 {
+    settleTyped();
     return m_search.filtered(m_notes, query);
 }
 
 QList<int> NoteStore::filteredRows(const QString &query) const
 {
+    settleTyped();
     return m_search.filteredRows(m_notes, query);
 }
 
 bool NoteStore::matches(int i, const QString &query) const
 {
+    settleTyped();
     return m_search.matches(m_notes, i, query);
 }

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -36,7 +38,11 @@ public:
     NoteStore(const QString &folder, Load load, QObject *parent = nullptr);
     ~NoteStore() override;
 
-    const QList<Note> &notes() const { return m_notes; }
+    const QList<Note> &notes() const
+    {
+        settleTyped();
+        return m_notes;
+    }
     const std::optional<QString> &selectedID() const { return m_selectedID; }
     const std::optional<QString> &message() const { return m_message; }
     // Whether `copy` is the conflict copy that the latest save made of `original` (the user's
@@ -56,6 +62,8 @@ public:
     // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
     const QList<QByteArray> &undecodable() const { return m_undecodable; }
 
+    // The number of notes (notes().size(), without taking typed text over).
+    qsizetype count() const { return m_notes.size(); }
     // Position of the first note with that path in notes(), or -1. Constant time.
     int indexOf(const QString &path) const;
     // That note, or none; valid until the next change of notes.
@@ -100,11 +108,27 @@ public:
     // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
     // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
-    // The same for one change of the editor: removed characters from `from` on replaced by
-    // inserted. Edits the note's text in place, so that typing in a long note copies nothing.
-    // False (and nothing changed) when the range is not inside the note's text.
-    [[nodiscard]] bool edit(const QString &path, qsizetype from, qsizetype removed,
-                            const QString &inserted);
+    // What the editor holds of a note being typed: its whole text, and the start of it that
+    // decides the title and preview (Note::headLength). Called on the main thread only.
+    struct Typing {
+        std::function<QString()> text;
+        std::function<QString()> head;
+    };
+    // The same as update() for one keystroke, except that the text stays with the editor until
+    // the store needs it: a save, a search, a reload, a change of notes or selection, flush,
+    // quit. Reading the notes takes it over first, so every reader sees the latest text; a
+    // keystroke in a long note copies nothing. The editor calls takeTyped() before it lets go.
+    void typed(const QString &path, Typing typing);
+    void takeTyped();
+    // What the list row of note i shows, without taking typed text over: the row follows
+    // typing at the cost of the note's first lines only.
+    struct Row {
+        QString path;
+        QString title;   // Note::title()
+        QString preview; // Note::preview()
+        QDateTime modified;
+    };
+    Row row(int i) const;
     // Writes every pending change now, and tries again every note whose last save failed. A
     // save under way is waited for first: everything is on disk (or reported) on return.
     void flush();
@@ -131,7 +155,11 @@ public:
     // Whether the note at position i of notes() is one of filtered(query). Looks at that note
     // only, so that typing in one note with a search active costs nothing for the others.
     bool matches(int i, const QString &query) const;
-    const SearchIndex &searchIndex() const { return m_search; }
+    const SearchIndex &searchIndex() const
+    {
+        settleTyped();
+        return m_search;
+    }
 
     // Number of notes whose save is waiting for its timer or under way.
     int pendingCount() const;
@@ -151,6 +179,12 @@ signals:
     void saveFinished(const QString &path);
 
 private:
+    // Reading is logically const: the typed text is the note's text already, only held elsewhere.
+    void settleTyped() const
+    {
+        if (m_typed)
+            const_cast<NoteStore *>(this)->takeTyped();
+    }
     void report(const QString &text);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
@@ -214,4 +248,10 @@ private:
     // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
     bool m_asScanned = false;
     quint64 m_scans = 0;
+    // The note typed into whose text the editor still holds.
+    struct Typed {
+        QString path;
+        Typing typing;
+    };
+    std::optional<Typed> m_typed;
 };

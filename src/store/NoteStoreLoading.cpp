@@ -68,6 +68,7 @@ bool NoteStore::sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reloa
 
 void NoteStore::reload(Reload when)
 {
+    takeTyped();
     settleSaves(); // their outcomes first, so that nothing lands on a list loaded meanwhile
     ++m_scans;
     const QString folder = listingFolder();

@@ -12,6 +12,7 @@
 
 void NoteStore::deleteNote(const QString &path)
 {
+    takeTyped();
     // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     settleSave(path); // a save under way would bring the file back after it went

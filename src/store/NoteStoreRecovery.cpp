@@ -11,6 +11,7 @@ QString NoteStore::recoveryFolder()
 
 bool NoteStore::keepUnsavedText()
 {
+    takeTyped();
     flush();
     bool allKept = true;
     const QStringList paths = m_unsaved.keys();

@@ -65,6 +65,7 @@ std::optional<Note> NoteStore::create(const QString &text)
 
 void NoteStore::update(const QString &path, const QString &text)
 {
+    takeTyped();
     const int i = indexOf(path);
     if (i < 0)
         return;
@@ -73,22 +74,6 @@ void NoteStore::update(const QString &path, const QString &text)
         return;
     note.text = text;
     changedByTyping(i);
-}
-
-bool NoteStore::edit(const QString &path, qsizetype from, qsizetype removed,
-                     const QString &inserted)
-{
-    const int i = indexOf(path);
-    if (i < 0)
-        return false;
-    QString &text = m_notes[i].text;
-    if (from < 0 || removed < 0 || from > text.size() - removed)
-        return false;
-    if (QStringView(text).mid(from, removed) == inserted)
-        return true;
-    text.replace(from, removed, inserted);
-    changedByTyping(i);
-    return true;
 }
 
 void NoteStore::changedByTyping(int i)
@@ -129,6 +114,7 @@ int NoteStore::pendingCount() const
 
 void NoteStore::flush()
 {
+    takeTyped();
     QStringList paths = m_pending.keys();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         if (!m_pending.contains(it.key()))
@@ -168,6 +154,7 @@ void NoteStore::failSave(const QString &path, const QString &error)
 
 std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
 {
+    takeTyped();
     const int i = indexOf(path);
     if (i < 0) {
         m_unsaved.remove(path);
@@ -238,6 +225,7 @@ void NoteStore::commit(const QString &path)
 void NoteStore::applySave(const NoteSave::Outcome &outcome)
 {
     using Kind = NoteSave::Outcome::Kind;
+    takeTyped(); // a conflict carries on with the latest text
     const QString &path = outcome.request.path;
     const int i = indexOf(path);
     if (outcome.keptAside)

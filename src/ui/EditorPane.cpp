@@ -187,7 +187,7 @@ void EditorPane::present(const Note *note)
     // conflict copy just made from the shown note, which holds exactly what the editor shows:
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
-    const bool sameText = m_source.text() == note->text;
+    const bool sameText = m_source.size() == note->text.size() && m_source.text() == note->text;
     const bool keep = !wasReadOnly && sameText &&
                       (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
     if (!keep) {
@@ -247,20 +247,15 @@ void EditorPane::editorTextChanged()
 {
     if (m_loading || m_readOnly)
         return;
-    const QList<NoteText::Change> changes = m_source.takeChanges();
-    if (m_shownID.isEmpty())
+    // A change of format alone, or an edit that undid itself inside one change: nothing to save.
+    if (!m_source.takeChanged() || m_shownID.isEmpty())
         return;
-    const QString &text = m_source.text();
     m_updating = true;
-    // The changes alone, edited into the store's own copy: handing over the whole text would
-    // make the next keystroke copy it. Should the two ever differ, the whole text is taken.
-    bool same = true;
-    for (const NoteText::Change &change : changes)
-        same = same && m_store.edit(m_shownID, change.from, change.removed, change.inserted);
-    const Note *note = m_store.note(m_shownID);
-    if (!same || !note || note->text.size() != text.size())
-        m_store.update(m_shownID, text);
-    Q_ASSERT(!m_store.note(m_shownID) || m_store.note(m_shownID)->text == text);
+    // The text stays here until the store needs it (m_source is not reset before the store took
+    // it: every switch of note goes through the store, which takes it first), so that a
+    // keystroke in a long note neither copies the note nor moves the text after the cursor.
+    m_store.typed(m_shownID,
+                  {[this] { return m_source.text(); }, [this] { return m_source.head(); }});
     m_updating = false;
     showWordCount();
 }
@@ -272,6 +267,11 @@ void EditorPane::storeNoteChanged(const QString &path)
     if (m_updating || path != m_shownID)
         return;
     present(selectedNote());
+}
+
+EditorPane::~EditorPane()
+{
+    m_store.takeTyped();
 }
 
 void EditorPane::showWordCount()

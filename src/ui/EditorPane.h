@@ -20,7 +20,7 @@ class QToolButton;
 
 // The right-hand side of the notes view: the selected note in an editor with its word count and
 // the reveal and delete commands, or, with nothing selected, a placeholder offering a new note.
-// Keeps no copy of the note: typing goes straight to store.update, and the editor is reloaded
+// Typing goes to store.typed, which takes the text over when it needs it; the editor is reloaded
 // only when another note is selected or the note's text changed somewhere else.
 class EditorPane : public QWidget {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
     using Revealer = std::function<void(const QString &path)>;
 
     explicit EditorPane(NoteStore &store, QWidget *parent = nullptr);
+    ~EditorPane() override;
 
     QPlainTextEdit *editor() const { return m_editor; }
     QLabel *wordCountLabel() const { return m_wordCount; }

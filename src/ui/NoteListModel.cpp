@@ -28,8 +28,8 @@ void NoteListModel::setQuery(const QString &query)
 
 QString NoteListModel::idAt(int row) const
 {
-    const Note *note = noteAt(row);
-    return note ? note->path : QString();
+    const std::optional<NoteStore::Row> shown = rowAt(row);
+    return shown ? shown->path : QString();
 }
 
 QList<int> NoteListModel::wantedRows() const
@@ -106,13 +106,14 @@ void NoteListModel::noteChanged(const QString &path)
 
 std::optional<NoteListModel::Shown> NoteListModel::shownOf(const QString &path) const
 {
-    const Note *note = m_store.note(path);
-    if (!note)
+    const int at = m_store.indexOf(path);
+    if (at < 0)
         return std::nullopt;
-    const qint64 ms = note->modified.toMSecsSinceEpoch();
+    NoteStore::Row row = m_store.row(at);
+    const qint64 ms = row.modified.toMSecsSinceEpoch();
     // Floor division, so that times before 1970 fall into their own minute too.
     const qint64 minute = ms / 60000 - (ms % 60000 < 0 ? 1 : 0);
-    return Shown{path, note->title(), note->preview(), minute};
+    return Shown{path, std::move(row.title), std::move(row.preview), minute};
 }
 
 void NoteListModel::rememberSelected()
@@ -175,13 +176,14 @@ void NoteListModel::languageChanged()
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
-const Note *NoteListModel::noteAt(int row) const
+std::optional<NoteStore::Row> NoteListModel::rowAt(int row) const
 {
     if (row < 0 || row >= m_rows.size())
-        return nullptr;
+        return std::nullopt;
     const int at = m_rows.at(row);
-    const QList<Note> &notes = m_store.notes();
-    return at >= 0 && at < notes.size() ? &notes.at(at) : nullptr;
+    if (at < 0 || at >= m_store.count())
+        return std::nullopt;
+    return m_store.row(at);
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
@@ -191,26 +193,26 @@ int NoteListModel::rowCount(const QModelIndex &parent) const
 
 QVariant NoteListModel::data(const QModelIndex &index, int role) const
 {
-    const Note *note = noteAt(index.row());
+    const std::optional<NoteStore::Row> note = rowAt(index.row());
     if (!note || index.parent().isValid())
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case TitleRole:
-        return note->title();
+        return note->title;
     case Qt::AccessibleDescriptionRole: {
         const QString date = RowDate::format(note->modified, Lang::shared().locale());
-        const QString preview = note->preview();
+        const QString preview = note->preview;
         return preview.isEmpty() ? date : date + QStringLiteral("  ") + preview;
     }
     case Qt::ToolTipRole:
         // Always rich text with the title escaped: a title that looks like markup shows as written.
-        return QStringLiteral("<p>%1</p>").arg(note->title().toHtmlEscaped());
+        return QStringLiteral("<p>%1</p>").arg(note->title.toHtmlEscaped());
     case IdRole:
         return note->path;
     case PreviewRole:
-        return note->preview();
+        return note->preview;
     case DateTextRole:
         return RowDate::format(note->modified, Lang::shared().locale());
     case ModifiedRole:

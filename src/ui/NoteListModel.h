@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/NoteStore.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 
 #include <optional>
-
-class NoteStore;
-class Note;
 
 // The rows of the note list: one per note of store.filtered(query), in that order. Rows point
 // into the store's notes, so every read shows the store's current text. A new or deleted note
@@ -53,7 +52,8 @@ private:
     void reindex();
     void noteChanged(const QString &path);
     void languageChanged();
-    const Note *noteAt(int row) const;
+    // What the row shows, read without taking over text the editor holds (NoteStore::row).
+    std::optional<NoteStore::Row> rowAt(int row) const;
 
     // What the row of the note typed in last shows, so that a keystroke that changes none of it
     // (most do: the body is below the preview) repaints nothing in the list.

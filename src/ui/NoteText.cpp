@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/NoteText.h"
 
+#include "store/Note.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -21,24 +23,25 @@ int breakAt(const QString &text, qsizetype i)
 
 void NoteText::reset(const QString &text)
 {
-    m_text = text;
-    m_raw.clear();
-    m_raw.reserve(text.size());
+    m_text.reset(text);
+    QString raw;
+    raw.reserve(text.size());
     m_breaks.clear();
     for (qsizetype i = 0; i < text.size();) {
         const int length = breakAt(text, i);
         if (length) {
             m_breaks.append(text.mid(i, length));
-            m_raw.append(separator);
+            raw.append(separator);
             i += length;
         } else {
-            m_raw.append(text.at(i));
+            raw.append(text.at(i));
             ++i;
         }
     }
+    m_raw.reset(raw);
     m_words.reset(text);
     m_mark = {};
-    m_changes.clear();
+    m_changed = false;
     m_newBreak =
         text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
@@ -82,7 +85,7 @@ void NoteText::apply(int position, int removed, int added, QTextDocument &docume
 void NoteText::apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
                      const std::function<QString()> &wholeRaw)
 {
-    const QString &old = m_raw;
+    const GapText &old = m_raw;
     // The document may report more than changed (its final separator, a format change):
     // keep the range inside both texts and drop what is the same on either side.
     position = qBound(0, position, int(qMin(old.size(), rawSize)));
@@ -122,18 +125,38 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     const qsizetype from = position + start.extra;
     const qsizetype length = removed + end.extra - start.extra;
 
-    const QString rawInserted = came.mid(skipped, added);
+    const QStringView rawInserted = QStringView(came).mid(skipped, added);
     m_raw.replace(position, removed, rawInserted);
-    QString inserted = rawInserted;
-    const int comes = int(inserted.count(separator));
-    inserted.replace(separator, m_newBreak);
+    const int comes = int(rawInserted.count(separator));
+    QString inserted = rawInserted.toString();
+    if (comes > 0)
+        inserted.replace(separator, m_newBreak);
 
     m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
     m_words.replaced(m_text, inserted.size());
     if (length > 0 || !inserted.isEmpty())
-        m_changes.append({from, length, inserted});
-    m_breaks.remove(before, gone);
-    m_breaks.insert(before, comes, m_newBreak);
+        m_changed = true;
+    if (gone > 0)
+        m_breaks.remove(before, gone);
+    if (comes > 0)
+        m_breaks.insert(before, comes, m_newBreak);
     m_mark = {position + added, before + comes, start.extra + comes * (m_newBreak.size() - 1)};
+}
+
+QString NoteText::head() const
+{
+    // Most often the gap lies past the head (typing further down): no need to look beyond it.
+    const QStringView before = m_text.beforeGap();
+    const qsizetype inBefore =
+        Note::headLength(before.size(), [&](qsizetype i) { return before[i]; });
+    if (inBefore < before.size())
+        return before.left(inBefore).toString();
+    const qsizetype length =
+        Note::headLength(m_text.size(), [this](qsizetype i) { return m_text.at(i); });
+    QString head;
+    head.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        head.append(m_text.at(i));
+    return head;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/GapText.h"
 #include "ui/WordTally.h"
 
 #include <QString>
@@ -28,18 +29,15 @@ public:
     // the same whatever the length of the note.
     void apply(int position, int removed, int added, QTextDocument &document);
 
-    const QString &text() const { return m_text; }
-
-    // One change of the text: the removed characters from `from` on gave way to inserted.
-    struct Change {
-        qsizetype from = 0;
-        qsizetype removed = 0;
-        QString inserted;
-    };
-    // The changes made since the last call (or the last reset), in order.
-    QList<Change> takeChanges() { return std::exchange(m_changes, {}); }
+    // The whole text (a copy: the text is kept with a gap where it was last changed).
+    QString text() const { return m_text.toString(); }
+    qsizetype size() const { return m_text.size(); }
+    // The start of the text that holds its title and preview (Note::headLength).
+    QString head() const;
+    // Whether the text changed since the last call (or the last reset).
+    bool takeChanged() { return std::exchange(m_changed, false); }
     // What the document holds: the text with each line break as one U+2029.
-    const QString &raw() const { return m_raw; }
+    QString raw() const { return m_raw.toString(); }
     // The number of words of the text (WordCount::count), kept up to date change by change.
     qsizetype words() const { return m_words.words(); }
 
@@ -58,11 +56,11 @@ private:
     // Found by walking from the place of the last change, where the next one usually is.
     Mark markAt(qsizetype raw) const;
 
-    QString m_text;
-    QString m_raw;
+    GapText m_text;
+    GapText m_raw;
     QStringList m_breaks; // the note's break for each separator of m_raw, in order
     QString m_newBreak;   // for breaks the user types
     WordTally m_words;
     Mark m_mark;
-    QList<Change> m_changes;
+    bool m_changed = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WordTally.h"
 
+#include "ui/GapText.h"
 #include "ui/WordCount.h"
 
 namespace {
@@ -11,10 +12,10 @@ bool endsLine(QChar c)
     return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-qsizetype wordsIn(const QString &text, qsizetype from, qsizetype to)
+qsizetype wordsIn(GapText &text, qsizetype from, qsizetype to)
 {
     // A piece that starts at the text's start or just after a line end counts as the whole does.
-    return WordCount::count(QStringView(text).mid(from, to - from));
+    return WordCount::count(text.view(from, to - from));
 }
 
 } // namespace
@@ -24,7 +25,7 @@ void WordTally::reset(const QString &text)
     m_words = WordCount::count(text);
 }
 
-void WordTally::replacing(const QString &text, qsizetype from, qsizetype removed)
+void WordTally::replacing(GapText &text, qsizetype from, qsizetype removed)
 {
     m_start = from;
     while (m_start > 0 && !endsLine(text.at(m_start - 1)))
@@ -38,7 +39,7 @@ void WordTally::replacing(const QString &text, qsizetype from, qsizetype removed
     m_words -= wordsIn(text, m_start, m_end);
 }
 
-void WordTally::replaced(const QString &text, qsizetype added)
+void WordTally::replaced(GapText &text, qsizetype added)
 {
     m_words += wordsIn(text, m_start, m_end - m_removed + added);
 }

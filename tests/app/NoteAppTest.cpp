@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -149,6 +150,26 @@ private slots:
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
         QCOMPARE(TestFiles::readText(path), QStringLiteral("trước khi thoát"));
+    }
+
+    // A key typed into the editor just before quitting: the editor still holds the text (the
+    // store takes it when it needs it), and quitting writes it.
+    void quittingRightAfterAKeyWritesIt()
+    {
+        NoteApp app({.autostart = true, .hotKey = false});
+        app.start();
+        app.toggle();
+        const QString path = app.store().notes().first().path;
+        QPlainTextEdit *editor = app.popup()->findChild<QPlainTextEdit *>();
+        QVERIFY(editor);
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, "!");
+        QCOMPARE(app.store().pendingCount(), 1);
+        QCOMPARE(TestFiles::readText(path), kWelcome);
+        describe(app.menu());
+        findAction(app.menu(), QStringLiteral("Thoát Quillon"))->trigger();
+        QCOMPARE(TestFiles::readText(path), kWelcome + QStringLiteral("!"));
     }
 
     // Text whose save fails goes to a recovery file at quit; when even that cannot be written,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
+#include "store/Note.h"
+#include "ui/GapText.h"
 #include "ui/NoteText.h"
 #include "ui/WordCount.h"
 
@@ -100,6 +102,34 @@ private slots:
         QCOMPARE(read.words(), WordCount::count(expected));
     }
 
+    // The gap buffer under the texts: random replacements and views, the gap moving and growing
+    // many times, always the same text as a plain string edited alike.
+    void gapTextFollowsAPlainString()
+    {
+        QRandomGenerator random(99);
+        QString plain = QStringLiteral("đầu\ngiữa\ncuối");
+        GapText gapped;
+        gapped.reset(plain);
+        for (int step = 0; step < 2000; ++step) {
+            const qsizetype from = random.bounded(int(plain.size()) + 1);
+            if (random.bounded(4) == 0) {
+                const qsizetype count = random.bounded(int(plain.size() - from) + 1);
+                QCOMPARE(gapped.view(from, count), QStringView(plain).mid(from, count));
+                continue;
+            }
+            const qsizetype removed =
+                random.bounded(int(qMin<qsizetype>(plain.size() - from, 40)) + 1);
+            QString inserted;
+            for (int n = random.bounded(300); n > 0; --n)
+                inserted += QChar(u'a' + random.bounded(26));
+            plain.replace(from, removed, inserted);
+            gapped.replace(from, removed, inserted);
+            QCOMPARE(gapped.size(), plain.size());
+            QVERIFY(plain.startsWith(gapped.beforeGap()));
+        }
+        QCOMPARE(gapped.toString(), plain);
+    }
+
     // Many random edits, undos and redos: the text read change by change stays the one read from
     // the whole document, and the word count kept from the changed lines stays the full count.
     void randomEditsKeepTextAndWordCount_data()
@@ -163,6 +193,13 @@ private slots:
             QCOMPARE(read.raw(), document.toRawText());
             QCOMPARE(read.text(), whole.text());
             QCOMPARE(read.words(), WordCount::count(read.text()));
+            // The head, read wherever the last change left the gap, gives the whole title and
+            // preview, and no more than the lines they need.
+            const Note all(QString(), read.text(), {});
+            const Note head(QString(), read.head(), {});
+            QCOMPARE(head.title(), all.title());
+            QCOMPARE(head.preview(), all.preview());
+            QVERIFY(all.text.startsWith(head.text));
         }
     }
 };

@@ -54,6 +54,8 @@ public:
 
     NoteStore &store() { return *m_store; }
     NotesView &view() { return *m_view; }
+    // Destroys the view, as closing the app does before the store.
+    void closeView() { m_view.reset(); }
     const QString &folder() const { return m_folder; }
     QString notePath(const QString &name) const { return QDir(m_folder).filePath(name); }
 

@@ -29,7 +29,7 @@ Parsed parse(const QStringList &arguments, const QString &name, const QString &v
     const QCommandLineOption toggle(QStringLiteral("toggle"));
     const QCommandLineOption autostart(QStringLiteral("autostart"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({toggle, autostart, versionOption, help});
     if (!parser.parse(arguments))
         return {std::nullopt,

@@ -5,6 +5,7 @@
 #include "platform/PortalShortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -71,15 +72,17 @@ PortalHotKey::PortalHotKey(QString name, QString description, QString trigger)
     PortalShortcuts::registerTypes();
     if (m_name.isEmpty())
         m_name = QStringLiteral("hotkey-%1").arg(id());
-    bus().connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                  SLOT(portalActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!bus().connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                       SLOT(portalActivated(QDBusMessage))))
+        qCWarning(lcPlatform) << "Cannot follow the portal's shortcut presses:"
+                              << bus().lastError().message();
 }
 
 PortalHotKey::~PortalHotKey()
 {
     stopListening();
     bus().disconnect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                     SLOT(portalActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                     SLOT(portalActivated(QDBusMessage)));
     if (!m_session.isEmpty())
         bus().call(QDBusMessage::createMethodCall(kService, m_session, kSessionInterface,
                                                   QStringLiteral("Close")),
@@ -187,12 +190,13 @@ void PortalHotKey::shortcutsBound(uint response, const QVariantMap &results)
     setState(State::Bound);
 }
 
-void PortalHotKey::portalActivated(const QDBusObjectPath &session, const QString &shortcutId,
-                                   qulonglong timestamp, const QVariantMap &options)
+void PortalHotKey::portalActivated(const QDBusMessage &signal)
 {
-    Q_UNUSED(timestamp);
-    Q_UNUSED(options);
-    if (m_state != State::Bound || session.path() != m_session || shortcutId != m_name)
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = signal.arguments();
+    if (m_state != State::Bound || arguments.size() < 2 ||
+        arguments.at(0).value<QDBusObjectPath>().path() != m_session ||
+        arguments.at(1).toString() != m_name)
         return;
     postPress(id());
 }

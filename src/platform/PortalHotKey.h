@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 // A global shortcut bound through the desktop portal (org.freedesktop.portal.GlobalShortcuts),
@@ -42,8 +43,7 @@ private slots:
     // Replies of the portal's Request objects and its Activated signal, from D-Bus.
     void sessionCreated(uint response, const QVariantMap &results);
     void shortcutsBound(uint response, const QVariantMap &results);
-    void portalActivated(const QDBusObjectPath &session, const QString &shortcutId,
-                         qulonglong timestamp, const QVariantMap &options);
+    void portalActivated(const QDBusMessage &signal);
 
 private:
     PortalHotKey(QString name, QString description, QString trigger);

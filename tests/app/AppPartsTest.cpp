@@ -62,9 +62,9 @@ private slots:
         QTest::newRow("autostart") << QStringList{"--autostart"} << true << false << true << "^$"
                                    << 0;
         QTest::newRow("version") << QStringList{"--version"} << false << false << false
-                                 << "^Quillon 1\.4\.2\n$" << 0;
+                                 << "^Quillon 1\\.4\\.2\n$" << 0;
         QTest::newRow("version wins over toggle") << QStringList{"--toggle", "--version"} << false
-                                                  << false << false << "^Quillon 1\.4\.2\n$"
+                                                  << false << false << "^Quillon 1\\.4\\.2\n$"
                                                   << 0;
         const QString usage = "^Usage: quillon .*--toggle .*--autostart .*--version .*--help ";
         QTest::newRow("help") << QStringList{"--help"} << false << false << false << usage << 0;

@@ -7,11 +7,13 @@
 #include "platform/PortalShortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -131,6 +133,15 @@ private slots:
     {
         PortalShortcuts::registerTypes();
         QVERIFY(m_bus.start(TestEnvironment::instance().root()));
+        // The portal answers from a thread of its own, as from another process: the app's probe
+        // is a blocking call.
+        m_portalThread.start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_portalThread.quit();
+        m_portalThread.wait();
     }
 
     void init()
@@ -138,6 +149,8 @@ private slots:
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("fake-portal")));
         m_portal = std::make_unique<FakeGlobalShortcuts>(*m_connection);
+        m_portal->moveToThread(&m_portalThread);
+        m_portal->sessionObject.moveToThread(&m_portalThread);
         QVERIFY(m_connection->registerObject(kPath, m_portal.get(),
                                              QDBusConnection::ExportAllSlots |
                                                  QDBusConnection::ExportAllProperties));
@@ -297,6 +310,7 @@ private:
     }
 
     PrivateBus m_bus;
+    QThread m_portalThread;
     std::unique_ptr<QDBusConnection> m_connection;
     std::unique_ptr<FakeGlobalShortcuts> m_portal;
 };

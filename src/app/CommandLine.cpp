@@ -32,8 +32,7 @@ Parsed parse(const QStringList &arguments, const QString &name, const QString &v
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({toggle, autostart, versionOption, help});
     if (!parser.parse(arguments))
-        return {std::nullopt,
-                parser.errorText() + QStringLiteral("\nTry 'quillon --help'.\n"), 1};
+        return {std::nullopt, parser.errorText() + QStringLiteral("\nTry 'quillon --help'.\n"), 1};
     if (parser.isSet(help))
         return {std::nullopt, usage(), 0};
     if (parser.isSet(versionOption))

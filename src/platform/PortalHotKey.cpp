@@ -101,10 +101,9 @@ void PortalHotKey::createSession()
 void PortalHotKey::bindShortcuts()
 {
     const QString token = QStringLiteral("quillon_bind_%1").arg(id());
-    const QList<PortalShortcut> shortcuts{
-        {m_name,
-         {{QStringLiteral("description"), m_description},
-          {QStringLiteral("preferred_trigger"), m_trigger}}}};
+    const QList<PortalShortcut> shortcuts{{m_name,
+                                           {{QStringLiteral("description"), m_description},
+                                            {QStringLiteral("preferred_trigger"), m_trigger}}}};
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),

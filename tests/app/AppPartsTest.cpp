@@ -59,13 +59,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("nothing") << QStringList{} << true << false << false << "^$" << 0;
         QTest::newRow("toggle") << QStringList{"--toggle"} << true << true << false << "^$" << 0;
-        QTest::newRow("autostart") << QStringList{"--autostart"} << true << false << true << "^$"
-                                   << 0;
+        QTest::newRow("autostart")
+            << QStringList{"--autostart"} << true << false << true << "^$" << 0;
         QTest::newRow("version") << QStringList{"--version"} << false << false << false
                                  << "^Quillon 1\\.4\\.2\n$" << 0;
         QTest::newRow("version wins over toggle") << QStringList{"--toggle", "--version"} << false
-                                                  << false << false << "^Quillon 1\\.4\\.2\n$"
-                                                  << 0;
+                                                  << false << false << "^Quillon 1\\.4\\.2\n$" << 0;
         const QString usage = "^Usage: quillon .*--toggle .*--autostart .*--version .*--help ";
         QTest::newRow("help") << QStringList{"--help"} << false << false << false << usage << 0;
         QTest::newRow("h") << QStringList{"-h"} << false << false << false << usage << 0;

@@ -67,8 +67,8 @@ private slots:
         // The compositor's own runtime folder and socket name, so nothing else is reached.
         m_runtime = TestEnvironment::instance().root() + QStringLiteral("/wayland-runtime");
         QVERIFY(QDir().mkpath(m_runtime));
-        QVERIFY(QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(m_runtime,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_socket = QStringLiteral("quillon-test-%1").arg(QCoreApplication::applicationPid());
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
@@ -80,10 +80,10 @@ private slots:
         m_compositor.setProcessEnvironment(m_env);
         m_compositor.setProcessChannelMode(QProcess::MergedChannels);
         m_compositor.setStandardOutputFile(logPath(QStringLiteral("weston")));
-        m_compositor.start(m_weston, {QStringLiteral("--backend=headless-backend.so"),
-                                      QStringLiteral("--use-pixman"),
-                                      QStringLiteral("--socket=") + m_socket,
-                                      QStringLiteral("--idle-time=0")});
+        m_compositor.start(m_weston,
+                           {QStringLiteral("--backend=headless-backend.so"),
+                            QStringLiteral("--use-pixman"), QStringLiteral("--socket=") + m_socket,
+                            QStringLiteral("--idle-time=0")});
         QVERIFY(m_compositor.waitForStarted());
         QVERIFY2(QTest::qWaitFor([this] { return QFile::exists(m_runtime + u'/' + m_socket); },
                                  kTimeoutMs),
@@ -123,7 +123,8 @@ private slots:
         const QString log = appLog();
         for (const char *word : {"xcb", "X11", "XEmbed", "DISPLAY", "requestActivate"})
             QVERIFY2(!log.contains(QLatin1String(word), Qt::CaseInsensitive),
-                     qPrintable(QStringLiteral("the log mentions %1:\n%2").arg(QLatin1String(word), log)));
+                     qPrintable(
+                         QStringLiteral("the log mentions %1:\n%2").arg(QLatin1String(word), log)));
     }
 
 private:

@@ -53,10 +53,7 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
     }
 
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init() { m_opened.urls.clear(); }
 

@@ -65,8 +65,8 @@ public:
     {
         QDBusMessage signal =
             QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
-        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << shortcutId
-               << qulonglong(42) << QVariantMap();
+        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << shortcutId << qulonglong(42)
+               << QVariantMap();
         QVERIFY(m_connection.send(signal));
     }
 
@@ -173,8 +173,8 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("ctrl alt n") << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier)
-                                    << "CTRL+ALT+n";
+        QTest::newRow("ctrl alt n")
+            << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << "CTRL+ALT+n";
         QTest::newRow("every modifier")
             << int(Qt::Key_7)
             << int(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)
@@ -189,8 +189,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, trigger);
-        QCOMPARE(PortalShortcuts::trigger(Qt::Key(key), Qt::KeyboardModifiers(modifiers)),
-                 trigger);
+        QCOMPARE(PortalShortcuts::trigger(Qt::Key(key), Qt::KeyboardModifiers(modifiers)), trigger);
     }
 
     void bindsTheShortcutAndReportsPresses()
@@ -256,9 +255,9 @@ private slots:
         m_portal->bindResponse = bindResponse;
 
         // Exactly one line says why; any other warning fails the test.
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^No global shortcut from the desktop portal: .*" +
-                                                logged));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^No global shortcut from the desktop portal: .*" + logged));
         QTest::failOnWarning(QRegularExpression(".*"));
         std::unique_ptr<GlobalHotKey> hotKey =
             createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,

@@ -108,7 +108,8 @@ void NoteApp::start()
     view->setRevealer(&FileReveal::reveal);
 
     if (m_options.hotKey) {
-        m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
+                                QStringLiteral("open-quillon"), L(QStringLiteral("Mở Quillon")));
         if (m_hotKey)
             connect(m_hotKey.get(), &GlobalHotKey::activated, this, &NoteApp::toggle);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/PopupWindow.h"
 
+#include "app/Log.h"
 #include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
 #include "platform/WindowActivation.h"
@@ -57,6 +58,7 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     move(PopupPlacement::topLeft(size, anchor, cursor, available));
     m_dialogs->updateLevel();
     show();
+    qCDebug(lcApp) << "Popup opened";
     // Opening is always the user's doing (tray click, hot key, menu, `quillon --toggle`); it also
     // puts the popup in the window manager's focus history, where the keyboard returns to when a
     // dialog shown over it closes.
@@ -97,11 +99,13 @@ void PopupWindow::keyPressEvent(QKeyEvent *event)
 void PopupWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    qCDebug(lcApp) << "Popup closed";
     emit closed();
 }
 
 void PopupWindow::applicationStateChanged(Qt::ApplicationState state)
 {
+    qCDebug(lcApp) << "Application state:" << state;
     if (state == Qt::ApplicationActive || !isVisible())
         return;
     // Focus moving between our own windows can pass through a brief inactive state; look again

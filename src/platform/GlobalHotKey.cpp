@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/GlobalHotKey.h"
 
+#include "platform/Log.h"
+#include "platform/PortalHotKey.h"
 #include "platform/X11HotKey.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMetaObject>
 
@@ -49,9 +52,17 @@ void GlobalHotKey::postPress(quint32 id)
         QCoreApplication::instance(), [id] { dispatch(id); }, Qt::QueuedConnection);
 }
 
-std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                           const QString &name, const QString &description)
 {
-    // Only X11 lets a client take a key for the whole desktop; without an X11 display it refuses.
-    // Another backend (a desktop portal's global shortcuts) would be chosen here.
-    return X11HotKey::create(key, modifiers);
+    // On X11 a client may take a key for the whole desktop; elsewhere (Wayland) only the desktop
+    // can, through its portal, and only when it offers global shortcuts.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return X11HotKey::create(key, modifiers);
+    if (!PortalHotKey::isAvailable()) {
+        qCInfo(lcPlatform) << "No global shortcuts on this desktop: bind `quillon --toggle` to a "
+                              "key in the desktop's settings";
+        return nullptr;
+    }
+    return PortalHotKey::create(key, modifiers, name, description);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <Qt>
 #include <QtGlobal>
 
@@ -9,7 +10,8 @@
 
 // One system-wide key combination: activated() is emitted on the main thread, from the event
 // loop, each time the user presses it, whichever application is in front. Each instance is one
-// registration with its own id; a backend (X11 today) reports presses by id through dispatch().
+// registration with its own id; a backend (an X11 grab, a desktop portal's shortcut) reports
+// presses by id through dispatch().
 // Everything here is used on the main thread only.
 class GlobalHotKey : public QObject {
     Q_OBJECT
@@ -40,8 +42,12 @@ private:
     quint32 m_id;
 };
 
-// Registers key + modifiers with the backend the session offers. Nothing when the system
-// refuses (another client holds the combination, or there is no X11 display, as under pure
-// Wayland); the id is used up anyway.
+// Registers key + modifiers with the backend the session offers: a grab on X11, elsewhere the
+// desktop portal's global shortcuts when the desktop has them. Nothing when the system refuses
+// (another client holds the combination) or offers neither; the id is used up anyway. A portal
+// binds asynchronously and may still refuse later: the instance then stays silent. `name` and
+// `description` tell the desktop what the shortcut is for (the portal shows them).
 [[nodiscard]] std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key,
-                                                         Qt::KeyboardModifiers modifiers);
+                                                         Qt::KeyboardModifiers modifiers,
+                                                         const QString &name = {},
+                                                         const QString &description = {});

@@ -8,8 +8,9 @@ namespace X11Connection {
 
 xcb_connection_t *connection()
 {
+    // Asked only on X11: no other platform gets as much as a look for an X11 display.
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;

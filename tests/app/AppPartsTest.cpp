@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 #include "app/AppInfo.h"
+#include "app/CommandLine.h"
 #include "app/FolderChooser.h"
 #include "app/PopupPlacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 class AppPartsTest : public QObject {
@@ -45,6 +47,51 @@ private slots:
     void versionOfThisBuildComesFromItsInfo()
     {
         QCOMPARE(AppInfo::version(), QStringLiteral(QUILLON_TEST_VERSION));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<bool>("toggle");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing") << QStringList{} << true << false << false << "^$" << 0;
+        QTest::newRow("toggle") << QStringList{"--toggle"} << true << true << false << "^$" << 0;
+        QTest::newRow("autostart")
+            << QStringList{"--autostart"} << true << false << true << "^$" << 0;
+        QTest::newRow("version") << QStringList{"--version"} << false << false << false
+                                 << "^Quillon 1\\.4\\.2\n$" << 0;
+        QTest::newRow("version wins over toggle") << QStringList{"--toggle", "--version"} << false
+                                                  << false << false << "^Quillon 1\\.4\\.2\n$" << 0;
+        const QString usage = "^Usage: quillon .*--toggle .*--autostart .*--version .*--help ";
+        QTest::newRow("help") << QStringList{"--help"} << false << false << false << usage << 0;
+        QTest::newRow("h") << QStringList{"-h"} << false << false << false << usage << 0;
+        QTest::newRow("unknown option") << QStringList{"--tggle"} << false << false << false
+                                        << "^Unknown option 'tggle'.*quillon --help" << 1;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, runs);
+        QFETCH(bool, toggle);
+        QFETCH(bool, autostart);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        const CommandLine::Parsed parsed =
+            CommandLine::parse(QStringList{"/usr/bin/quillon"} + arguments, "Quillon", "1.4.2");
+        QCOMPARE(parsed.options.has_value(), runs);
+        if (runs) {
+            QCOMPARE(parsed.options->toggle, toggle);
+            QCOMPARE(parsed.options->autostart, autostart);
+        }
+        QVERIFY2(QRegularExpression(output, QRegularExpression::DotMatchesEverythingOption)
+                     .match(parsed.output)
+                     .hasMatch(),
+                 qPrintable(parsed.output));
+        QCOMPARE(parsed.exitCode, exitCode);
     }
 
     void placement_data()

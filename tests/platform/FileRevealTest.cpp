@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 
 #include "platform/FileReveal.h"
@@ -45,44 +46,14 @@ class FileRevealTest : public QObject {
 private slots:
     void initTestCase()
     {
-        // A bus of our own without service files, so that nothing on the desktop is asked (or
-        // started) to open anything.
-        const QString config =
-            QDir(TestEnvironment::instance().root()).filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
-                "<auth>EXTERNAL</auth><policy context=\"default\">"
-                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                "<allow own=\"*\"/></policy></busconfig>\n")
-                .arg(TestEnvironment::instance().root())
-                .toUtf8());
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address")});
-        if (!m_bus.waitForStarted())
+        if (!m_bus.start(TestEnvironment::instance().root()))
             QSKIP("dbus-daemon is not available");
-        QVERIFY(m_bus.waitForReadyRead());
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        QVERIFY(!m_address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        m_address = m_bus.address();
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
     }
 
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        if (m_bus.state() != QProcess::NotRunning) {
-            m_bus.terminate();
-            m_bus.waitForFinished();
-        }
-    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init() { m_opened.urls.clear(); }
 
@@ -135,7 +106,7 @@ private slots:
     }
 
 private:
-    QProcess m_bus;
+    PrivateBus m_bus;
     QString m_address;
     OpenedUrls m_opened;
 };

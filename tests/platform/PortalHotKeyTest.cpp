@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PrivateBus.h"
+#include "TestEnvironment.h"
+
+#include "platform/GlobalHotKey.h"
+#include "platform/PortalHotKey.h"
+#include "platform/PortalShortcut.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+} // namespace
+
+// The portal's Session object: records that the app closed it.
+class FakeSession : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
+
+public:
+    QStringList closed;
+
+public slots:
+    void Close() { closed << message().path(); }
+};
+
+// Stands in for the desktop's portal: answers each call with a Request path and, a moment
+// later, that Request's Response, as xdg-desktop-portal does.
+class FakeGlobalShortcuts : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+    Q_PROPERTY(uint version READ version)
+
+public:
+    explicit FakeGlobalShortcuts(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {
+    }
+
+    uint version() const { return 1; }
+
+    // How the next calls are answered: a D-Bus error, or the Response code.
+    bool createFails = false;
+    uint createResponse = 0;
+    bool bindFails = false;
+    uint bindResponse = 0;
+
+    QString session;
+    QList<PortalShortcut> bound;
+    FakeSession sessionObject;
+
+    void activate(const QString &sessionPath, const QString &shortcutId)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
+        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << shortcutId << qulonglong(42)
+               << QVariantMap();
+        QVERIFY(m_connection.send(signal));
+    }
+
+public slots:
+    QDBusObjectPath CreateSession(const QVariantMap &options)
+    {
+        if (createFails) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                           QStringLiteral("no sessions today"));
+            return {};
+        }
+        session = handlePath(QStringLiteral("session"),
+                             options.value(QStringLiteral("session_handle_token")).toString());
+        m_connection.registerObject(session, &sessionObject, QDBusConnection::ExportAllSlots);
+        respond(options, createResponse, {{QStringLiteral("session_handle"), session}});
+        return QDBusObjectPath(
+            handlePath(QStringLiteral("request"), options.value("handle_token").toString()));
+    }
+
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath &sessionPath,
+                                  const QList<PortalShortcut> &shortcuts, const QString &parent,
+                                  const QVariantMap &options)
+    {
+        Q_UNUSED(parent);
+        if (bindFails || sessionPath.path() != session) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.InvalidArgument"),
+                           QStringLiteral("cannot bind"));
+            return {};
+        }
+        bound = shortcuts;
+        respond(options, bindResponse, {});
+        return QDBusObjectPath(
+            handlePath(QStringLiteral("request"), options.value("handle_token").toString()));
+    }
+
+private:
+    QString handlePath(const QString &kind, const QString &token) const
+    {
+        QString sender = message().service().mid(1);
+        sender.replace(u'.', u'_');
+        return kPath + u'/' + kind + u'/' + sender + u'/' + token;
+    }
+
+    void respond(const QVariantMap &options, uint response, const QVariantMap &results)
+    {
+        const QString path =
+            handlePath(QStringLiteral("request"), options.value("handle_token").toString());
+        QTimer::singleShot(0, this, [this, path, response, results] {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            signal << response << results;
+            m_connection.send(signal);
+        });
+    }
+
+    QDBusConnection m_connection;
+};
+
+class PortalHotKeyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PortalShortcuts::registerTypes();
+        QVERIFY(m_bus.start(TestEnvironment::instance().root()));
+        // The portal answers from a thread of its own, as from another process: the app's probe
+        // is a blocking call.
+        m_portalThread.start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_portalThread.quit();
+        m_portalThread.wait();
+    }
+
+    void init()
+    {
+        m_connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("fake-portal")));
+        m_portal = std::make_unique<FakeGlobalShortcuts>(*m_connection);
+        m_portal->moveToThread(&m_portalThread);
+        m_portal->sessionObject.moveToThread(&m_portalThread);
+        QVERIFY(m_connection->registerObject(kPath, m_portal.get(),
+                                             QDBusConnection::ExportAllSlots |
+                                                 QDBusConnection::ExportAllProperties));
+        QVERIFY(m_connection->registerService(kService));
+    }
+
+    void cleanup()
+    {
+        m_connection->unregisterService(kService);
+        if (!m_portal->session.isEmpty())
+            m_connection->unregisterObject(m_portal->session);
+        m_connection->unregisterObject(kPath);
+        m_portal.reset();
+        m_connection.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    }
+
+    void triggerInThePortalsNotation_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("ctrl alt n")
+            << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << "CTRL+ALT+n";
+        QTest::newRow("every modifier")
+            << int(Qt::Key_7)
+            << int(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)
+            << "CTRL+ALT+SHIFT+LOGO+7";
+        QTest::newRow("function key") << int(Qt::Key_F12) << int(Qt::NoModifier) << "F12";
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::MetaModifier) << "LOGO+space";
+        QTest::newRow("no name") << int(Qt::Key_unknown) << int(Qt::ControlModifier) << "";
+    }
+
+    void triggerInThePortalsNotation()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, trigger);
+        QCOMPARE(PortalShortcuts::trigger(Qt::Key(key), Qt::KeyboardModifiers(modifiers)), trigger);
+    }
+
+    void bindsTheShortcutAndReportsPresses()
+    {
+        QVERIFY(PortalHotKey::isAvailable());
+        // Not X11 (the offscreen platform here), so the portal is the backend.
+        std::unique_ptr<GlobalHotKey> hotKey =
+            createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
+                         QStringLiteral("open-quillon"), QStringLiteral("Mở Quillon"));
+        auto *portalKey = qobject_cast<PortalHotKey *>(hotKey.get());
+        QVERIFY(portalKey);
+        QTRY_COMPARE(portalKey->state(), PortalHotKey::State::Bound);
+
+        QCOMPARE(m_portal->bound.size(), 1);
+        const PortalShortcut shortcut = m_portal->bound.first();
+        QCOMPARE(shortcut.id, QStringLiteral("open-quillon"));
+        QCOMPARE(shortcut.properties.value("description").toString(), QStringLiteral("Mở Quillon"));
+        QCOMPARE(shortcut.properties.value("preferred_trigger").toString(),
+                 QStringLiteral("CTRL+ALT+n"));
+
+        QSignalSpy pressed(hotKey.get(), &GlobalHotKey::activated);
+        m_portal->activate(m_portal->session, QStringLiteral("open-quillon"));
+        QTRY_COMPARE(pressed.size(), 1);
+
+        // Another shortcut, or another session's, is not ours; the next own press counts again.
+        m_portal->activate(m_portal->session, QStringLiteral("something-else"));
+        m_portal->activate(m_portal->session + QStringLiteral("x"), QStringLiteral("open-quillon"));
+        m_portal->activate(m_portal->session, QStringLiteral("open-quillon"));
+        QTRY_COMPARE(pressed.size(), 2);
+        settle();
+        QCOMPARE(pressed.size(), 2);
+
+        // Destroying the hot key closes its portal session.
+        const QString session = m_portal->session;
+        hotKey.reset();
+        QTRY_COMPARE(m_portal->sessionObject.closed, QStringList{session});
+    }
+
+    void refusalLeavesASilentHotKey_data()
+    {
+        QTest::addColumn<bool>("createFails");
+        QTest::addColumn<uint>("createResponse");
+        QTest::addColumn<bool>("bindFails");
+        QTest::addColumn<uint>("bindResponse");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("session call fails") << true << 0u << false << 0u << "no sessions today";
+        QTest::newRow("session refused") << false << 2u << false << 0u << "session was refused";
+        QTest::newRow("bind call fails") << false << 0u << true << 0u << "cannot bind";
+        QTest::newRow("user said no") << false << 0u << false << 1u << "not bound \\(response 1\\)";
+        QTest::newRow("bind failed") << false << 0u << false << 2u << "not bound \\(response 2\\)";
+    }
+
+    void refusalLeavesASilentHotKey()
+    {
+        QFETCH(bool, createFails);
+        QFETCH(uint, createResponse);
+        QFETCH(bool, bindFails);
+        QFETCH(uint, bindResponse);
+        QFETCH(QString, logged);
+        m_portal->createFails = createFails;
+        m_portal->createResponse = createResponse;
+        m_portal->bindFails = bindFails;
+        m_portal->bindResponse = bindResponse;
+
+        // Exactly one line says why; any other warning fails the test.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^No global shortcut from the desktop portal: .*" + logged));
+        QTest::failOnWarning(QRegularExpression(".*"));
+        std::unique_ptr<GlobalHotKey> hotKey =
+            createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
+                         QStringLiteral("open-quillon"), QStringLiteral("Mở Quillon"));
+        auto *portalKey = qobject_cast<PortalHotKey *>(hotKey.get());
+        QVERIFY(portalKey);
+        QSignalSpy states(portalKey, &PortalHotKey::stateChanged);
+        QTRY_COMPARE(portalKey->state(), PortalHotKey::State::Failed);
+        QCOMPARE(states.size(), 1);
+
+        // A press the portal reports anyway is not acted on.
+        QSignalSpy pressed(hotKey.get(), &GlobalHotKey::activated);
+        if (!m_portal->session.isEmpty())
+            m_portal->activate(m_portal->session, QStringLiteral("open-quillon"));
+        settle();
+        QCOMPARE(pressed.size(), 0);
+    }
+
+    void noPortalMeansNoHotKey()
+    {
+        cleanup();
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService));
+        QVERIFY(!PortalHotKey::isAvailable());
+        QVERIFY(!createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier));
+        init();
+    }
+
+    void portalWithoutGlobalShortcutsMeansNoHotKey()
+    {
+        // What xdg-desktop-portal offers on a desktop whose backend lacks global shortcuts:
+        // the service is there, the interface is not.
+        m_connection->unregisterObject(kPath);
+        QObject other;
+        QVERIFY(m_connection->registerObject(kPath, &other));
+        QVERIFY(!PortalHotKey::isAvailable());
+        QVERIFY(!createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier));
+        m_connection->unregisterObject(kPath);
+    }
+
+private:
+    // Everything the portal sent so far has been delivered and acted on: signals from one sender
+    // arrive in order, so a round trip to it comes back after them; then the deliveries and the
+    // presses they posted run.
+    void settle()
+    {
+        QVERIFY(PortalHotKey::isAvailable());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    PrivateBus m_bus;
+    QThread m_portalThread;
+    std::unique_ptr<QDBusConnection> m_connection;
+    std::unique_ptr<FakeGlobalShortcuts> m_portal;
+};
+
+QUILLON_TEST_MAIN_WITH(QGuiApplication, PortalHotKeyTest)
+#include "PortalHotKeyTest.moc"

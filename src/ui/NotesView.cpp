@@ -197,7 +197,7 @@ void NotesView::retranslate()
 void NotesView::createNote()
 {
     m_pane->createNote();
-    m_search->clear();
+    m_search->clearSearch();
 }
 
 void NotesView::updateEmptyState()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SearchField.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 
 SearchField::SearchField(QWidget *parent)
@@ -18,6 +20,17 @@ void SearchField::inputMethodEvent(QInputMethodEvent *event)
     // The line edit shows the pre-edit at its cursor, which its commit has already moved.
     m_preeditAt = cursorPosition();
     publish();
+}
+
+void SearchField::clearSearch()
+{
+    if (!m_preedit.isEmpty()) {
+        // The input method forgets the word; an event without pre-edit takes it off the field.
+        QGuiApplication::inputMethod()->reset();
+        QInputMethodEvent end;
+        inputMethodEvent(&end);
+    }
+    clear();
 }
 
 void SearchField::textChangedOutsideComposition()

@@ -15,6 +15,9 @@ public:
     explicit SearchField(QWidget *parent = nullptr);
 
     const QString &query() const { return m_query; }
+    // Empties the field, ending a composition too: clear() alone leaves the word being composed
+    // in an empty field, where no text change announces it.
+    void clearSearch();
 
 signals:
     void queryChanged(const QString &query);

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 
 namespace {
 
@@ -83,14 +84,15 @@ private slots:
         QTest::addColumn<QStringList>("titles");
 
         const QString doan = QStringLiteral("đoạn");
+        // Search ignores the marks: "đoạn" finds "Đoàn" too.
+        const QStringList doanOrDoan{"Đoạn văn mẫu", "Đoàn kết"};
         QTest::newRow("pre-edit grows")
             << QString() << 0
             << QList<Step>{{{}, "d"}, {{}, "đ"}, {{}, "đo"}, {{}, "đoa"}, {{}, "đoan"}, {{}, doan}}
-            << QStringList{"d", "đ", "đo", "đoa", "đoan", doan} << QString()
-            << QStringList{"Đoạn văn mẫu"};
+            << QStringList{"d", "đ", "đo", "đoa", "đoan", doan} << QString() << doanOrDoan;
         QTest::newRow("commit")
             << QString() << 0 << QList<Step>{{{}, "đoa"}, {{}, doan}, {doan + " ", {}}}
-            << QStringList{"đoa", doan, doan + " "} << doan + " " << QStringList{"Đoạn văn mẫu"};
+            << QStringList{"đoa", doan, doan + " "} << doan + " " << doanOrDoan;
         QTest::newRow("cancel")
             << QString() << 0 << QList<Step>{{{}, "đo"}, {{}, "đoa"}, {{}, {}}}
             << QStringList{"đo", "đoa", ""} << QString()
@@ -104,7 +106,7 @@ private slots:
             << QStringList{"Đoạn văn mẫu"};
         QTest::newRow("commit replaces the letters before it")
             << "đoan" << 4 << QList<Step>{{doan, {}, -4, 4}} << QStringList{doan} << doan
-            << QStringList{"Đoạn văn mẫu"};
+            << doanOrDoan;
         QTest::newRow("commit and a new word in one event")
             << QString() << 0 << QList<Step>{{{}, "đo"}, {"đo ", "đ"}}
             << QStringList{"đo", "đo đ"} << "đo " << QStringList{"Đo đạc đất"};
@@ -155,20 +157,45 @@ private slots:
         QCOMPARE(f.rowTitles(), titles);
     }
 
-    void settingTheTextEndsTheComposition()
+    void listNarrowsWithEveryComposedLetter()
+    {
+        ViewFixture f(QStringLiteral("search-narrows"), notes);
+        QVERIFY(f.showActive());
+        SearchField *search = f.view().searchField();
+        search->setFocus();
+        const QList<std::pair<Step, int>> steps{
+            {{{}, "d"}, 4},      {{{}, "đ"}, 4},   {{{}, "đo"}, 3},     {{{}, "đoa"}, 2},
+            {{{}, "đoạn"}, 2},   {{"đoạn ", {}}, 2}, {{{}, "v"}, 1},    {{{}, {}}, 2},
+        };
+        for (const auto &[step, rows] : steps) {
+            send(search, step);
+            QCOMPARE(f.view().list()->model()->rowCount(), rows);
+        }
+    }
+
+    void clearingTheSearchEndsTheComposition()
     {
         ViewFixture f(QStringLiteral("search-cleared"), notes);
         QVERIFY(f.showActive());
         SearchField *search = f.view().searchField();
         search->setFocus();
         send(search, {{}, QStringLiteral("đoa")});
-        QCOMPARE(f.rowTitles(), QStringList{"Đoàn kết"});
+        QCOMPARE(f.rowTitles(), (QStringList{"Đoạn văn mẫu", "Đoàn kết"}));
 
         // The new-note button empties the search while a word is being composed.
         f.view().newNoteButton()->click();
         QCOMPARE(search->query(), QString());
         QCOMPARE(f.view().model()->query(), QString());
+        QCOMPARE(search->text(), QString());
         QCOMPARE(f.view().list()->model()->rowCount(), notes.size() + 1);
+
+        // The next word starts afresh.
+        send(search, {{}, QStringLiteral("d")});
+        QCOMPARE(search->query(), QStringLiteral("d"));
+        // Text set over a composition replaces it.
+        search->setText(QStringLiteral("ca"));
+        QCOMPARE(search->query(), QStringLiteral("ca"));
+        QCOMPARE(f.rowTitles(), QStringList{"Dân ca"});
     }
 
     void editorTakesABurstOfCommits()

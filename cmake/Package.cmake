@@ -22,8 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "plain-text notes in the system tray")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "plain-text notes in the system tray
-Quillon keeps short notes one click away: its tray icon, or Ctrl+Alt+N
+# CPack puts the summary above this text itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillon keeps short notes one click away: its tray icon, or Ctrl+Alt+N
 anywhere on X11, opens a small window with a search field and the list of
 notes beside a plain-text editor. Every note is one Markdown file in a plain
 folder; typing is saved by itself, and a file another program changed is

@@ -88,7 +88,7 @@ check "no manual page" bash -c "gzip -dc '$root/usr/share/man/man1/quillon.1.gz'
 
 # lintian: errors fail, warnings are shown.
 if command -v lintian >/dev/null; then
-  lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+  lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
   if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors"; fi
 else

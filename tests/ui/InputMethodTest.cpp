@@ -90,26 +90,24 @@ private slots:
             << QString() << 0
             << QList<Step>{{{}, "d"}, {{}, "đ"}, {{}, "đo"}, {{}, "đoa"}, {{}, "đoan"}, {{}, doan}}
             << QStringList{"d", "đ", "đo", "đoa", "đoan", doan} << QString() << doanOrDoan;
-        QTest::newRow("commit")
-            << QString() << 0 << QList<Step>{{{}, "đoa"}, {{}, doan}, {doan + " ", {}}}
-            << QStringList{"đoa", doan, doan + " "} << doan + " " << doanOrDoan;
-        QTest::newRow("cancel")
-            << QString() << 0 << QList<Step>{{{}, "đo"}, {{}, "đoa"}, {{}, {}}}
-            << QStringList{"đo", "đoa", ""} << QString()
-            << QStringList{"Đoạn văn mẫu", "Đoàn kết", "Đo đạc đất", "Dân ca"};
+        QTest::newRow("commit") << QString() << 0
+                                << QList<Step>{{{}, "đoa"}, {{}, doan}, {doan + " ", {}}}
+                                << QStringList{"đoa", doan, doan + " "} << doan + " " << doanOrDoan;
+        QTest::newRow("cancel") << QString() << 0 << QList<Step>{{{}, "đo"}, {{}, "đoa"}, {{}, {}}}
+                                << QStringList{"đo", "đoa", ""} << QString()
+                                << QStringList{"Đoạn văn mẫu", "Đoàn kết", "Đo đạc đất", "Dân ca"};
         QTest::newRow("cancel after committed text")
             << "dân" << 3 << QList<Step>{{{}, " c"}, {{}, {}}} << QStringList{"dân c", "dân"}
             << "dân" << QStringList{"Dân ca"};
         QTest::newRow("pre-edit in the middle")
             << " văn" << 0 << QList<Step>{{{}, "đo"}, {{}, doan}, {doan, {}}}
-            << QStringList{"đo văn", "đoạn văn"} << "đoạn văn"
-            << QStringList{"Đoạn văn mẫu"};
+            << QStringList{"đo văn", "đoạn văn"} << "đoạn văn" << QStringList{"Đoạn văn mẫu"};
         QTest::newRow("commit replaces the letters before it")
             << "đoan" << 4 << QList<Step>{{doan, {}, -4, 4}} << QStringList{doan} << doan
             << doanOrDoan;
         QTest::newRow("commit and a new word in one event")
-            << QString() << 0 << QList<Step>{{{}, "đo"}, {"đo ", "đ"}}
-            << QStringList{"đo", "đo đ"} << "đo " << QStringList{"Đo đạc đất"};
+            << QString() << 0 << QList<Step>{{{}, "đo"}, {"đo ", "đ"}} << QStringList{"đo", "đo đ"}
+            << "đo " << QStringList{"Đo đạc đất"};
 
         QList<Step> burst;
         QStringList queries;
@@ -164,8 +162,8 @@ private slots:
         SearchField *search = f.view().searchField();
         search->setFocus();
         const QList<std::pair<Step, int>> steps{
-            {{{}, "d"}, 4},      {{{}, "đ"}, 4},   {{{}, "đo"}, 3},     {{{}, "đoa"}, 2},
-            {{{}, "đoạn"}, 2},   {{"đoạn ", {}}, 2}, {{{}, "v"}, 1},    {{{}, {}}, 2},
+            {{{}, "d"}, 4},    {{{}, "đ"}, 4},     {{{}, "đo"}, 3}, {{{}, "đoa"}, 2},
+            {{{}, "đoạn"}, 2}, {{"đoạn ", {}}, 2}, {{{}, "v"}, 1},  {{{}, {}}, 2},
         };
         for (const auto &[step, rows] : steps) {
             send(search, step);

@@ -196,8 +196,33 @@ private slots:
         QCOMPARE(f.rowTitles(), QStringList{"Dân ca"});
     }
 
-    void editorTakesABurstOfCommits()
+    void editorTakesABurst_data()
     {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("typed");
+
+        QList<Step> words;
+        QStringList queries;
+        composeWords({QStringLiteral("hôm"), QStringLiteral("nay"), QStringLiteral("trời"),
+                      QStringLiteral("đẹp"), QStringLiteral("quá")},
+                     words, queries);
+        words.remove(words.size() - 2); // the last word arrives committed over its pre-edit
+        QTest::newRow("words composed and committed") << words << "hôm nay trời đẹp quá ";
+
+        // An input method that commits every key at once.
+        const QString letters = QStringLiteral("Hôm nay trời đẹp quá");
+        QList<Step> commits;
+        for (const QChar letter : letters)
+            commits << Step{QString(letter), {}};
+        QTest::newRow("a commit per key") << commits << letters;
+    }
+
+    void editorTakesABurst()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, typed);
+        QCOMPARE(steps.size(), 20);
+
         ViewFixture f(QStringLiteral("editor-burst"), notes);
         QVERIFY(f.showActive());
         QPlainTextEdit *editor = f.view().editorPane()->editor();
@@ -205,18 +230,12 @@ private slots:
         QCOMPARE(f.view().editorPane()->shownID(), path);
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral(" "));
 
-        QList<Step> steps;
-        QStringList queries;
-        composeWords({QStringLiteral("hôm"), QStringLiteral("nay"), QStringLiteral("trời"),
-                      QStringLiteral("đẹp"), QStringLiteral("quá")},
-                     steps, queries);
-        steps.remove(steps.size() - 2); // the last word arrives committed over its pre-edit
-        QCOMPARE(steps.size(), 20);
         for (const Step &step : steps)
             QCoreApplication::postEvent(editor, eventFor(step));
 
-        const QString expected = notes.first() + QStringLiteral("hôm nay trời đẹp quá ");
+        const QString expected = notes.first() + u' ' + typed;
         QTRY_COMPARE(editor->toPlainText(), expected);
         QCOMPARE(f.store().notes().first().text, expected);
         QTRY_COMPARE(ViewFixture::readFile(path), expected);

@@ -31,3 +31,8 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# build/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake, cmake/Package.cmake).
+.PHONY: package
+package: build
+	@cd $(BUILD) && cpack -G DEB

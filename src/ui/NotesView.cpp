@@ -8,6 +8,7 @@
 #include "ui/LanguageMenu.h"
 #include "ui/NoteListModel.h"
 #include "ui/NoteRowDelegate.h"
+#include "ui/SearchField.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
 #include "widgets/MessageAlert.h"
@@ -98,10 +99,10 @@ QWidget *NotesView::buildListColumn()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(10, 10, 10, 10);
     header->setSpacing(6);
-    m_search = new QLineEdit(column);
+    m_search = new SearchField(column);
     m_search->setClearButtonEnabled(true);
     m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textChanged, m_model, &NoteListModel::setQuery);
+    connect(m_search, &SearchField::queryChanged, m_model, &NoteListModel::setQuery);
     header->addWidget(m_search, 1);
     m_newNote = new QToolButton(column);
     Icons::follow(m_newNote, Icons::newNote);
@@ -196,7 +197,7 @@ void NotesView::retranslate()
 void NotesView::createNote()
 {
     m_pane->createNote();
-    m_search->clear();
+    m_search->clearSearch();
 }
 
 void NotesView::updateEmptyState()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/EditorPane.h"
+#include "ui/SearchField.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@ class NoteStore;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QMessageBox;
 class QToolButton;
@@ -35,7 +35,7 @@ public:
     // list and editor to fit a smaller screen.
     void fitInto(QSize available);
 
-    QLineEdit *searchField() const { return m_search; }
+    SearchField *searchField() const { return m_search; }
     QToolButton *newNoteButton() const { return m_newNote; }
     QListView *list() const { return m_list; }
     NoteListModel *model() const { return m_model; }
@@ -71,7 +71,7 @@ private:
 
     QHBoxLayout *m_bannerSlot = nullptr;
     QWidget *m_columns = nullptr;
-    QLineEdit *m_search = nullptr;
+    SearchField *m_search = nullptr;
     QToolButton *m_newNote = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;

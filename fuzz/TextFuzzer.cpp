@@ -68,7 +68,9 @@ void checkFolding(const QString &text)
     const QString folded = AccentFolding::withoutVietnameseAccents(text);
     FUZZ_CHECK(folded == referenceFold(text));
     FUZZ_CHECK(AccentFolding::withoutVietnameseAccents(folded) == folded);
-    FUZZ_CHECK(AccentFolding::searchKey(text) == referenceFold(text).toLower());
+    const QString key = AccentFolding::searchKey(text);
+    FUZZ_CHECK(key == referenceFold(text).toLower());
+    FUZZ_CHECK(AccentFolding::searchKey(key) == key);
 }
 
 // A query cut from the text itself, compared on the UTF-8 keys and on the UTF-16 texts.

@@ -16,6 +16,7 @@ struct Keys {
 
     Keys()
     {
+        FUZZ_CHECK(sodium_init() >= 0);
         unsigned char seed[crypto_sign_SEEDBYTES] = {7};
         crypto_sign_seed_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
                                  reinterpret_cast<unsigned char *>(secretKey.data()), seed);
@@ -84,13 +85,6 @@ void checkTrust(const QByteArray &body, const uint8_t *data, size_t size)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    FuzzSupport::start(argc, argv);
-    FUZZ_CHECK(sodium_init() >= 0);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

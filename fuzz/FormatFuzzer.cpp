@@ -14,12 +14,6 @@ QString escaped(QString text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    FuzzSupport::start(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Format, then arguments, separated by NUL bytes; every argument goes in as text and, where

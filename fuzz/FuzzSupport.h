@@ -13,6 +13,7 @@
 // executable) and settings kept out of the real home folder.
 namespace FuzzSupport {
 
+// Called once by libFuzzer before the first input (FuzzMain.cpp).
 inline void start(int *argc, char ***argv)
 {
     qputenv("XDG_CONFIG_HOME", "/tmp/quillon-fuzz-config");

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrappers around CMake: `make run` builds and starts Quillon, `make test` builds and runs
-# every test, `make bench` runs the benchmarks.
+# every test, `make bench` runs the benchmarks. `make test-asan` runs every test again under
+# AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the fuzzers (clang) and
+# `make fuzz-run SECONDS=n` runs each for n seconds. docs/reliability.md explains both.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean test-asan fuzz fuzz-run
 
 deps:
 	@bash scripts/install-deps
@@ -29,8 +31,25 @@ bench: deps
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bash bench/run $(BUILD)
 
+# The benchmarks stay out of the sanitizer build: they prove nothing there and cost CI time.
+ASAN_BUILD ?= build-asan
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLON_FUZZ=ON \
+	  -DBUILD_TESTING=OFF $(FUZZ_CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+fuzz-run: fuzz
+	@bash scripts/fuzz-run $(FUZZ_BUILD) $(SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 # build/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake, cmake/Package.cmake).
 .PHONY: package

@@ -31,11 +31,8 @@ char32_t codePointAt(QStringView text, qsizetype i)
     return c.unicode();
 }
 
-} // namespace
-
-namespace WordCount {
-
-qsizetype count(QStringView text)
+// One line, with its line end if it has one.
+qsizetype countLine(QStringView text)
 {
     qsizetype words = 0;
     bool inWord = false;
@@ -52,6 +49,32 @@ qsizetype count(QStringView text)
         start = end;
     }
     return words;
+}
+
+} // namespace
+
+namespace WordCount {
+
+bool endsLine(QChar c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+qsizetype count(QStringView text)
+{
+    // Every line gets a finder of its own. Qt's finder carries what it saw before a line end
+    // into the next line (after a Devanagari letter it splits the marks that open the next line
+    // one by one), so a count of the whole text would differ from the sum of its lines, which is
+    // what WordTally adds up.
+    qsizetype words = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (endsLine(text[i])) {
+            words += countLine(text.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    return words + countLine(text.mid(start));
 }
 
 } // namespace WordCount

@@ -11,4 +11,8 @@ namespace WordCount {
 // or a line break. Punctuation never separates: "a-b" and "a,b" are one word each.
 qsizetype count(QStringView text);
 
+// A line end after which a new user-perceived character always begins: the count of a text is
+// the sum of the counts of its lines, each taken with its line end.
+bool endsLine(QChar c);
+
 } // namespace WordCount

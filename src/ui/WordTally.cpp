@@ -6,12 +6,6 @@
 
 namespace {
 
-// A character after which a new user-perceived character starts outside any word.
-bool endsLine(QChar c)
-{
-    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
 qsizetype wordsIn(GapText &text, qsizetype from, qsizetype to)
 {
     // A piece that starts at the text's start or just after a line end counts as the whole does.
@@ -28,10 +22,10 @@ void WordTally::reset(const QString &text)
 void WordTally::replacing(GapText &text, qsizetype from, qsizetype removed)
 {
     m_start = from;
-    while (m_start > 0 && !endsLine(text.at(m_start - 1)))
+    while (m_start > 0 && !WordCount::endsLine(text.at(m_start - 1)))
         --m_start;
     m_end = from + removed;
-    while (m_end < text.size() && !endsLine(text.at(m_end)))
+    while (m_end < text.size() && !WordCount::endsLine(text.at(m_end)))
         ++m_end;
     if (m_end < text.size())
         ++m_end; // the line end itself, so that the next line starts outside the piece

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
+#include "ui/GapText.h"
 #include "ui/RowDate.h"
 #include "ui/WordCount.h"
+#include "ui/WordTally.h"
 
 // The text helpers of the notes view: word count and the date of a list row.
 class UiTextTest : public QObject {
@@ -36,6 +38,12 @@ private slots:
             << QStringLiteral("Vie\u0323\u0302t Nam") << 2;
         QTest::newRow("astral characters") << QStringLiteral("\U0001F600 \U0001D400x") << 2;
         QTest::newRow("markdown") << "# Tiêu đề\n\n- mục một\n- mục hai" << 9;
+        // A line starts a new character whatever the line before held: the mark after the
+        // break is a character (a word) of its own, the one after the em space joins the space.
+        QTest::newRow("mark after a line separator")
+            << QStringLiteral("\u0909\u2028\u0303\u2003\u0303") << 2;
+        QTest::newRow("mark after a line feed")
+            << QStringLiteral("\u0909\n\u0303\u2003\u0303") << 2;
     }
 
     void wordCount()
@@ -43,6 +51,33 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, words);
         QCOMPARE(WordCount::count(text), qsizetype(words));
+    }
+
+    // The tally recounts only the changed line; the total must still be what a full count says.
+    void tallyAfterAnEditAgreesWithACount_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("letter before a line separator")
+            << QStringLiteral("a\u2028\u0303\u2003\u0303")
+            << QStringLiteral("\u0909\u2028\u0303\u2003\u0303");
+        QTest::newRow("letter before a line feed") << QStringLiteral("a\n\u0303\u2003\u0303")
+                                                   << QStringLiteral("\u0909\n\u0303\u2003\u0303");
+    }
+
+    void tallyAfterAnEditAgreesWithACount()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        GapText text;
+        text.reset(before);
+        WordTally tally;
+        tally.reset(before);
+        tally.replacing(text, 0, 1);
+        text.replace(0, 1, QStringView(after).first(1));
+        tally.replaced(text, 1);
+        QCOMPARE(text.toString(), after);
+        QCOMPARE(tally.words(), WordCount::count(after));
     }
 
     void rowDate_data()

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Note titles, previews, word counts, the accent folding and the search keys on arbitrary text,
+// read both as UTF-8 and as raw UTF-16 (lone surrogates included).
+#include "FuzzSupport.h"
+
+#include "store/AccentFolding.h"
+#include "store/Note.h"
+#include "store/SearchKey.h"
+#include "ui/GapText.h"
+#include "ui/WordCount.h"
+#include "ui/WordTally.h"
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// The folding exactly as described, with no shortcut: đ/Đ, NFD, marks dropped, NFC.
+QString referenceFold(const QString &text)
+{
+    QString replaced = text;
+    replaced.replace(QChar(0x0111), u'd').replace(QChar(0x0110), u'D');
+    const QString decomposed = replaced.normalized(QString::NormalizationForm_D);
+    QString kept;
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const bool pair = decomposed.at(i).isHighSurrogate() && i + 1 < decomposed.size() &&
+                          decomposed.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
+                                : decomposed.at(i).unicode();
+        if (!isMark(c))
+            kept += decomposed.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+    }
+    return kept.normalized(QString::NormalizationForm_C);
+}
+
+void checkNote(const QString &text)
+{
+    const Note note(QStringLiteral("/notes/a.md"), text, Note::distantPast());
+    const QString title = note.title();
+    FUZZ_CHECK(!title.isEmpty());
+    FUZZ_CHECK(std::none_of(title.cbegin(), title.cend(), isLineBreak));
+    FUZZ_CHECK(title.front() != u'#' && !isHorizontalSpace(title.front()));
+    FUZZ_CHECK(title.back() != u'#' && !isHorizontalSpace(title.back()));
+    const QString preview = note.preview();
+    FUZZ_CHECK(std::none_of(preview.cbegin(), preview.cend(), isLineBreak));
+    FUZZ_CHECK(preview.isEmpty() ||
+               (!isHorizontalSpace(preview.front()) && !isHorizontalSpace(preview.back())));
+}
+
+void checkFolding(const QString &text)
+{
+    const QString folded = AccentFolding::withoutVietnameseAccents(text);
+    FUZZ_CHECK(folded == referenceFold(text));
+    FUZZ_CHECK(AccentFolding::withoutVietnameseAccents(folded) == folded);
+    const QString key = AccentFolding::searchKey(text);
+    FUZZ_CHECK(key == referenceFold(text).toLower());
+    FUZZ_CHECK(AccentFolding::searchKey(key) == key);
+}
+
+// A query cut from the text itself, compared on the UTF-8 keys and on the UTF-16 texts.
+void checkSearch(const QString &text, qsizetype from, qsizetype length)
+{
+    const SearchKey key(text);
+    const SearchNeedle needle(text.mid(from, length));
+    if (needle.isBlank()) {
+        FUZZ_CHECK(needle.matches(key));
+        return;
+    }
+    if (!needle.needsUtf16())
+        FUZZ_CHECK(needle.matches(key) == needle.matchesText(text));
+}
+
+// The tally after one replacement agrees with a count of the whole new text.
+void checkWords(const QString &text, qsizetype from, qsizetype removed, const QString &added)
+{
+    const qsizetype words = WordCount::count(text);
+    FUZZ_CHECK(words >= 0 && words <= text.size());
+    WordTally tally;
+    tally.reset(text);
+    FUZZ_CHECK(tally.words() == words);
+    GapText changed;
+    changed.reset(text);
+    tally.replacing(changed, from, removed);
+    changed.replace(from, removed, added);
+    tally.replaced(changed, added.size());
+    const QString expected = QString(text).replace(from, removed, added);
+    FUZZ_CHECK(changed.toString() == expected);
+    FUZZ_CHECK(tally.words() == WordCount::count(expected));
+}
+
+void checkText(const QString &text, const uint8_t *data, size_t size)
+{
+    checkNote(text);
+    checkFolding(text);
+    // The first bytes choose where the query and the edit fall.
+    const qsizetype n = text.size();
+    const qsizetype a = size > 0 ? data[0] % (n + 1) : 0;
+    const qsizetype b = size > 1 ? data[1] % (n - a + 1) : 0;
+    checkSearch(text, a, b);
+    checkWords(text, a, b, text.mid(b, size > 2 ? data[2] % 8 : 1));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    checkText(QString::fromUtf8(bytes), data, size);
+    checkText(FuzzSupport::utf16(bytes), data, size);
+    return 0;
+}

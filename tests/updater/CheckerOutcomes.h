@@ -26,6 +26,7 @@ struct Setup {
     TestHttpServer::Endless feedEndless = TestHttpServer::Endless::No;
     TestHttpServer::Endless signatureEndless = TestHttpServer::Endless::No;
     bool serverDown = false;
+    bool feedCutMidBody = false;
     std::chrono::milliseconds timeout = 15s;
     std::chrono::milliseconds deadline = 60s;
     TestKeys keys;
@@ -108,7 +109,9 @@ void runOutcome()
         server.resetCounts();
     }
 
-    server.setRoute(feedPath, {setup.feedStatus, setup.feed, 0, setup.feedEndless});
+    TestHttpServer::Route feedRoute{setup.feedStatus, setup.feed, 0, setup.feedEndless};
+    feedRoute.cutMidBody = setup.feedCutMidBody;
+    server.setRoute(feedPath, feedRoute);
     server.setRoute(signaturePath, {setup.signatureStatus,
                                     setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
                                     setup.signatureDelayMs, setup.signatureEndless});

@@ -81,10 +81,17 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                               reason(route.status) +
                               "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
-                              "\r\nContent-Type: application/octet-stream"
-                              "\r\nConnection: close\r\n\r\n" +
-                              route.body;
+                              "\r\nContent-Type: application/octet-stream";
+        if (!route.location.isEmpty())
+            response += "\r\nLocation: " + route.location;
+        response += "\r\nConnection: close\r\n\r\n";
+        response += route.cutMidBody ? route.body.left(route.body.size() / 2) : route.body;
         socket->write(response);
+        if (route.cutMidBody) {
+            socket->flush();
+            socket->abort();
+            return;
+        }
         socket->disconnectFromHost();
     };
     if (route.delayMs > 0)

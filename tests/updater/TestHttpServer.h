@@ -24,6 +24,10 @@ public:
         int delayMs = 0;
         Endless endless = Endless::No;
         int trickleMs = 50;
+        // Sent as a Location header (with a 3xx status: a redirect).
+        QByteArray location;
+        // The whole length is announced, half the body sent, then the connection closed.
+        bool cutMidBody = false;
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StormLedger.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,8 +93,11 @@ QString StormLedger::history(const Text &lost) const
     // The events that named the note's file; with the seed that is enough to replay the storm.
     const QString name = QFileInfo(lost.path).fileName();
     QList<Event> events;
+    // From a little before the text was had: what came earlier has been seen to keep it.
     std::copy_if(m_events.cbegin(), m_events.cend(), std::back_inserter(events),
-                 [&name](const Event &event) { return event.path == name; });
+                 [&name, &lost](const Event &event) {
+        return event.path == name && event.at >= lost.at - 1000;
+    });
     std::stable_sort(events.begin(), events.end(),
                      [](const Event &a, const Event &b) { return a.at < b.at; });
     QString out;
@@ -118,4 +122,12 @@ QStringList StormLedger::losses() const
     check(m_user, QStringLiteral("the user's"));
     check(m_other, QStringLiteral("the other program's"));
     return found;
+}
+
+int StormLedger::warnLosses() const
+{
+    const QStringList found = losses();
+    for (const QString &loss : found)
+        qWarning().noquote() << loss;
+    return int(found.size());
 }

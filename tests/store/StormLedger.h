@@ -31,6 +31,8 @@ public:
     int keptFiles() const { return int(m_kept.size()); }
     // One paragraph per lost text: what it was and the history of the names it went under.
     QStringList losses() const;
+    // Writes each loss as a warning (a failure message would be cut short); their number.
+    int warnLosses() const;
 
 private:
     struct Text {

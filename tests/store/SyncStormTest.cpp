@@ -118,8 +118,9 @@ class SyncStormTest : public QObject {
         m_ledger->note(refused ? QStringLiteral("user's move refused: ") + *refused
                                : QStringLiteral("user moves the notes to"),
                        to);
+        // A refused move must leave nothing behind in the target; its files are looked at too.
+        m_folders.append(to);
         if (!refused) {
-            m_folders.append(to);
             m_other.write("folder " + QFile::encodeName(to) + '\n');
         }
     }
@@ -217,8 +218,8 @@ private slots:
         m_ledger->collect(NoteStore::recoveryFolder());
         qInfo("sync storm: %d save points, %d texts of the other program, %d files kept",
               m_ledger->savePoints(), m_ledger->otherTexts(), m_ledger->keptFiles());
-        const QStringList losses = m_ledger->losses();
-        QVERIFY2(losses.isEmpty(), qPrintable(losses.join(u'\n')));
+        QVERIFY2(m_ledger->warnLosses() == 0,
+                 qPrintable(QStringLiteral("texts lost, see above (seed %1)").arg(m_ledger->seed())));
         QVERIFY(m_ledger->savePoints() > 10);
         QVERIFY(m_ledger->otherTexts() > 10);
     }

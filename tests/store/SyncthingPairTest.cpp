@@ -120,8 +120,7 @@ private slots:
         for (int side = 0; side < 2; ++side)
             conflictFilesAreListed(side);
         ledger.collect(folders[0]);
-        const QStringList losses = ledger.losses();
-        QVERIFY2(losses.isEmpty(), qPrintable(losses.join(u'\n')));
+        QVERIFY2(ledger.warnLosses() == 0, "texts lost, see above");
         QCOMPARE(ledger.savePoints(), 1 + rounds * 4);
     }
 };

@@ -109,9 +109,9 @@ void runOutcome()
         server.resetCounts();
     }
 
-    TestHttpServer::Route feedRoute{setup.feedStatus, setup.feed, 0, setup.feedEndless};
-    feedRoute.cutMidBody = setup.feedCutMidBody;
-    server.setRoute(feedPath, feedRoute);
+    server.setRoute(feedPath, {setup.feedStatus, setup.feed, 0, setup.feedEndless});
+    if (setup.feedCutMidBody)
+        server.cutMidBody(feedPath);
     server.setRoute(signaturePath, {setup.signatureStatus,
                                     setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
                                     setup.signatureDelayMs, setup.signatureEndless});

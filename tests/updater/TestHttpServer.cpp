@@ -77,17 +77,15 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
     const Route route = m_routes.value(key, Route{404, "not found", 0});
     if (route.endless != Endless::No)
         return sendEndless(socket, route);
-    auto send = [socket, route] {
+    auto send = [socket, route, cut = m_cutMidBody.contains(key)] {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                               reason(route.status) +
                               "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
-                              "\r\nContent-Type: application/octet-stream";
-        if (!route.location.isEmpty())
-            response += "\r\nLocation: " + route.location;
-        response += "\r\nConnection: close\r\n\r\n";
-        response += route.cutMidBody ? route.body.left(route.body.size() / 2) : route.body;
+                              "\r\nContent-Type: application/octet-stream"
+                              "\r\nConnection: close\r\n\r\n" +
+                              (cut ? route.body.left(route.body.size() / 2) : route.body);
         socket->write(response);
-        if (route.cutMidBody) {
+        if (cut) {
             socket->flush();
             socket->abort();
             return;

@@ -51,11 +51,13 @@ private slots:
         QTest::addColumn<Make>("make");
         QTest::addColumn<bool>("listed");
         QTest::newRow("binary file named .md") << "blob.md" << Make([](const QString &p) {
-            writeBytes(p, QByteArray("\x7f" "ELF\x02\x01\x00\x00\xff\xfe\x80", 11));
+            writeBytes(p, QByteArray("\x7f"
+                                     "ELF\x02\x01\x00\x00\xff\xfe\x80",
+                                     11));
         }) << false;
-        QTest::newRow("symlink loop named x.md") << "x.md" << Make([](const QString &p) {
-            symlinkTo(QStringLiteral("x.md"), p);
-        }) << false;
+        QTest::newRow("symlink loop named x.md")
+            << "x.md" << Make([](const QString &p) { symlinkTo(QStringLiteral("x.md"), p); })
+            << false;
         QTest::newRow("two links at each other") << "ping.md" << Make([](const QString &p) {
             symlinkTo(QStringLiteral("pong.md"), p);
             symlinkTo(QStringLiteral("ping.md"), QFileInfo(p).path() + "/pong.md");
@@ -63,12 +65,12 @@ private slots:
         QTest::newRow("named pipe named p.md") << "p.md" << Make([](const QString &p) {
             QVERIFY(::mkfifo(QFile::encodeName(p).constData(), 0600) == 0);
         }) << false;
-        QTest::newRow("folder named d.md") << "d.md" << Make([](const QString &p) {
-            QVERIFY(QDir().mkpath(p + "/inner.md"));
-        }) << false;
-        QTest::newRow("text with NUL bytes") << "nul.md" << Make([](const QString &p) {
-            writeBytes(p, QByteArray("a\0b", 3));
-        }) << true;
+        QTest::newRow("folder named d.md")
+            << "d.md" << Make([](const QString &p) { QVERIFY(QDir().mkpath(p + "/inner.md")); })
+            << false;
+        QTest::newRow("text with NUL bytes")
+            << "nul.md" << Make([](const QString &p) { writeBytes(p, QByteArray("a\0b", 3)); })
+            << true;
     }
 
     // Loading does not hang or crash, the entry is left as it was, the other notes work.

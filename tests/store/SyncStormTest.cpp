@@ -72,7 +72,8 @@ class SyncStormTest : public QObject {
         const int keys = int(m_random.bounded(1, 8));
         for (int k = 0; k < keys; ++k) {
             // A token ends with '.', so that no token begins another.
-            const QString next = text + QStringLiteral(" u%1-%2.").arg(m_ledger->seed()).arg(++m_typed);
+            const QString next =
+                text + QStringLiteral(" u%1-%2.").arg(m_ledger->seed()).arg(++m_typed);
             m_store->update(path, next);
             note = m_store->note(path);
             if (!note || note->text != next)
@@ -171,8 +172,8 @@ private slots:
         m_ledger = std::make_unique<StormLedger>(stormSeed());
         m_random.seed(m_ledger->seed());
         const int seconds = stormSeconds();
-        qInfo("sync storm: seed %u for %d s (QUILLON_STORM_SEED=%u replays it)",
-              m_ledger->seed(), seconds, m_ledger->seed());
+        qInfo("sync storm: seed %u for %d s (QUILLON_STORM_SEED=%u replays it)", m_ledger->seed(),
+              seconds, m_ledger->seed());
 
         const TestEnvironment &env = TestEnvironment::instance();
         const QString folder = env.makeFolder(QStringLiteral("storm-notes"));
@@ -218,8 +219,9 @@ private slots:
         m_ledger->collect(NoteStore::recoveryFolder());
         qInfo("sync storm: %d save points, %d texts of the other program, %d files kept",
               m_ledger->savePoints(), m_ledger->otherTexts(), m_ledger->keptFiles());
-        QVERIFY2(m_ledger->warnLosses() == 0,
-                 qPrintable(QStringLiteral("texts lost, see above (seed %1)").arg(m_ledger->seed())));
+        QVERIFY2(
+            m_ledger->warnLosses() == 0,
+            qPrintable(QStringLiteral("texts lost, see above (seed %1)").arg(m_ledger->seed())));
         QVERIFY(m_ledger->savePoints() > 10);
         QVERIFY(m_ledger->otherTexts() > 10);
     }

@@ -78,8 +78,8 @@ bool SyncthingPair::generate(Side &side, QString *error)
     generator.start(program(), {QStringLiteral("generate"), QStringLiteral("--home=") + side.home,
                                 QStringLiteral("--no-default-folder")});
     if (!generator.waitForFinished(processWaitMs) || generator.exitCode() != 0) {
-        *error = QStringLiteral("syncthing generate failed: ") +
-                 QString::fromUtf8(generator.readAll());
+        *error =
+            QStringLiteral("syncthing generate failed: ") + QString::fromUtf8(generator.readAll());
         return false;
     }
     const QString output = QString::fromUtf8(generator.readAll());
@@ -101,51 +101,48 @@ bool SyncthingPair::writeConfig(const Side &side, QString *error) const
     QString devices;
     QString folderDevices;
     for (const Side &each : m_sides) {
-        devices += QStringLiteral(
-                       "  <device id=\"%1\" name=\"%1\" compression=\"metadata\">\n"
-                       "    <address>tcp://127.0.0.1:%2</address>\n  </device>\n")
+        devices += QStringLiteral("  <device id=\"%1\" name=\"%1\" compression=\"metadata\">\n"
+                                  "    <address>tcp://127.0.0.1:%2</address>\n  </device>\n")
                        .arg(each.deviceId)
                        .arg(each.syncPort);
         folderDevices += QStringLiteral("    <device id=\"%1\"></device>\n").arg(each.deviceId);
     }
     const QString config =
-        QStringLiteral(
-            "<configuration version=\"36\">\n"
-            "  <folder id=\"%1\" label=\"notes\" path=\"%2\" type=\"sendreceive\""
-            " rescanIntervalS=\"5\" fsWatcherEnabled=\"true\" fsWatcherDelayS=\"1\">\n"
-            "    <filesystemType>basic</filesystemType>\n"
-            "%3    <minDiskFree unit=\"%\">0</minDiskFree>\n"
-            // Left out, these would be zero: no conflict copies at all.
-            "    <maxConflicts>10</maxConflicts>\n"
-            "    <markerName>.stfolder</markerName>\n"
-            "    <maxConcurrentWrites>2</maxConcurrentWrites>\n"
-            "    <weakHashThresholdPct>25</weakHashThresholdPct>\n"
-            "    <order>random</order>\n"
-            "    <blockPullOrder>standard</blockPullOrder>\n"
-            "    <copyRangeMethod>standard</copyRangeMethod>\n"
-            "  </folder>\n%4"
-            "  <gui enabled=\"true\" tls=\"false\">\n"
-            "    <address>127.0.0.1:%5</address>\n    <apikey>%6</apikey>\n  </gui>\n"
-            "  <options>\n"
-            "    <listenAddress>tcp://127.0.0.1:%7</listenAddress>\n"
-            "    <globalAnnounceEnabled>false</globalAnnounceEnabled>\n"
-            "    <localAnnounceEnabled>false</localAnnounceEnabled>\n"
-            "    <relaysEnabled>false</relaysEnabled>\n"
-            "    <natEnabled>false</natEnabled>\n"
-            "    <urAccepted>-1</urAccepted>\n"
-            "    <autoUpgradeIntervalH>0</autoUpgradeIntervalH>\n"
-            "    <startBrowser>false</startBrowser>\n"
-            "    <crashReportingEnabled>false</crashReportingEnabled>\n"
-            "    <minHomeDiskFree unit=\"%\">0</minHomeDiskFree>\n"
-            "  </options>\n"
-            "</configuration>\n")
+        QStringLiteral("<configuration version=\"36\">\n"
+                       "  <folder id=\"%1\" label=\"notes\" path=\"%2\" type=\"sendreceive\""
+                       " rescanIntervalS=\"5\" fsWatcherEnabled=\"true\" fsWatcherDelayS=\"1\">\n"
+                       "    <filesystemType>basic</filesystemType>\n"
+                       "%3    <minDiskFree unit=\"%\">0</minDiskFree>\n"
+                       // Left out, these would be zero: no conflict copies at all.
+                       "    <maxConflicts>10</maxConflicts>\n"
+                       "    <markerName>.stfolder</markerName>\n"
+                       "    <maxConcurrentWrites>2</maxConcurrentWrites>\n"
+                       "    <weakHashThresholdPct>25</weakHashThresholdPct>\n"
+                       "    <order>random</order>\n"
+                       "    <blockPullOrder>standard</blockPullOrder>\n"
+                       "    <copyRangeMethod>standard</copyRangeMethod>\n"
+                       "  </folder>\n%4"
+                       "  <gui enabled=\"true\" tls=\"false\">\n"
+                       "    <address>127.0.0.1:%5</address>\n    <apikey>%6</apikey>\n  </gui>\n"
+                       "  <options>\n"
+                       "    <listenAddress>tcp://127.0.0.1:%7</listenAddress>\n"
+                       "    <globalAnnounceEnabled>false</globalAnnounceEnabled>\n"
+                       "    <localAnnounceEnabled>false</localAnnounceEnabled>\n"
+                       "    <relaysEnabled>false</relaysEnabled>\n"
+                       "    <natEnabled>false</natEnabled>\n"
+                       "    <urAccepted>-1</urAccepted>\n"
+                       "    <autoUpgradeIntervalH>0</autoUpgradeIntervalH>\n"
+                       "    <startBrowser>false</startBrowser>\n"
+                       "    <crashReportingEnabled>false</crashReportingEnabled>\n"
+                       "    <minHomeDiskFree unit=\"%\">0</minHomeDiskFree>\n"
+                       "  </options>\n"
+                       "</configuration>\n")
             .arg(folderId, side.folder.toHtmlEscaped(), folderDevices, devices)
             .arg(side.guiPort)
             .arg(side.apiKey)
             .arg(side.syncPort);
     QFile file(side.home + QStringLiteral("/config.xml"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(config.toUtf8()) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config.toUtf8()) < 0) {
         *error = QStringLiteral("cannot write ") + file.fileName();
         return false;
     }

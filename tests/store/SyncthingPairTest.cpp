@@ -111,8 +111,7 @@ private slots:
             // Both sides edit before either sees the other's change.
             editSide(0, round, sharedName, ledger);
             editSide(1, round, sharedName, ledger);
-            QTRY_VERIFY2_WITH_TIMEOUT(m_pair->settled(), qPrintable(m_pair->logTail()),
-                                      settleMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_pair->settled(), qPrintable(m_pair->logTail()), settleMs);
             for (const auto &watch : m_watches)
                 QTRY_VERIFY_WITH_TIMEOUT(watch->isIdle(), settleMs);
         }

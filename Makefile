@@ -55,3 +55,9 @@ clean:
 .PHONY: package
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The sync storm for longer (SOAK_SECONDS=600 by default); QUILLON_STORM_SEED=<n> replays a storm.
+SOAK_SECONDS ?= 600
+.PHONY: soak
+soak: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen QUILLON_SOAK_SECONDS=$(SOAK_SECONDS) ./bin/test_sync_storm

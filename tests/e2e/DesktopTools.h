@@ -121,9 +121,10 @@ inline bool hasState(quint32 id, const char *state)
 // (in busFolder), started and stopped here like any other client. The empty text on success.
 inline QString startWindowManager(XServer &x, const QString &wm, const QString &busFolder)
 {
-    // Its output beside the test program, for when it does not come up.
-    const QString log =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-%1.log").arg(wm);
+    // Its output beside the test program, for when it does not come up; one log per program,
+    // as the end-to-end programs may run at the same time.
+    const QString log = QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/%1-%2.log").arg(QCoreApplication::applicationName(), wm);
     if (wm == QLatin1String("xfwm4")) {
         const QString socket = busFolder + QStringLiteral("/wm-bus");
         QFile::remove(socket);

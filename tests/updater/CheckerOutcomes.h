@@ -26,6 +26,7 @@ struct Setup {
     TestHttpServer::Endless feedEndless = TestHttpServer::Endless::No;
     TestHttpServer::Endless signatureEndless = TestHttpServer::Endless::No;
     bool serverDown = false;
+    bool feedCutMidBody = false;
     std::chrono::milliseconds timeout = 15s;
     std::chrono::milliseconds deadline = 60s;
     TestKeys keys;
@@ -109,6 +110,8 @@ void runOutcome()
     }
 
     server.setRoute(feedPath, {setup.feedStatus, setup.feed, 0, setup.feedEndless});
+    if (setup.feedCutMidBody)
+        server.cutMidBody(feedPath);
     server.setRoute(signaturePath, {setup.signatureStatus,
                                     setup.signature.value_or(setup.keys.signatureFile(setup.feed)),
                                     setup.signatureDelayMs, setup.signatureEndless});

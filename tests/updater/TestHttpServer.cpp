@@ -77,14 +77,19 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
     const Route route = m_routes.value(key, Route{404, "not found", 0});
     if (route.endless != Endless::No)
         return sendEndless(socket, route);
-    auto send = [socket, route] {
+    auto send = [socket, route, cut = m_cutMidBody.contains(key)] {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                               reason(route.status) +
                               "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
                               "\r\nContent-Type: application/octet-stream"
                               "\r\nConnection: close\r\n\r\n" +
-                              route.body;
+                              (cut ? route.body.left(route.body.size() / 2) : route.body);
         socket->write(response);
+        if (cut) {
+            socket->flush();
+            socket->abort();
+            return;
+        }
         socket->disconnectFromHost();
     };
     if (route.delayMs > 0)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -36,6 +37,8 @@ public:
     QUrl url(const QString &path) const;
 
     void setRoute(const QString &path, Route route) { m_routes.insert(path, route); }
+    // Answers that path with the whole length announced, half the body, then a closed connection.
+    void cutMidBody(const QString &path) { m_cutMidBody.insert(path); }
     void clearRoutes() { m_routes.clear(); }
     int requests(const QString &path) const { return m_requests.value(path); }
     int totalRequests() const;
@@ -50,6 +53,7 @@ private:
     quint16 m_port = 0;
     QHash<QString, Route> m_routes;
     QHash<QString, int> m_requests;
+    QSet<QString> m_cutMidBody;
 };
 
 // A port on 127.0.0.1 where nothing listens (taken from a server that was closed again).

@@ -48,6 +48,12 @@ private slots:
         QTest::newRow("feed over the size limit")
             << Prepare([](Setup &s) { s.feed = QByteArray(5 * 1024 * 1024, ' ') + defaultFeed; })
             << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 0;
+        QTest::newRow("feed of 50 MB")
+            << Prepare([](Setup &s) { s.feed = QByteArray(50 * 1024 * 1024, ' ') + defaultFeed; })
+            << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 0;
+        QTest::newRow("feed server closes mid-body")
+            << Prepare([](Setup &s) { s.feedCutMidBody = true; }) << true << true << vi
+            << Expected(primed) << failed << 1 << 0;
         QTest::newRow("endless signature")
             << Prepare([](Setup &s) { s.signatureEndless = TestHttpServer::Endless::Flood; })
             << true << true << vi << Expected(primed) << failed + tooLarge << 1 << 1;

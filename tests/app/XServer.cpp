@@ -22,9 +22,12 @@ bool XServer::start(const QString &geometry, const QStringList &options)
     m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
     m_xvfb->setStandardErrorFile(QProcess::nullDevice());
     // -displayfd 1: Xvfb picks a free display and writes its number on stdout once it is ready.
-    const QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                QStringLiteral("-screen"),    QStringLiteral("0"),
-                                geometry,                     QStringLiteral("-nolisten"),
+    const QStringList arguments{QStringLiteral("-displayfd"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-screen"),
+                                QStringLiteral("0"),
+                                geometry,
+                                QStringLiteral("-nolisten"),
                                 QStringLiteral("tcp")};
     m_xvfb->start(QStringLiteral("Xvfb"), arguments + options);
     if (!m_xvfb->waitForStarted(10000)) {

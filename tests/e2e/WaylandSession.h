@@ -44,7 +44,8 @@ public:
     static constexpr int timeoutMs = 20000;
 
     WaylandSession(const QString &name, FakeStatusNotifierWatcher *watcher)
-        : m_name(name), m_watcher(watcher)
+        : m_name(name)
+        , m_watcher(watcher)
     {
     }
     ~WaylandSession()
@@ -73,7 +74,8 @@ public:
             !QFile::setPermissions(m_runtime,
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             return false;
-        m_socket = QStringLiteral("quillon-%1-%2").arg(m_name).arg(QCoreApplication::applicationPid());
+        m_socket =
+            QStringLiteral("quillon-%1-%2").arg(m_name).arg(QCoreApplication::applicationPid());
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
         m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
@@ -98,13 +100,11 @@ public:
                                                  QStringLiteral("--idle-time=0")});
         if (!m_compositor.waitForStarted())
             return false;
-        return QTest::qWaitFor(
-            [this] {
-                return QFile::exists(m_runtime + u'/' + m_socket) ||
-                       m_compositor.state() == QProcess::NotRunning;
-            },
-            timeoutMs) &&
-               m_compositor.state() == QProcess::Running;
+        const auto settled = [this] {
+            return QFile::exists(m_runtime + u'/' + m_socket) ||
+                   m_compositor.state() == QProcess::NotRunning;
+        };
+        return QTest::qWaitFor(settled, timeoutMs) && m_compositor.state() == QProcess::Running;
     }
 
     QString compositorLog() const { return readAll(logPath(QStringLiteral("weston"))); }
@@ -159,8 +159,8 @@ public:
 private:
     QString logPath(const QString &what) const
     {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-") + m_name +
-               u'-' + what + QStringLiteral(".log");
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-") + m_name + u'-' +
+               what + QStringLiteral(".log");
     }
 
     QString m_name;

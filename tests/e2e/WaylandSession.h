@@ -111,14 +111,22 @@ public:
 
     QProcess *startApp()
     {
-        m_app = std::make_unique<QProcess>();
-        m_app->setProcessEnvironment(m_env);
-        m_app->setProcessChannelMode(QProcess::MergedChannels);
-        m_app->setStandardOutputFile(logPath(QStringLiteral("quillon")));
-        m_app->start(QStringLiteral(QUILLON_BIN_DIR) + QStringLiteral("/quillon"));
-        if (!m_app->waitForStarted())
-            m_app.reset();
+        m_app = startClient(QStringLiteral(QUILLON_BIN_DIR) + QStringLiteral("/quillon"),
+                            QStringLiteral("quillon"));
         return m_app.get();
+    }
+
+    // Another Wayland client of this compositor; null when it cannot start.
+    std::unique_ptr<QProcess> startClient(const QString &program, const QString &log) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardOutputFile(logPath(log));
+        process->start(program);
+        if (!process->waitForStarted())
+            process.reset();
+        return process;
     }
     QProcess *app() const { return m_app.get(); }
 

@@ -40,7 +40,7 @@ class WaylandTypingEndToEndTest : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"weston", "Xvfb", "xdotool", "setxkbmap"})
+        for (const char *tool : {"weston", "weston-flower", "Xvfb", "xdotool", "setxkbmap"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
 
@@ -64,10 +64,9 @@ private slots:
         QCOMPARE(DesktopTools::xdotool({"mousemove", "512", "384"}).exitCode, 0);
     }
 
-    void typingReachesTheFileAndQuittingWritesThePendingEdit()
+    void closesOnEscapeAndWhenFocusGoesElsewhere()
     {
-        QProcess *app = m_session.startApp();
-        QVERIFY(app);
+        QVERIFY(m_session.startApp());
         QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.registered.isEmpty(), kTimeoutMs);
 
         // Opened by `quillon --toggle`, the popup gets the keyboard: Escape closes it.
@@ -77,10 +76,28 @@ private slots:
         press(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(m_session.closed(), 1, kTimeoutMs);
 
-        // Open again, a new note (Ctrl+N), and the typed words are saved.
+        // Open again; another window that takes the keyboard closes it.
         QVERIFY(m_session.toggle());
         QTRY_COMPARE_WITH_TIMEOUT(m_session.opened(), 2, kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(active(), 2, kTimeoutMs);
+        std::unique_ptr<QProcess> other =
+            m_session.startClient(QStringLiteral("weston-flower"), QStringLiteral("flower"));
+        QVERIFY(other);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.closed(), 2, kTimeoutMs);
+        WaylandSession::stop(other.get());
+    }
+
+    // Follows the slot above, with the same app.
+    void typingReachesTheFileAndQuittingWritesThePendingEdit()
+    {
+        QProcess *app = m_session.app();
+        QVERIFY(app);
+        QCOMPARE(m_session.closed(), 2);
+
+        // Open again, a new note (Ctrl+N), and the typed words are saved.
+        QVERIFY(m_session.toggle());
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.opened(), 3, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(active(), 3, kTimeoutMs);
         press(QStringLiteral("ctrl+n"));
         type(QStringLiteral("ghi nhanh đêm nay"));
         QTRY_VERIFY_WITH_TIMEOUT(noteHolds(QStringLiteral("ghi nhanh đêm nay")), kTimeoutMs);

@@ -16,15 +16,20 @@ bool XServer::xvfbInstalled()
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
-bool XServer::start(const QString &geometry)
+bool XServer::start(const QString &geometry, const QStringList &options)
 {
     m_xvfb = std::make_unique<QProcess>();
     m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
     m_xvfb->setStandardErrorFile(QProcess::nullDevice());
     // -displayfd 1: Xvfb picks a free display and writes its number on stdout once it is ready.
-    m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                           QStringLiteral("-screen"), QStringLiteral("0"), geometry,
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const QStringList arguments{QStringLiteral("-displayfd"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-screen"),
+                                QStringLiteral("0"),
+                                geometry,
+                                QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")};
+    m_xvfb->start(QStringLiteral("Xvfb"), arguments + options);
     if (!m_xvfb->waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_xvfb->errorString();
         return false;

@@ -23,8 +23,10 @@ public:
 
     static bool xvfbInstalled();
 
-    // Starts Xvfb; false (with the reason in error()) when it does not come up.
-    bool start(const QString &geometry = QStringLiteral("1280x800x24"));
+    // Starts Xvfb (with any further server options); false (with the reason in error()) when it
+    // does not come up.
+    bool start(const QString &geometry = QStringLiteral("1280x800x24"),
+               const QStringList &options = {});
     QString display() const { return m_display; }
     QString error() const { return m_error; }
 

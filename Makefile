@@ -7,7 +7,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean test-asan fuzz fuzz-run
+.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run
 
 deps:
 	@bash scripts/install-deps
@@ -23,7 +23,11 @@ run: build
 	 else echo "The application is not built yet: only its libraries and tests exist."; fi
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE sync-engine
+
+# The notes folder synced by two real Syncthing daemons on loopback (tests/store/SyncthingPair*).
+test-sync: build
+	@cd $(BUILD) && ctest --output-on-failure -L sync-engine
 
 # Generated note folders are cached in $(BUILD)/bench-corpus; docs/performance.md explains the rows.
 bench: deps
@@ -36,7 +40,7 @@ ASAN_BUILD ?= build-asan
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE sync-engine
 
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60

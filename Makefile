@@ -7,7 +7,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run
+.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run package soak
 
 deps:
 	@bash scripts/install-deps
@@ -56,12 +56,10 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 # build/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake, cmake/Package.cmake).
-.PHONY: package
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
 # The sync storm for longer (SOAK_SECONDS=600 by default); QUILLON_STORM_SEED=<n> replays a storm.
 SOAK_SECONDS ?= 600
-.PHONY: soak
 soak: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen QUILLON_SOAK_SECONDS=$(SOAK_SECONDS) ./bin/test_sync_storm

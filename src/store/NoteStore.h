@@ -16,7 +16,6 @@
 #include <QStringList>
 
 #include <functional>
-
 #include <optional>
 #include <set>
 #include <string>

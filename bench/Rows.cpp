@@ -109,9 +109,11 @@ void measure(const std::string &operation, int notes, const std::vector<Side> &s
                 if (sides[s].prepare)
                     sides[s].prepare(step);
                 const double wall0 = now(CLOCK_MONOTONIC);
-                const double cpu0 = now(CLOCK_PROCESS_CPUTIME_ID);
+                const clockid_t cpuClock =
+                    sides[s].cpuOfThisThread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
+                const double cpu0 = now(cpuClock);
                 sides[s].run(step);
-                cpu[s][size_t(step)].push_back(now(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+                cpu[s][size_t(step)].push_back(now(cpuClock) - cpu0);
                 wall[s][size_t(step)].push_back(now(CLOCK_MONOTONIC) - wall0);
             }
         }

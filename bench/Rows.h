@@ -31,6 +31,9 @@ struct Side {
     std::string name; // "ours", "baseline", or "baseline-<kind>" for a further floor
     std::function<void(int step)> prepare; // untimed, before each run; may be empty
     std::function<void(int step)> run;     // timed
+    // The CPU column counts the calling thread only: how long the interface's thread was busy
+    // when the work itself runs on others.
+    bool cpuOfThisThread = false;
 };
 
 // Runs every side once per step per round. With several steps (keystrokes), each step's median

@@ -80,6 +80,9 @@ void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
     compare("search keystroke in store", ours, floor);
 }
 
+// A key event to the real field, until the list's viewport has repainted with the rows of the
+// text typed so far (a large search answers from the store's search thread). The CPU column is
+// the main thread's: what the interface spent on the keystroke.
 void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, int notes)
 {
     const std::vector<Keystroke> keys = keystrokes();
@@ -91,26 +94,33 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
         return;
     }
     QLineEdit *field = view.searchField();
+    NoteListModel *model = view.model();
     field->setFocus();
     const ViewTools::PaintCounter paints(view.list()->viewport());
     bool painted = true;
-    Rows::measure("search keystroke in field", notes,
-                  {{"ours",
-                    [&](int step) {
+    // Until the list shows what the field holds, and has been painted since.
+    const auto settle = [&](int before) {
+        painted = ViewTools::sleepUntil(
+                      [&] { return model->query() == field->text() && paints.count() > before; }) &&
+                  painted;
+    };
+    Rows::Side oursSide{"ours",
+                        [&](int step) {
         if (keys[size_t(step)].firstOfQuery && !field->text().isEmpty()) {
             const int before = paints.count();
             field->clear();
-            painted = ViewTools::waitForPaint(paints, before) && painted;
+            settle(before);
         }
-                    },
-                    [&](int step) {
+                        },
+                        [&](int step) {
         const int before = paints.count();
         ViewTools::type(field, keys[size_t(step)].letter);
-        painted = ViewTools::waitForPaint(paints, before) && painted;
-        ours[size_t(step)] = size_t(view.model()->rowCount());
-                   }},
-                  floorSide(folded, keys, floor)},
-        roundsFor(notes), int(keys.size()));
+        settle(before);
+        ours[size_t(step)] = size_t(model->rowCount());
+    }};
+    oursSide.cpuOfThisThread = true;
+    Rows::measure("search keystroke in field", notes, {oursSide, floorSide(folded, keys, floor)},
+                  roundsFor(notes), int(keys.size()));
     if (!painted)
         Rows::fail("search keystroke in field", "a keystroke was never painted");
     compare("search keystroke in field", ours, floor);

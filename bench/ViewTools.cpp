@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,6 +53,21 @@ bool waitForPaint(const PaintCounter &counter, int before)
         QApplication::processEvents(QEventLoop::AllEvents);
     }
     QApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+bool sleepUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Wakes the loop now and then, so that the deadline is seen when no event comes.
+    QTimer wake;
+    wake.start(100);
+    while (!done()) {
+        if (waited.hasExpired(patienceMs))
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return true;
 }
 

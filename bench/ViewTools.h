@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QString;
 class QWidget;
 
@@ -32,6 +34,9 @@ void type(QWidget *widget, QChar c);
 // Processes events until counter has seen more than `before` paints, then once more so that
 // what the paint left posted runs too. False when no paint came within ten seconds.
 [[nodiscard]] bool waitForPaint(const PaintCounter &counter, int before);
+// Sleeps in the event loop until done() holds, handling events as they come (no busy polling,
+// so that the thread's CPU time is its own work); false after ten seconds.
+[[nodiscard]] bool sleepUntil(const std::function<bool()> &done);
 
 // Shows the top-level widget and waits until the platform has exposed it.
 [[nodiscard]] bool showExposed(QWidget *widget);

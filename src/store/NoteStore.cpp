@@ -2,6 +2,7 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
+#include "store/BackgroundSearch.h"
 #include "store/Log.h"
 
 #include <QDir>
@@ -151,22 +152,4 @@ void NoteStore::insertAtTop(const Note &note)
     m_search.insertAtTop();
     rebuildIndex();
     emit notesChanged();
-}
-
-QList<Note> NoteStore::filtered(const QString &query) const
-{
-    settleTyped();
-    return m_search.filtered(m_notes, query);
-}
-
-QList<int> NoteStore::filteredRows(const QString &query) const
-{
-    settleTyped();
-    return m_search.filteredRows(m_notes, query);
-}
-
-bool NoteStore::matches(int i, const QString &query) const
-{
-    settleTyped();
-    return m_search.matches(m_notes, i, query);
 }

@@ -16,11 +16,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
+class BackgroundSearch;
 class QTimer;
 
 // The single owner of the notes: every note of one flat folder in memory, the selection and one
@@ -154,6 +156,14 @@ public:
     // Whether the note at position i of notes() is one of filtered(query). Looks at that note
     // only, so that typing in one note with a search active costs nothing for the others.
     bool matches(int i, const QString &query) const;
+    // Answers with searchFinished(query, rows), rows as filteredRows(query) gives them when the
+    // answer comes. A search that reads little (under the inline limit, with no background
+    // folding to wait for) is answered before this returns; a larger one from another thread, so
+    // that the caller never waits for a scan of every note. Only the latest request is answered,
+    // and one that the notes changed under is searched again.
+    void requestSearch(const QString &query);
+    // The bytes of text below which requestSearch answers at once (1 MiB; tests lower it).
+    static void setInlineSearchLimit(qsizetype bytes);
     const SearchIndex &searchIndex() const
     {
         settleTyped();
@@ -176,6 +186,8 @@ signals:
     void noteChanged(const QString &path);
     // A save of that note is done and applied (written, failed and kept, or a conflict copy).
     void saveFinished(const QString &path);
+    // The answer to requestSearch(query): positions in notes(), ascending.
+    void searchFinished(const QString &query, const QList<int> &rows);
 
 private:
     // Reading is logically const: the typed text is the note's text already, only held elsewhere.
@@ -209,6 +221,7 @@ private:
     void noteFolderPresence(bool missing);
     bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
     void selectFirstIfNone();
+    void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);
@@ -253,4 +266,6 @@ private:
         Typing typing;
     };
     std::optional<Typed> m_typed;
+    // Last, so that its thread stops before anything it was given goes.
+    std::unique_ptr<BackgroundSearch> m_backgroundSearch;
 };

@@ -3,8 +3,13 @@
 
 #include "store/SearchKeyJob.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <future>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 SearchIndex::SearchIndex() = default;
 
@@ -31,7 +36,7 @@ void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &
             entries[i] = m_entries.at(old);
     }
     m_entries = std::move(entries);
-    forgetLastResult();
+    changed();
     startJob(after);
 }
 
@@ -64,8 +69,9 @@ void SearchIndex::adoptJob(bool wait) const
     for (qsizetype j = 0; j < m_jobRows.size(); ++j) {
         Entry &entry = m_entries[m_jobRows.at(j) + m_jobShift];
         // A note typed in since then has a newer text than the one the worker folded.
+        // Copied, not moved: a search snapshot may be reading the job's keys on another thread.
         if (!entry.ready && entry.version == m_jobVersions.at(j)) {
-            entry.key = std::move(keys[size_t(j)]);
+            entry.key = keys[size_t(j)];
             entry.ready = true;
         }
     }
@@ -78,7 +84,7 @@ void SearchIndex::insertAtTop()
 {
     m_entries.prepend(Entry());
     ++m_jobShift;
-    forgetLastResult();
+    changed();
 }
 
 void SearchIndex::invalidate(qsizetype i)
@@ -87,7 +93,7 @@ void SearchIndex::invalidate(qsizetype i)
     entry.ready = false;
     entry.key = SearchKey();
     ++entry.version;
-    forgetLastResult();
+    changed();
 }
 
 const SearchKey &SearchIndex::keyAt(const QList<Note> &notes, qsizetype i) const
@@ -101,39 +107,131 @@ const SearchKey &SearchIndex::keyAt(const QList<Note> &notes, qsizetype i) const
     return entry.key;
 }
 
-QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &query) const
+SearchIndex::Snapshot SearchIndex::snapshot(const QList<Note> &notes, const QString &query) const
 {
-    const SearchNeedle needle(query);
+    adoptJob(false);
+    Snapshot taken{query,     SearchNeedle(query), notes,      m_entries, m_job,
+                   m_jobRows, m_jobVersions,       m_jobShift, {},        m_generation};
+    // Every note that holds the query also holds any part of it: when the last query is part of
+    // this one, only its matches can match.
+    if (!taken.needle.isBlank() && !taken.needle.needsUtf16() && m_lastValid &&
+        taken.needle.bytes().contains(m_lastBytes))
+        taken.candidates = m_lastRows;
+    return taken;
+}
+
+qsizetype SearchIndex::Snapshot::bytesToScan() const
+{
+    qsizetype bytes = 0;
+    const auto add = [&](qsizetype i) {
+        const Entry &entry = entries.at(i);
+        bytes += entry.ready ? entry.key.bytes().size() : notes.at(i).text.size() * 2;
+    };
+    if (candidates) {
+        for (const int i : *candidates)
+            add(i);
+    } else {
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            add(i);
+    }
+    // The search waits for the background folding of every note, candidate or not.
+    if (job && candidates) {
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            bytes += entries.at(i).ready ? 0 : notes.at(i).text.size() * 2;
+    }
+    return bytes;
+}
+
+namespace {
+
+// Below this many notes one core scans faster than two can start.
+constexpr qsizetype notesPerPart = 4096;
+
+} // namespace
+
+std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
+                                              const std::atomic<bool> &cancelled)
+{
+    const QList<Entry> &entries = snapshot.entries;
     QList<int> rows;
-    if (needle.isBlank()) {
-        rows.resize(notes.size());
+    if (snapshot.needle.isBlank()) {
+        rows.resize(entries.size());
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
-    if (needle.needsUtf16()) {
-        for (qsizetype i = 0; i < notes.size(); ++i) {
-            if (needle.matchesText(notes.at(i).text))
-                rows.append(int(i));
-        }
-        return rows;
-    }
-    adoptJob(true);
-    // Every note that holds the query also holds any part of it: when the last query is part of
-    // this one, only its matches can match.
-    if (m_lastValid && needle.bytes().contains(m_lastBytes)) {
-        for (const int i : std::as_const(m_lastRows)) {
-            if (needle.matches(keyAt(notes, i)))
-                rows.append(i);
-        }
-    } else {
-        for (qsizetype i = 0; i < notes.size(); ++i) {
-            if (needle.matches(keyAt(notes, i)))
-                rows.append(int(i));
+    // Where the background folding put each note's key, for notes not ready when taken.
+    std::vector<int> jobSlot;
+    if (snapshot.job) {
+        snapshot.job->finish(); // folds alongside the worker
+        jobSlot.assign(size_t(entries.size()), -1);
+        for (qsizetype j = 0; j < snapshot.jobRows.size(); ++j) {
+            const int row = snapshot.jobRows.at(j) + snapshot.jobShift;
+            const Entry &entry = entries.at(row);
+            if (!entry.ready && entry.version == snapshot.jobVersions.at(j))
+                jobSlot[size_t(row)] = int(j);
         }
     }
+    const auto matchesAt = [&](int i) {
+        if (snapshot.needle.needsUtf16())
+            return snapshot.needle.matchesText(snapshot.notes.at(i).text);
+        const Entry &entry = entries.at(i);
+        if (entry.ready)
+            return snapshot.needle.matches(entry.key);
+        if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0)
+            return snapshot.needle.matches(snapshot.job->keys()[size_t(jobSlot[size_t(i)])]);
+        return snapshot.needle.matches(SearchKey(snapshot.notes.at(i).text));
+    };
+
+    const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
+    const int parts = int(
+        std::clamp<qsizetype>(count / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+    std::vector<QList<int>> found(static_cast<size_t>(parts));
+    const auto scanPart = [&](int part) {
+        const qsizetype begin = count * part / parts;
+        const qsizetype end = count * (part + 1) / parts;
+        for (qsizetype k = begin; k < end; ++k) {
+            if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
+                return;
+            const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
+            if (matchesAt(i))
+                found[size_t(part)].append(i);
+        }
+    };
+    std::vector<std::future<void>> others;
+    for (int part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, scanPart, part));
+    scanPart(0);
+    for (std::future<void> &other : others)
+        other.get();
+    if (cancelled)
+        return std::nullopt;
+    for (const QList<int> &part : found)
+        rows.append(part);
+    return rows;
+}
+
+void SearchIndex::adopt(const Snapshot &snapshot, const QList<int> &rows) const
+{
+    if (snapshot.generation != m_generation || snapshot.needle.isBlank() ||
+        snapshot.needle.needsUtf16())
+        return;
     m_lastValid = true;
-    m_lastBytes = needle.bytes();
+    m_lastBytes = snapshot.needle.bytes();
     m_lastRows = rows;
+}
+
+QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &query) const
+{
+    QList<int> rows;
+    {
+        const Snapshot taken = snapshot(notes, query);
+        if (!taken.needle.isBlank())
+            m_compared += taken.candidates ? taken.candidates->size() : notes.size();
+        static const std::atomic<bool> never{false};
+        rows = *search(taken, never);
+        adopt(taken, rows);
+    }
+    adoptJob(false); // a search finishes the background folding: its keys are kept
     return rows;
 }
 

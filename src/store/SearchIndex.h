@@ -8,15 +8,24 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class SearchKeyJob;
 
 // The folded search keys of a list of notes, kept parallel to it. Keys of a newly loaded list
 // are folded on a worker thread; a note that is typed in only loses its own key, folded again
 // when next needed. The last result is kept, so that a query that extends the previous one only
-// looks again at the notes that matched.
+// looks again at the notes that matched. A search can also be taken away as a snapshot and run on
+// another thread (snapshot(), search()).
 class SearchIndex {
+    struct Entry {
+        SearchKey key;
+        bool ready = false;
+        quint32 version = 0; // counts the text changes, so that stale background keys are dropped
+    };
+
 public:
     SearchIndex();
     ~SearchIndex();
@@ -41,6 +50,37 @@ public:
     // Whether the note at position i is one that filteredRows would give; looks at no other note.
     bool matches(const QList<Note> &notes, qsizetype i, const QString &query) const;
 
+    // Counts the changes of the list and of its texts: a snapshot taken before one is stale.
+    quint64 generation() const { return m_generation; }
+
+    // A search of the notes as they were when it was taken. It shares the notes and keys with
+    // the store (copied only when either side changes them), so taking it costs little, and it
+    // reads nothing else: search() may run it on any thread.
+    struct Snapshot {
+        QString query;
+        SearchNeedle needle;
+        QList<Note> notes;
+        QList<Entry> entries;
+        // The background folding under way, and where its texts sit in the list.
+        std::shared_ptr<SearchKeyJob> job;
+        QList<int> jobRows;
+        QList<quint32> jobVersions;
+        int jobShift = 0;
+        // Only these positions can match (the last result, which the query extends); all if none.
+        std::optional<QList<int>> candidates;
+        quint64 generation = 0;
+        // The text a search of it reads at most, in bytes (keys, or UTF-16 texts still to fold).
+        qsizetype bytesToScan() const;
+    };
+    Snapshot snapshot(const QList<Note> &notes, const QString &query) const;
+    // The positions that filteredRows would give for the snapshot's notes, ascending; none when
+    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores.
+    static std::optional<QList<int>> search(const Snapshot &snapshot,
+                                            const std::atomic<bool> &cancelled);
+    // Keeps the result of a snapshot's search to narrow the next search from, unless the notes
+    // changed since the snapshot was taken.
+    void adopt(const Snapshot &snapshot, const QList<int> &rows) const;
+
     // Whether the keys folded in the background have been taken in (for tests and benchmarks).
     bool backgroundDone() const { return !m_job; }
     // Waits for the background folding and takes its keys in.
@@ -49,19 +89,18 @@ public:
     qsizetype notesCompared() const { return m_compared; }
 
 private:
-    struct Entry {
-        SearchKey key;
-        bool ready = false;
-        quint32 version = 0; // counts the text changes, so that stale background keys are dropped
-    };
-
     void startJob(const QList<Note> &notes);
     void adoptJob(bool wait) const;
     const SearchKey &keyAt(const QList<Note> &notes, qsizetype i) const;
-    void forgetLastResult() const { m_lastValid = false; }
+    void changed()
+    {
+        m_lastValid = false;
+        ++m_generation;
+    }
 
     mutable QList<Entry> m_entries;
     mutable qsizetype m_compared = 0;
+    quint64 m_generation = 0;
 
     mutable std::shared_ptr<SearchKeyJob> m_job;
     // For each text of the job: its position when the job started, and that entry's version.

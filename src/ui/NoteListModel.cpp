@@ -14,6 +14,7 @@ NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
     connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::notesChanged);
     connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NoteListModel::rememberSelected);
+    connect(&m_store, &NoteStore::searchFinished, this, &NoteListModel::searchAnswered);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
     rebuild();
 }
@@ -23,7 +24,20 @@ void NoteListModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    rebuild();
+    m_store.requestSearch(query);
+}
+
+void NoteListModel::searchAnswered(const QString &query, const QList<int> &rows)
+{
+    if (query == m_query)
+        showRows(query, rows);
+}
+
+int NoteListModel::rowOf(const QString &id) const
+{
+    const int at = m_store.indexOf(id);
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), at);
+    return at >= 0 && found != m_rows.cend() && *found == at ? int(found - m_rows.cbegin()) : -1;
 }
 
 QString NoteListModel::idAt(int row) const
@@ -34,17 +48,42 @@ QString NoteListModel::idAt(int row) const
 
 QList<int> NoteListModel::wantedRows() const
 {
-    return m_store.filteredRows(m_query);
+    return m_store.filteredRows(m_shownQuery);
 }
 
 void NoteListModel::rebuild()
 {
-    const QList<int> wanted = wantedRows();
+    showRows(m_shownQuery, wantedRows());
+}
+
+void NoteListModel::showRows(const QString &query, const QList<int> &rows)
+{
     beginResetModel();
-    m_rows = wanted;
-    reindex();
+    m_shownQuery = query;
+    m_rows = rows;
+    m_paths.clear();
+    m_paths.reserve(rows.size());
+    const QList<Note> &notes = m_store.notes();
+    for (const int at : rows)
+        m_paths.append(notes.at(at).path);
     endResetModel();
     rememberSelected();
+}
+
+void NoteListModel::insertShownRow(int row, int at)
+{
+    beginInsertRows({}, row, row);
+    m_rows.insert(row, at);
+    m_paths.insert(row, m_store.notes().at(at).path);
+    endInsertRows();
+}
+
+void NoteListModel::removeShownRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    m_paths.removeAt(row);
+    endRemoveRows();
 }
 
 void NoteListModel::notesChanged()
@@ -53,8 +92,8 @@ void NoteListModel::notesChanged()
     const QList<int> wanted = wantedRows();
     // The rows' notes by path, at their places in the store's new list (-1: gone).
     QList<int> kept(m_rows.size(), -1);
-    for (auto it = m_rowOf.cbegin(); it != m_rowOf.cend(); ++it)
-        kept[it.value()] = m_store.indexOf(it.key());
+    for (qsizetype row = 0; row < m_paths.size(); ++row)
+        kept[row] = m_store.indexOf(m_paths.at(row));
     const qsizetype firstDifference =
         std::mismatch(kept.cbegin(), kept.cend(), wanted.cbegin(), wanted.cend()).first -
         kept.cbegin();
@@ -68,17 +107,11 @@ void NoteListModel::notesChanged()
     if (wanted.size() == kept.size() + 1 && sameAfter(row, row + 1)) {
         emit rowsAboutToChange();
         m_rows = kept;
-        beginInsertRows({}, row, row);
-        m_rows.insert(row, wanted.at(row));
-        reindex();
-        endInsertRows();
+        insertShownRow(row, wanted.at(row));
     } else if (kept.size() == wanted.size() + 1 && sameAfter(row + 1, row)) {
         emit rowsAboutToChange();
         m_rows = kept;
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
-        reindex();
-        endRemoveRows();
+        removeShownRow(row);
     } else {
         rebuild();
         return;
@@ -92,7 +125,7 @@ void NoteListModel::notesChanged()
 void NoteListModel::noteChanged(const QString &path)
 {
     // With a search, an edit may take the note out of the list or bring it in.
-    if (!m_query.isEmpty())
+    if (!m_shownQuery.isEmpty())
         placeEdited(path);
     // Kept up to date also while the search hides the row, which shows the note afresh when the
     // search lets it back in.
@@ -138,7 +171,7 @@ void NoteListModel::placeEdited(const QString &path)
     // Only this note's text changed: no other row can come or go.
     const int at = m_store.indexOf(path);
     const int row = rowOf(path);
-    const bool wanted = at >= 0 && m_store.matches(at, m_query);
+    const bool wanted = at >= 0 && m_store.matches(at, m_shownQuery);
     if (wanted == (row >= 0))
         return;
     emit rowsAboutToChange();
@@ -146,26 +179,11 @@ void NoteListModel::placeEdited(const QString &path)
         // Rows follow the store's order.
         const int place =
             int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), at) - m_rows.cbegin());
-        beginInsertRows({}, place, place);
-        m_rows.insert(place, at);
-        reindex();
-        endInsertRows();
+        insertShownRow(place, at);
     } else {
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
-        reindex();
-        endRemoveRows();
+        removeShownRow(row);
     }
     emit rowsChanged();
-}
-
-void NoteListModel::reindex()
-{
-    m_rowOf.clear();
-    m_rowOf.reserve(m_rows.size());
-    const QList<Note> &notes = m_store.notes();
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOf.insert(notes.at(m_rows.at(row)).path, row);
 }
 
 void NoteListModel::languageChanged()

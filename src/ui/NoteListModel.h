@@ -6,13 +6,16 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
-// The rows of the note list: one per note of store.filtered(query), in that order. Rows point
+// The rows of the note list: one per note of store.filtered(query()), in that order. Rows point
 // into the store's notes, so every read shows the store's current text. A new or deleted note
 // inserts or removes its one row, and so does an edit that the search now finds or misses; an
-// edit updates its row in place. The rows are rebuilt when the query changes or on a reload.
+// edit updates its row in place. The rows are rebuilt when a search is answered or on a reload.
+// A new query is searched by the store, on another thread when it reads much text: until the
+// answer comes, the rows stay those of the query shown, never a mix.
 class NoteListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -27,11 +30,15 @@ public:
 
     explicit NoteListModel(NoteStore &store, QObject *parent = nullptr);
 
-    const QString &query() const { return m_query; }
+    // The query whose notes the rows show.
+    const QString &query() const { return m_shownQuery; }
+    // Asks for the notes of query; the rows follow when the store answers.
     void setQuery(const QString &query);
+    // Whether the rows show the query last set.
+    bool isSearching() const { return m_shownQuery != m_query; }
 
     // The row showing the note, or -1 when the search hides it.
-    int rowOf(const QString &id) const { return m_rowOf.value(id, -1); }
+    int rowOf(const QString &id) const;
     QString idAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -47,9 +54,12 @@ signals:
 private:
     QList<int> wantedRows() const;
     void rebuild();
+    void searchAnswered(const QString &query, const QList<int> &rows);
+    void showRows(const QString &query, const QList<int> &rows);
+    void insertShownRow(int row, int at);
+    void removeShownRow(int row);
     void notesChanged();
     void placeEdited(const QString &path);
-    void reindex();
     void noteChanged(const QString &path);
     void languageChanged();
     // What the row shows, read without taking over text the editor holds (NoteStore::row).
@@ -69,8 +79,10 @@ private:
 
     NoteStore &m_store;
     std::optional<Shown> m_shown;
-    QString m_query;
-    // row -> position in store.notes(), and back from path to row.
+    QString m_query;      // the query last set
+    QString m_shownQuery; // the query the rows show
+    // row -> position in store.notes(), ascending like the store's order, and that note's path
+    // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
-    QHash<QString, int> m_rowOf;
+    QStringList m_paths;
 };

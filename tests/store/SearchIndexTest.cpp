@@ -76,24 +76,27 @@ class SearchIndexTest : public QObject {
 
 private slots:
     // Every query, in the order typed (so that narrowing is used and undone), gives the rows of
-    // the plain definition, in list order.
+    // the plain definition, in list order. Many notes are scanned in parts on several threads.
     void resultsEqualThePlainSearch_data()
     {
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("corpus 1") << 1u;
-        QTest::newRow("corpus 2") << 2u;
-        QTest::newRow("corpus 3") << 3u;
+        QTest::addColumn<int>("count");
+        QTest::newRow("corpus 1") << 1u << 400;
+        QTest::newRow("corpus 2") << 2u << 400;
+        QTest::newRow("corpus 3") << 3u << 400;
+        QTest::newRow("scanned in parts") << 4u << 12000;
     }
     void resultsEqualThePlainSearch()
     {
         QFETCH(quint32, seed);
-        const QList<Note> notes = notesOf(SearchCorpus::notes(400, seed));
+        QFETCH(int, count);
+        const QList<Note> notes = notesOf(SearchCorpus::notes(count, seed));
         QStringList keys;
         for (const Note &note : notes)
             keys.append(SearchReference::fold(note.text).toLower());
         SearchIndex index;
         index.replace({}, {}, notes);
-        for (const QString &query : SearchCorpus::queries(SearchCorpus::notes(400, seed), seed)) {
+        for (const QString &query : SearchCorpus::queries(SearchCorpus::notes(count, seed), seed)) {
             const QList<int> expected = referenceRows(keys, query);
             QVERIFY2(index.filteredRows(notes, query) == expected, qPrintable(shown(query)));
             for (int i = 0; i < notes.size(); i += 37)

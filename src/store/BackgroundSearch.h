@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "store/SearchIndex.h"
+
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Runs searches on a thread of its own, one at a time, so that typing in the search field never
+// waits for a scan of every note. A new search abandons the one under way: only the latest is
+// answered, on the thread that asked.
+class BackgroundSearch : public QObject {
+public:
+    using Answer = std::function<void(const SearchIndex::Snapshot &, const QList<int> &rows)>;
+
+    BackgroundSearch(Answer answer, QObject *parent = nullptr);
+    // Abandons the search under way and waits for its thread: nothing is answered afterwards.
+    ~BackgroundSearch() override;
+
+    void start(SearchIndex::Snapshot snapshot);
+    // Abandons the search under way: it is never answered.
+    void cancel();
+    // Whether a search was started and not answered yet.
+    bool isBusy() const { return m_running != nullptr; }
+
+private:
+    struct Run {
+        explicit Run(SearchIndex::Snapshot taken)
+            : snapshot(std::move(taken))
+        {
+        }
+        const SearchIndex::Snapshot snapshot;
+        std::atomic<bool> cancelled{false};
+    };
+    void finished(const std::shared_ptr<Run> &run, const QList<int> &rows);
+
+    Answer m_answer;
+    QThreadPool m_thread;
+    std::shared_ptr<Run> m_running;
+};

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/BackgroundSearch.h"
+#include "store/NoteStore.h"
+
+#include <atomic>
+
+namespace {
+
+// About a millisecond of scanning on a slow machine.
+std::atomic<qsizetype> inlineSearchLimit{1 << 20};
+
+} // namespace
+
+void NoteStore::setInlineSearchLimit(qsizetype bytes)
+{
+    inlineSearchLimit = bytes;
+}
+
+QList<Note> NoteStore::filtered(const QString &query) const
+{
+    settleTyped();
+    return m_search.filtered(m_notes, query);
+}
+
+QList<int> NoteStore::filteredRows(const QString &query) const
+{
+    settleTyped();
+    return m_search.filteredRows(m_notes, query);
+}
+
+bool NoteStore::matches(int i, const QString &query) const
+{
+    settleTyped();
+    return m_search.matches(m_notes, i, query);
+}
+
+void NoteStore::requestSearch(const QString &query)
+{
+    settleTyped();
+    SearchIndex::Snapshot taken = m_search.snapshot(m_notes, query);
+    if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
+        if (m_backgroundSearch)
+            m_backgroundSearch->cancel();
+        emit searchFinished(query, m_search.filteredRows(m_notes, query));
+        return;
+    }
+    if (!m_backgroundSearch) {
+        m_backgroundSearch = std::make_unique<BackgroundSearch>(
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
+            searchAnswered(snapshot, rows);
+        });
+    }
+    m_backgroundSearch->start(std::move(taken));
+}
+
+void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+{
+    if (snapshot.generation != m_search.generation()) {
+        requestSearch(snapshot.query); // its positions belong to a list that is gone
+        return;
+    }
+    m_search.adopt(snapshot, rows);
+    emit searchFinished(snapshot.query, rows);
+}

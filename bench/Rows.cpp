@@ -128,10 +128,12 @@ void measure(const std::string &operation, int notes, const std::vector<Side> &s
         std::snprintf(fields, sizeof fields,
                       "\"name\": \"%1$s\", \"run_name\": \"%1$s\", \"run_type\": \"iteration\", "
                       "\"iterations\": %2$d, \"steps\": %3$d, \"real_time\": %4$.6f, "
-                      "\"cpu_time\": %5$.6f, \"worst_time\": %6$.6f, \"time_unit\": \"ms\"",
+                      "\"cpu_time\": %5$.6f, \"worst_time\": %6$.6f, \"worst_cpu_time\": %7$.6f, "
+                      "\"time_unit\": \"ms\"",
                       rowName(operation, sides[s].name, notes).c_str(), rounds, steps,
                       median(wallSteps), median(cpuSteps),
-                      *std::max_element(wallSteps.begin(), wallSteps.end()));
+                      *std::max_element(wallSteps.begin(), wallSteps.end()),
+                      *std::max_element(cpuSteps.begin(), cpuSteps.end()));
         add(fields);
     }
 }

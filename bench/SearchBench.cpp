@@ -147,6 +147,49 @@ void firstKeystroke(const QString &folder, const std::vector<std::string> &folde
     compare("first search keystroke", ours, floor);
 }
 
+// The same through the real field of a view made with the store: a key event until the list
+// shows the answer, painted. The CPU column is the main thread's.
+void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &folded, int notes)
+{
+    const char *operation = "first search keystroke in field";
+    std::unique_ptr<NotesView> view;
+    std::unique_ptr<NoteStore> store;
+    std::unique_ptr<ViewTools::PaintCounter> paints;
+    const std::vector<Keystroke> keys = keystrokes();
+    std::vector<size_t> ours(1), floor(1);
+    bool painted = true;
+    Rows::Side oursSide{"ours",
+                        [&](int) {
+        paints.reset();
+        view.reset();
+        store.reset();
+        ::malloc_trim(0);
+        store = std::make_unique<NoteStore>(folder);
+        view = std::make_unique<NotesView>(*store);
+        view->resize(620, 440);
+        painted = ViewTools::showExposed(view.get()) && painted;
+        view->searchField()->setFocus();
+        paints = std::make_unique<ViewTools::PaintCounter>(view->list()->viewport());
+                        },
+                        [&](int) {
+        const int before = paints->count();
+        ViewTools::type(view->searchField(), keys[0].letter);
+        painted = ViewTools::sleepUntil([&] {
+            return view->model()->query() == view->searchField()->text() &&
+                   paints->count() > before;
+        }) && painted;
+        ours[0] = size_t(view->model()->rowCount());
+                        }};
+    oursSide.cpuOfThisThread = true;
+    Rows::measure(operation, notes, {oursSide, floorSide(folded, keys, floor)},
+                  Rows::rounds(notes >= 50000   ? 3
+                               : notes >= 10000 ? 5
+                                                : 11));
+    if (!painted)
+        Rows::fail(operation, "the keystroke was never painted");
+    compare(operation, ours, floor);
+}
+
 void runAll()
 {
     for (int notes : Rows::counts({1000, 10000, 50000})) {
@@ -154,6 +197,8 @@ void runAll()
         const std::vector<std::string> folded = BenchNotes::foldedNotes(folder);
         if (Rows::wanted("first search keystroke"))
             firstKeystroke(folder, folded, notes);
+        if (Rows::wanted("first search keystroke in field"))
+            firstFieldKeystroke(folder, folded, notes);
         NoteStore store(folder);
         if (Rows::wanted("search keystroke in store"))
             storeKeystrokes(store, folded, notes);

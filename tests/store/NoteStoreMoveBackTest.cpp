@@ -10,7 +10,6 @@ using namespace StoreTest;
 
 namespace {
 
-const QString unchangedLine = QStringLiteral("Chưa đổi thư mục. Ghi chú vẫn ở thư mục cũ.");
 const QStringList names = {"1.md", "2.md", "3.md", "4.md", "5.md"};
 
 // Five notes, each holding its own name; 3.md then disappears, so the third move fails.
@@ -92,9 +91,7 @@ private slots:
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), unchangedLine);
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Không chuyển được “3.md”: ")),
-                 qPrintable(lines.at(1)));
+        QVERIFY2(opensAsRefusedMove(lines, "3.md"), qPrintable(*result));
         QCOMPARE(lines.at(2),
                  QStringLiteral("“1.md” đã về thư mục cũ với tên “%1”.").arg(wentBackAs));
 
@@ -130,6 +127,7 @@ private slots:
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');
         QCOMPARE(lines.size(), 4);
+        QVERIFY2(opensAsRefusedMove(lines, "3.md"), qPrintable(*result));
         QCOMPARE(lines.at(2),
                  QStringLiteral("“2.md” không về được thư mục cũ, vẫn ở: %1/2.md").arg(target));
         QCOMPARE(lines.at(3),

@@ -2,6 +2,7 @@
 // Note titles, previews, word counts, the accent folding and the search keys on arbitrary text,
 // read both as UTF-8 and as raw UTF-16 (lone surrogates included).
 #include "FuzzSupport.h"
+#include "SearchReference.h"
 
 #include "store/AccentFolding.h"
 #include "store/Note.h"
@@ -23,31 +24,10 @@ bool isHorizontalSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-bool isMark(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
-}
-
-// The folding exactly as described, with no shortcut: đ/Đ, NFD, marks dropped, NFC.
+// The folding exactly as described, with no shortcut (the tests' own reference).
 QString referenceFold(const QString &text)
 {
-    QString replaced = text;
-    replaced.replace(QChar(0x0111), u'd').replace(QChar(0x0110), u'D');
-    const QString decomposed = replaced.normalized(QString::NormalizationForm_D);
-    QString kept;
-    for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        const bool pair = decomposed.at(i).isHighSurrogate() && i + 1 < decomposed.size() &&
-                          decomposed.at(i + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
-                                : decomposed.at(i).unicode();
-        if (!isMark(c))
-            kept += decomposed.mid(i, pair ? 2 : 1);
-        if (pair)
-            ++i;
-    }
-    return kept.normalized(QString::NormalizationForm_C);
+    return SearchReference::fold(text);
 }
 
 void checkNote(const QString &text)
@@ -70,7 +50,7 @@ void checkFolding(const QString &text)
     FUZZ_CHECK(folded == referenceFold(text));
     FUZZ_CHECK(AccentFolding::withoutVietnameseAccents(folded) == folded);
     const QString key = AccentFolding::searchKey(text);
-    FUZZ_CHECK(key == referenceFold(text).toLower());
+    FUZZ_CHECK(key == SearchReference::lower(referenceFold(text)));
     FUZZ_CHECK(AccentFolding::searchKey(key) == key);
 }
 

@@ -57,17 +57,26 @@ bool isMark(char32_t c)
            category == QChar::Mark_Enclosing;
 }
 
+// Drops every mark, except that the last mark between a lone high and a lone low surrogate stays:
+// without it the two halves would meet and read as a character the text never held, which a
+// second folding could then drop (folding must give the same text when applied again).
 QString withoutMarks(const QString &decomposed)
 {
     QString kept;
     kept.reserve(decomposed.size());
+    qsizetype lastDropped = -1;
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         char32_t c = decomposed.at(i).unicode();
         const bool pair = QChar::isHighSurrogate(c) && i + 1 < decomposed.size() &&
                           decomposed.at(i + 1).isLowSurrogate();
         if (pair)
             c = QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1));
-        if (!isMark(c)) {
+        if (isMark(c)) {
+            lastDropped = i;
+        } else {
+            if (QChar::isLowSurrogate(c) && !kept.isEmpty() && kept.back().isHighSurrogate())
+                kept.append(decomposed.mid(lastDropped,
+                                           decomposed.at(lastDropped).isHighSurrogate() ? 2 : 1));
             kept.append(decomposed.at(i));
             if (pair)
                 kept.append(decomposed.at(i + 1));
@@ -84,6 +93,29 @@ QString slowFold(const QString &text)
     replaced.replace(QChar(0x0111), u'd').replace(QChar(0x0110), u'D');
     return withoutMarks(replaced.normalized(QString::NormalizationForm_D))
         .normalized(QString::NormalizationForm_C);
+}
+
+// QString::toLower turns the lone surrogates after the first character it changes into U+FFFD
+// and keeps those before it. A key keeps them all, so that folding it again changes nothing (the
+// mark kept between two lone halves would be dropped between two U+FFFD).
+QString lowerKeepingLoneSurrogates(const QString &text)
+{
+    if (text.isValidUtf16())
+        return text.toLower();
+    QString lowered;
+    lowered.reserve(text.size());
+    qsizetype run = 0; // start of the valid text since the last lone surrogate
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            lowered += text.mid(run, i - run).toLower();
+            lowered += c;
+            run = i + 1;
+        }
+    }
+    return lowered + text.mid(run).toLower();
 }
 
 char32_t firstCodePoint(const QString &text)
@@ -294,7 +326,7 @@ QString searchKey(const QString &text)
     QString key;
     if (fastFold<true>(text, key))
         return key;
-    return slowFold(text).toLower();
+    return lowerKeepingLoneSurrogates(slowFold(text));
 }
 
 } // namespace AccentFolding

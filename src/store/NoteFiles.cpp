@@ -23,6 +23,7 @@ namespace {
 
 std::atomic<quint64> g_writes = 0; // saves run on a worker thread
 std::function<void(const QString &)> g_afterWrite;
+std::function<void(const QByteArray &)> g_afterMove;
 
 void written(const QString &path)
 {
@@ -216,8 +217,11 @@ WriteResult renameFree(const QByteArray &from, const QByteArray &to)
 bool move(const QByteArray &from, const QByteArray &to, QString *error)
 {
     const WriteResult renamed = DurableWrite::renameNoReplace(from, to);
-    if (renamed.outcome == WriteOutcome::Written)
+    if (renamed.outcome == WriteOutcome::Written) {
+        if (g_afterMove)
+            g_afterMove(from);
         return true;
+    }
     QString why = renamed.error;
     struct stat info {};
     if (renamed.code == EXDEV && ::stat(from.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -236,6 +240,8 @@ bool move(const QByteArray &from, const QByteArray &to, QString *error)
             }
             ::unlink(from.constData());
             DurableWrite::syncFolderOf(from);
+            if (g_afterMove)
+                g_afterMove(from);
             return true;
         }
         why = copied.error;
@@ -250,6 +256,35 @@ void setAfterWriteHook(std::function<void(const QString &)> hook)
     g_afterWrite = std::move(hook);
 }
 
+void setAfterMoveHook(std::function<void(const QByteArray &from)> hook)
+{
+    g_afterMove = std::move(hook);
+}
+
+namespace {
+
+// Moves a note back to where it came from. When that name has been taken meanwhile (another
+// program made a file there), it goes back under a free name beside it: a note left in the
+// folder the store no longer lists would be out of the user's sight.
+void moveBack(const QByteArray &movedTo, const QByteArray &source, MoveFailure &failure)
+{
+    QString error;
+    if (move(movedTo, source, &error))
+        return;
+    const QByteArray folder = source.left(source.lastIndexOf('/'));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QByteArray freeName = NoteNames::movedPath(folder, source);
+        if (move(movedTo, freeName, &error)) {
+            failure.renamedBack.append({source, freeName});
+            return;
+        }
+    }
+    qCWarning(lcStore) << "cannot move" << movedTo << "back to" << folder << ":" << error;
+    failure.leftBehind.append(movedTo);
+}
+
+} // namespace
+
 std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const QString &target)
 {
     if (!QDir().mkpath(target))
@@ -257,15 +292,11 @@ std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const Q
     QList<std::pair<QByteArray, QByteArray>> done;
     for (const QByteArray &source : sources) {
         const QByteArray destination = NoteNames::movedPath(QFile::encodeName(target), source);
-        QString error;
-        if (!move(source, destination, &error)) {
-            for (auto it = done.crbegin(); it != done.crend(); ++it) {
-                QString undoError;
-                if (!move(it->second, it->first, &undoError))
-                    qCWarning(lcStore) << "cannot move" << it->second << "back to" << it->first
-                                       << ":" << undoError;
-            }
-            return MoveFailure{source, error};
+        MoveFailure failure{source, {}, {}, {}};
+        if (!move(source, destination, &failure.error)) {
+            for (auto it = done.crbegin(); it != done.crend(); ++it)
+                moveBack(it->second, it->first, failure);
+            return failure;
         }
         done.append({source, destination});
     }

@@ -4,11 +4,13 @@
 #include "store/DurableWrite.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The file operations of the store: reading a note, writing it durably, creating it exclusively,
 // and what the file system says about a note file right now (never cached).
@@ -75,13 +77,20 @@ using WriteResult = DurableWrite::Result;
 
 // Moves every file, named by its bytes, into the folder target (made when missing), each under
 // NoteNames::movedPath: all or nothing. When one cannot be moved, the ones moved before it are
-// moved back and the failure names that file and says why.
+// moved back and the failure names that file and says why. A file whose old name was taken
+// meanwhile goes back under a free name (NoteNames::movedPath in its old folder).
 struct MoveFailure {
     QByteArray source;
     QString error;
+    QList<std::pair<QByteArray, QByteArray>> renamedBack; // (old path, path it went back to)
+    QList<QByteArray> leftBehind; // could not go back at all: where it still is
 };
 [[nodiscard]] std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources,
                                                      const QString &target);
+
+// Called with the source right after each successful move: lets tests play another program that
+// takes a name at exactly that moment. Empty by default.
+void setAfterMoveHook(std::function<void(const QByteArray &from)> hook);
 
 // Successful writes of this process so far (both kinds). Lets tests count saves.
 quint64 writeCount();

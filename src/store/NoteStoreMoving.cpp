@@ -10,6 +10,15 @@
 
 #include <utility>
 
+namespace {
+
+QString fileName(const QByteArray &path)
+{
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+}
+
+} // namespace
+
 void NoteStore::deleteNote(const QString &path)
 {
     takeTyped();
@@ -72,12 +81,17 @@ std::optional<QString> NoteStore::moveAll(const QString &to)
 
     if (const std::optional<NoteFiles::MoveFailure> failed =
             NoteFiles::moveAllInto(sources, QDir::cleanPath(to))) {
-        const QByteArray &source = failed->source;
-        const QString failure =
-            L(QStringLiteral("Không chuyển được “%@”: %@"),
-              QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)), failed->error);
+        QString message = unchanged + u'\n' +
+                          L(QStringLiteral("Không chuyển được “%@”: %@"), fileName(failed->source),
+                            failed->error);
+        for (const auto &[oldPath, newPath] : std::as_const(failed->renamedBack))
+            message += u'\n' + L(QStringLiteral("“%@” đã về thư mục cũ với tên “%@”."),
+                                 fileName(oldPath), fileName(newPath));
+        for (const QByteArray &path : std::as_const(failed->leftBehind))
+            message += u'\n' + L(QStringLiteral("“%@” không về được thư mục cũ, vẫn ở: %@"),
+                                 fileName(path), QFile::decodeName(path));
         reload();
-        return unchanged + u'\n' + failure;
+        return message;
     }
 
     m_folder = to;

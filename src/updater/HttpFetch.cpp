@@ -2,6 +2,8 @@
 #include "updater/HttpFetch.h"
 
 #include "lang/Translate.h"
+#include "updater/Log.h"
+#include "updater/UpdateSettings.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -31,13 +33,23 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 // Why a request was cut short by this side; the reply itself only says "canceled".
-enum class Cut { No, TimedOut, TooLarge };
+enum class Cut { No, TimedOut, TooLarge, RedirectRefused };
 
-HttpResult resultOf(QNetworkReply *reply, Cut cut)
+struct State {
+    Cut cut = Cut::No;
+    QUrl at; // where the request is now, after the redirects followed so far
+};
+
+HttpResult resultOf(QNetworkReply *reply, const State &state)
 {
     HttpResult result;
+    const Cut cut = state.cut;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (cut == Cut::TooLarge) {
+    if (cut == Cut::RedirectRefused) {
+        result.transportError =
+            L(QStringLiteral("Máy chủ chuyển hướng đến địa chỉ không an toàn: %@"),
+              state.at.toDisplayString());
+    } else if (cut == Cut::TooLarge) {
         result.transportError = L(QStringLiteral("Dữ liệu tải về quá lớn."));
     } else if (cut == Cut::TimedOut) {
         // After a transfer time-out the reply only says "canceled"; use the client's own words
@@ -63,13 +75,32 @@ void get(QNetworkAccessManager &manager, const QUrl &url, const Limits &limits, 
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(int(limits.transferTimeout.count()));
+    // Every hop must be an address the feed itself could have: https, or plain http on this
+    // machine, and never back to plain http once on https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
 
-    auto cut = std::make_shared<Cut>(Cut::No);
+    auto state = std::make_shared<State>(State{Cut::No, url});
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, state](const QUrl &to) {
+        const QUrl next = state->at.resolved(to);
+        const bool allowed = UpdateSettings::acceptedRedirect(state->at, next);
+        if (!allowed)
+            qCWarning(lcUpdater) << "redirect refused:" << state->at.toDisplayString() << "to"
+                                 << next.toDisplayString();
+        state->at = next;
+        if (allowed) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        state->cut = Cut::RedirectRefused;
+        reply->abort();
+    });
+
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, cut] {
-        *cut = Cut::TimedOut;
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->cut = Cut::TimedOut;
         reply->abort();
     });
     deadline->start(limits.deadline);
@@ -77,20 +108,20 @@ void get(QNetworkAccessManager &manager, const QUrl &url, const Limits &limits, 
     // `total` is the announced length (-1 when none), so an oversized body is refused before it
     // arrives; an unannounced one is cut as soon as it grows past the limit.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, cut, maxBytes = limits.maxBytes](qint64 received, qint64 total) {
-        if (*cut == Cut::No && (received > maxBytes || total > maxBytes)) {
-            *cut = Cut::TooLarge;
+                     [reply, state, maxBytes = limits.maxBytes](qint64 received, qint64 total) {
+        if (state->cut == Cut::No && (received > maxBytes || total > maxBytes)) {
+            state->cut = Cut::TooLarge;
             reply->abort();
         }
     });
 
     QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, cut, done = std::move(done)] {
+                     [reply, state, done = std::move(done)] {
         reply->deleteLater();
-        // Besides the two cuts above, only the transfer time-out cancels these replies.
-        if (*cut == Cut::No && reply->error() == QNetworkReply::OperationCanceledError)
-            *cut = Cut::TimedOut;
-        done(resultOf(reply, *cut));
+        // Besides the cuts above, only the transfer time-out cancels these replies.
+        if (state->cut == Cut::No && reply->error() == QNetworkReply::OperationCanceledError)
+            state->cut = Cut::TimedOut;
+        done(resultOf(reply, *state));
     });
 }
 

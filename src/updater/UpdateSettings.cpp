@@ -32,6 +32,15 @@ std::optional<QUrl> acceptedFeedURL(const QString &setting)
     return std::nullopt;
 }
 
+bool acceptedRedirect(const QUrl &from, const QUrl &to)
+{
+    const bool fromHttps = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool toHttps = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (fromHttps && !toHttps)
+        return false;
+    return acceptedFeedURL(to.toString(QUrl::FullyEncoded)).has_value();
+}
+
 qint64 wholeNumber(const QString &text)
 {
     qsizetype i = 0;

@@ -23,6 +23,10 @@ inline const QString buildKey = QStringLiteral("CFBundleVersion");
 // machine (localhost, 127.0.0.1); none otherwise.
 [[nodiscard]] std::optional<QUrl> acceptedFeedURL(const QString &setting);
 
+// Whether a request at `from` may follow a redirect to `to`: `to` must pass acceptedFeedURL,
+// and a request that came over https never goes on over plain http.
+[[nodiscard]] bool acceptedRedirect(const QUrl &from, const QUrl &to);
+
 // An optional sign and one or more ASCII digits within the 64-bit range; anything else gives 0.
 qint64 wholeNumber(const QString &text);
 

@@ -58,6 +58,13 @@ inline QString onlyNote()
     return files.size() == 1 ? readFile(notesFolder() + u'/' + files.first()) : QString();
 }
 
+// The app's own output (startApp), where it logs each opening and closing of its popup.
+inline int appLogCount(const char *line)
+{
+    return int(readFile(QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-quillon.log"))
+                   .count(QLatin1String(line)));
+}
+
 inline std::optional<QRect> popup()
 {
     for (const QRect &r : appWindows())
@@ -125,7 +132,9 @@ protected:
     {
         // The pointer rests away from where the new tray icon will appear.
         xdotool({"mousemove", "5", "700"});
-        // The app's own output, kept beside the test program for when something fails.
+        // The app's own output, kept beside the test program for when something fails; with its
+        // debug lines, which say when the popup opens and closes.
+        qputenv("QT_LOGGING_RULES", "quillon.app.debug=true");
         m_app = m_x.startClient(kBin + QStringLiteral("/quillon"), {},
                                 QCoreApplication::applicationDirPath() +
                                     QStringLiteral("/e2e-quillon.log"));

@@ -53,11 +53,15 @@ private slots:
     void fastSecondClickStillToggles()
     {
         // The second click of a double click arrives as its own event and must close again.
+        // Both clicks are seen in the app's log: it opened the popup, then closed it.
+        const int opened = appLogCount("Popup opened");
+        const int closed = appLogCount("Popup closed");
         const QPoint at = trayIcon()->center();
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
                  "2", "--delay", "80", "1"});
-        QTest::qWait(kAfterDoubleClickMs);
-        QVERIFY(!popup());
+        QTRY_COMPARE_WITH_TIMEOUT(appLogCount("Popup opened"), opened + 1, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(appLogCount("Popup closed"), closed + 1, kTimeoutMs);
+        waitPopup(false);
     }
 
     void hotKeyTogglesWhileAnotherWindowIsActive()

@@ -17,6 +17,21 @@ QString fromCodePoint(char32_t c)
     return QString::fromUcs4(&c, 1);
 }
 
+// The input the text fuzzer found (fuzz/corpus/text/folding-lone-surrogates.bin).
+// clang-format off
+const char16_t fuzzerFind[] = {
+    0xE123, 0x2C00, 0xD804, 0x0303, 0xDF03, 0x03EE, 0xFCFC, 0xFDFA, 0x0305, 0x0320,
+    0x0200, 0x1111, 0x0307, 0x0303, 0x0303, 0x0903, 0x0303, 0x0303, 0x0303, 0x0023,
+    0x0000, 0xD8F6, 0x20F6, 0xA3CE, 0x91CE, 0xA3CE, 0xEF20, 0x81AC, 0xC320, 0x5B85,
+    0x6520, 0x81CC, 0xE120, 0x81AC, 0xC320, 0x5B85, 0x6520, 0x81CC, 0xE120, 0xA1BA,
+    0xA3CC, 0xF020};
+// clang-format on
+
+QString units(std::initializer_list<char16_t> list)
+{
+    return QString(reinterpret_cast<const QChar *>(std::data(list)), qsizetype(list.size()));
+}
+
 QString hex(const QString &text)
 {
     QStringList units;
@@ -37,7 +52,7 @@ bool matchesReference(const QString &text, QString *failure)
         return false;
     }
     const QString key = AccentFolding::searchKey(text);
-    const QString expectedKey = expected.toLower();
+    const QString expectedKey = SearchReference::lower(expected);
     if (key != expectedKey) {
         *failure = QStringLiteral("key of [%1]: [%2], expected [%3]")
                        .arg(hex(text), hex(key), hex(expectedKey));
@@ -122,6 +137,15 @@ private slots:
         QTest::newRow("lone combining mark") << QString::fromUtf8("\u0301x\u0323") << "x"
                                              << "x";
         QTest::newRow("empty") << QString() << QString() << QString();
+        // Dropping the mark would turn the two halves into U+11303, itself a mark.
+        QTest::newRow("mark between lone surrogates")
+            << units({0xD804, 0x0303, 0xDF03, u'A', 0x0301})
+            << units({0xD804, 0x0303, 0xDF03, u'A'}) << units({0xD804, 0x0303, 0xDF03, u'a'});
+        // Qt's own lower-casing would turn the lone halves after the capital into U+FFFD.
+        QTest::newRow("capital before lone surrogates")
+            << units({u'A', 0xD804, 0x0303, 0xDF03, 0xDC00})
+            << units({u'A', 0xD804, 0x0303, 0xDF03, 0xDC00})
+            << units({u'a', 0xD804, 0x0303, 0xDF03, 0xDC00});
     }
 
     void folds()
@@ -132,6 +156,31 @@ private slots:
         QCOMPARE(AccentFolding::withoutVietnameseAccents(text), folded);
         QCOMPARE(AccentFolding::searchKey(text), key);
         QCOMPARE(referenceFold(text), folded);
+        QCOMPARE(AccentFolding::withoutVietnameseAccents(folded), folded);
+        QCOMPARE(AccentFolding::searchKey(key), key);
+    }
+
+    // Folding a folded text changes nothing, whatever UTF-16 it holds.
+    void foldsAgainToTheSame_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fuzzer find")
+            << QString(reinterpret_cast<const QChar *>(fuzzerFind), std::size(fuzzerFind));
+        QTest::newRow("marks between lone surrogates") << units({0xD804, 0x0323, 0x0301, 0xDF03});
+        QTest::newRow("supplementary mark between") << units({0xD800, 0xD834, 0xDD65, 0xDC00});
+        QTest::newRow("mark before a paired low half") << units({0xD804, 0x0301, 0xD804, 0xDF03});
+        QTest::newRow("lone halves reversed") << units({0xDF03, 0x0301, 0xD804});
+    }
+
+    void foldsAgainToTheSame()
+    {
+        QFETCH(QString, text);
+        const QString folded = AccentFolding::withoutVietnameseAccents(text);
+        QCOMPARE(hex(AccentFolding::withoutVietnameseAccents(folded)), hex(folded));
+        const QString key = AccentFolding::searchKey(text);
+        QCOMPARE(hex(AccentFolding::searchKey(key)), hex(key));
+        QString failure;
+        QVERIFY2(matchesReference(text, &failure), qPrintable(failure));
     }
 
     // Rows where characters join across their boundaries once the marks between them are gone.

@@ -273,10 +273,7 @@ private slots:
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), unchangedLine);
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Không chuyển được “3.md”: ")),
-                 qPrintable(lines.at(1)));
-        QVERIFY(lines.at(1).size() > QStringLiteral("Không chuyển được “3.md”: ").size());
+        QVERIFY2(opensAsRefusedMove(lines, "3.md"), qPrintable(*result));
 
         QCOMPARE(folderEntries(folder), QStringList({"1.md", "2.md", "4.md", "5.md"}));
         QCOMPARE(readText(folder + "/2.md"), QStringLiteral("2.md"));

@@ -33,7 +33,7 @@ QList<int> referenceRows(const QList<Note> &notes, const QString &query)
 {
     QStringList keys;
     for (const Note &note : notes)
-        keys.append(SearchReference::fold(note.text).toLower());
+        keys.append(SearchReference::lower(SearchReference::fold(note.text)));
     return referenceRows(keys, query);
 }
 
@@ -93,7 +93,7 @@ private slots:
         const QList<Note> notes = notesOf(SearchCorpus::notes(count, seed));
         QStringList keys;
         for (const Note &note : notes)
-            keys.append(SearchReference::fold(note.text).toLower());
+            keys.append(SearchReference::lower(SearchReference::fold(note.text)));
         SearchIndex index;
         index.replace({}, {}, notes);
         for (const QString &query : SearchCorpus::queries(SearchCorpus::notes(count, seed), seed)) {

@@ -70,6 +70,16 @@ inline QStringList folderEntries(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Whether a refused move's message opens with its two lines: the folder was not changed, and
+// `file` could not be moved, with a reason.
+inline bool opensAsRefusedMove(const QStringList &lines, const QString &file)
+{
+    const QString cannot = QStringLiteral("Không chuyển được “%1”: ").arg(file);
+    return lines.size() >= 2 &&
+           lines.at(0) == QStringLiteral("Chưa đổi thư mục. Ghi chú vẫn ở thư mục cũ.") &&
+           lines.at(1).startsWith(cannot) && lines.at(1).size() > cannot.size();
+}
+
 inline const Note *find(const NoteStore &store, const QString &path)
 {
     for (const Note &note : store.notes()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestHttpServer.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -11,6 +12,8 @@ QByteArray reason(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -25,24 +28,36 @@ QByteArray reason(int status)
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::accept);
 }
 
-void TestHttpServer::listen()
+TestHttpServer::~TestHttpServer() = default;
+
+void TestHttpServer::listen(const QString &host, const std::optional<QSslConfiguration> &tls)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, m_port))
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        m_server = std::move(server);
+        m_scheme = QStringLiteral("https");
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // A TLS server hands out a connection only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &TestHttpServer::accept);
+    m_host = host;
+    if (!m_server->listen(QHostAddress(host), m_port))
         qFatal("test server cannot listen");
-    m_port = m_server.serverPort();
+    m_port = m_server->serverPort();
 }
 
 void TestHttpServer::close()
 {
-    m_server.close();
+    m_server->close();
 }
 
 QUrl TestHttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("%1://%2:%3%4").arg(m_scheme, m_host).arg(m_port).arg(path));
 }
 
 int TestHttpServer::totalRequests() const
@@ -55,7 +70,8 @@ int TestHttpServer::totalRequests() const
 
 void TestHttpServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connections;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             // Requests are GETs without a body: the head ends the request.
@@ -77,6 +93,12 @@ void TestHttpServer::answer(QTcpSocket *socket, const QByteArray &path)
     const Route route = m_routes.value(key, Route{404, "not found", 0});
     if (route.endless != Endless::No)
         return sendEndless(socket, route);
+    if (!route.location.isEmpty()) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + route.location +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     auto send = [socket, route, cut = m_cutMidBody.contains(key)] {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                               reason(route.status) +

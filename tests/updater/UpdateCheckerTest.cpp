@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CheckerOutcomes.h"
 #include "TestEnvironment.h"
+#include "TestTls.h"
 
 #include <QJsonDocument>
 
@@ -119,6 +120,66 @@ private slots:
     }
 
     void outcomes() { runOutcome(); }
+
+    // Each hop of a redirect must be an address the feed itself could have: https, or plain http
+    // on this machine, and never plain http after https.
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("tls");        // the feed's own server speaks https
+        QTest::addColumn<QString>("hopHost"); // where it redirects to
+        QTest::addColumn<bool>("hopTls");
+        QTest::addColumn<bool>("followed");
+
+        QTest::newRow("http to http on another host") << false << "127.0.0.2" << false << false;
+        QTest::newRow("http to http on this machine") << false << "127.0.0.1" << false << true;
+        QTest::newRow("https to http on this machine") << true << "127.0.0.1" << false << false;
+        QTest::newRow("https to https") << true << "127.0.0.1" << true << true;
+    }
+
+    void redirects()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, hopHost);
+        QFETCH(bool, hopTls);
+        QFETCH(bool, followed);
+        const std::optional<QSslConfiguration> certificate = TestTls::serverConfiguration();
+        if ((tls || hopTls) && !certificate)
+            QSKIP("no TLS here: the openssl tool or Qt's TLS backend is missing");
+
+        TestHttpServer hop;
+        hop.listen(hopHost, hopTls ? certificate : std::nullopt);
+        hop.setRoute(feedPath, {200, defaultFeed});
+        TestHttpServer server;
+        server.listen(QStringLiteral("127.0.0.1"), tls ? certificate : std::nullopt);
+        TestKeys keys = TestKeys::make();
+        TestHttpServer::Route redirect;
+        redirect.location = hop.url(feedPath).toEncoded();
+        server.setRoute(feedPath, redirect);
+        server.setRoute(signaturePath, {200, keys.signatureFile(defaultFeed)});
+
+        const QString refused = failed +
+                                QStringLiteral("Máy chủ chuyển hướng đến địa chỉ không an toàn: ") +
+                                hop.url(feedPath).toDisplayString();
+        if (!followed) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^redirect refused: ")));
+        }
+        UpdateChecker checker(testInfo(server, keys));
+        QVERIFY(runCheck(checker, true));
+
+        QCOMPARE(server.requests(feedPath), 1);
+        if (followed) {
+            QCOMPARE(checker.available(), Expected(newest));
+            QCOMPARE(checker.message(), std::optional<QString>());
+            QCOMPARE(hop.requests(feedPath), 1);
+            QCOMPARE(server.requests(signaturePath), 1);
+        } else {
+            QCOMPARE(checker.available(), Expected());
+            QCOMPARE(checker.message(), std::optional<QString>(refused));
+            QCOMPARE(hop.connections(), 0);
+            QCOMPARE(server.requests(signaturePath), 0);
+        }
+    }
 };
 
 QUILLON_TEST_MAIN(UpdateCheckerTest)

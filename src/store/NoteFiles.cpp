@@ -4,6 +4,7 @@
 #include "store/DurableWrite.h"
 #include "store/Log.h"
 #include "store/NoteNames.h"
+#include "store/TextBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,19 +108,22 @@ bool readOpened(int fd, qsizetype size, QByteArray &bytes)
 }
 
 // Strict UTF-8 to a string of exactly the right size, a leading byte-order mark dropped. Every
-// note stays in memory for the whole run, and the decoder reserves a code unit per byte: it
-// decodes into a buffer kept per thread, and only the text is copied out.
+// note stays in memory for the whole run: the text is decoded straight into its own string (a
+// code unit per byte at most), whose unused end is then given back in place, without a copy.
 std::optional<QString> decodeExactly(const QByteArray &bytes)
 {
-    thread_local QString buffer;
-    buffer.resize(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    if (bytes.isEmpty())
+        return text;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QChar *end = decoder.appendToBuffer(buffer.data(), bytes);
-    std::optional<QString> text;
-    if (!decoder.hasError())
-        text = QString(buffer.constData(), end - buffer.constData());
-    if (buffer.size() > 1024 * 1024)
-        buffer = QString(); // a huge note's buffer is not kept
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    const qsizetype size = end - text.constData();
+    if (size < text.size()) {
+        text.truncate(size);
+        text.squeeze();
+    }
     return text;
 }
 
@@ -154,29 +158,73 @@ ReadResult read(const QByteArray &path)
     return readAt(AT_FDCWD, path);
 }
 
-ReadResult readAt(int folder, const QByteArray &name)
+namespace {
+
+// The bytes and stamp of the regular file `name` in `folder`, in a buffer kept per thread (a
+// load reads thousands of files in a row); false when there is no such readable file.
+bool readBytesAt(int folder, const QByteArray &name, QByteArray *&bytes, Stamp &stamp)
 {
-    ReadResult result;
     // Non-blocking, so that a named pipe called x.md cannot hang the store.
     const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return result;
+        return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        return false;
+    }
+    thread_local QByteArray buffer;
+    const bool read = readOpened(fd, qsizetype(info.st_size), buffer);
+    ::close(fd);
+    bytes = &buffer;
+    stamp = stampOf(info);
+    return read;
+}
+
+// A huge note's buffer is not kept.
+void releaseIfHuge(QByteArray &bytes)
+{
+    if (bytes.size() > 1024 * 1024)
+        bytes = QByteArray();
+}
+
+} // namespace
+
+ReadResult readAt(int folder, const QByteArray &name)
+{
+    ReadResult result;
+    QByteArray *bytes = nullptr;
+    Stamp stamp;
+    if (!readBytesAt(folder, name, bytes, stamp)) {
+        if (bytes)
+            releaseIfHuge(*bytes);
         return result;
     }
-    // One buffer per thread for the bytes: a load reads thousands of files in a row.
-    thread_local QByteArray bytes;
-    const bool read = readOpened(fd, qsizetype(info.st_size), bytes);
-    ::close(fd);
-    if (!read)
-        return result;
-    result.stamp = stampOf(info);
-    result.text = decodeExactly(bytes);
-    if (bytes.size() > 1024 * 1024)
-        bytes = QByteArray(); // a huge note's buffer is not kept
+    result.stamp = stamp;
+    result.text = decodeExactly(*bytes);
+    releaseIfHuge(*bytes);
     return result;
+}
+
+int whichText(const QByteArray &path, const std::vector<QStringView> &texts, Stamp *stamp)
+{
+    QByteArray *bytes = nullptr;
+    Stamp found;
+    int which = -1;
+    if (readBytesAt(AT_FDCWD, path, bytes, found)) {
+        QByteArrayView content(*bytes);
+        if (content.startsWith("\xEF\xBB\xBF"))
+            content = content.sliced(3); // as read() drops it
+        for (size_t i = 0; i < texts.size() && which < 0; ++i) {
+            if (TextBytes::encodesTo(texts[i], content))
+                which = int(i);
+        }
+    }
+    if (bytes)
+        releaseIfHuge(*bytes);
+    if (stamp && which >= 0)
+        *stamp = found;
+    return which;
 }
 
 WriteResult writeAtomically(const QString &path, const QString &text,
@@ -192,8 +240,10 @@ WriteResult writeAtomically(const QString &path, const QString &text,
         known ? DurableWrite::Publish::Replace : DurableWrite::Publish::NoReplace;
     const WriteResult result =
         DurableWrite::write(target, bytes, how, [&](const QByteArray &replaced) {
-            const std::optional<QString> was = read(replaced).text;
-            return was && (*was == text || known->contains(*was));
+            // Mostly the version the store knew: compared first.
+            std::vector<QStringView> texts(known->cbegin(), known->cend());
+            texts.emplace_back(text);
+            return whichText(replaced, texts) >= 0;
         });
     if (result.outcome == WriteOutcome::Written)
         written(path);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The file operations of the store: reading a note, writing it durably, creating it exclusively,
 // and what the file system says about a note file right now (never cached).
@@ -49,6 +50,11 @@ struct ReadResult {
 [[nodiscard]] ReadResult read(const QByteArray &path);
 // The same for the entry `name` of the folder open as the descriptor `folder`.
 [[nodiscard]] ReadResult readAt(int folder, const QByteArray &name);
+// Which of texts the file at path holds, exactly as read() would give it, found by comparing
+// its bytes with the texts' UTF-8 (nothing decoded): the position in texts, or -1, also when
+// there is no readable regular file. The stamp of the version compared goes to stamp on a match.
+[[nodiscard]] int whichText(const QByteArray &path, const std::vector<QStringView> &texts,
+                            Stamp *stamp = nullptr);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its

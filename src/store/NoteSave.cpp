@@ -17,9 +17,9 @@ using Kind = Outcome::Kind;
 // next save compares contents and makes a conflict copy instead of overwriting that text.
 std::optional<NoteFiles::Stamp> readBack(const QString &path, const QString &text)
 {
-    const NoteFiles::ReadResult back = NoteFiles::read(path);
-    if (back.text && *back.text == text)
-        return back.stamp;
+    NoteFiles::Stamp stamp;
+    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0)
+        return stamp;
     return std::nullopt;
 }
 

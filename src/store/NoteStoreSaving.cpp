@@ -260,10 +260,10 @@ std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, 
     // Read back rather than only looked at: when another program replaced the file between our
     // write and now, no version is remembered, so the next save compares contents and makes a
     // conflict copy instead of overwriting that program's text.
-    const NoteFiles::ReadResult back = NoteFiles::read(path);
-    if (back.text && *back.text == text) {
-        m_stamps.insert(path, *back.stamp);
-        return back.stamp;
+    NoteFiles::Stamp stamp;
+    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0) {
+        m_stamps.insert(path, stamp);
+        return stamp;
     }
     m_stamps.remove(path);
     return std::nullopt;

@@ -218,22 +218,38 @@ private slots:
     }
 
     // The folder is read once at start; the watch set up before that read spares the first
-    // opening a second one, and an opening after another program's change still sees it.
+    // opening a second one, and an opening after another program's change still sees it. Also
+    // for a chosen folder reached through a link in the home folder (a synced folder elsewhere).
+    void firstOpeningDoesNotReadTheFolderAgain_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("app's own folder") << false;
+        QTest::newRow("chosen folder through a link") << true;
+    }
     void firstOpeningDoesNotReadTheFolderAgain()
     {
-        QVERIFY(QDir().mkpath(NoteStore::defaultFolder()));
-        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/mine.md"),
-                             QStringLiteral("mine"));
+        QFETCH(bool, linked);
+        QString folder = NoteStore::defaultFolder();
+        if (linked) {
+            const QString base = TestEnvironment::instance().makeFolder("app-linked");
+            QVERIFY(QDir().mkpath(base + "/synced"));
+            QVERIFY(QFile::link(base + "/synced", base + "/notes"));
+            folder = base + "/notes";
+            QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+                .setValue(NoteSettings::folderKey, folder);
+        }
+        QVERIFY(QDir().mkpath(folder));
+        TestFiles::writeText(folder + QStringLiteral("/mine.md"), QStringLiteral("mine"));
         NoteApp app({.autostart = true, .hotKey = false});
         app.start();
+        QCOMPARE(app.store().folder(), folder);
         QCOMPARE(app.store().scanCount(), 1U);
         app.toggle();
         QVERIFY(app.popup()->isVisible());
         QCOMPARE(app.store().scanCount(), 1U);
         app.toggle();
 
-        TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/theirs.md"),
-                             QStringLiteral("theirs"));
+        TestFiles::writeText(folder + QStringLiteral("/theirs.md"), QStringLiteral("theirs"));
         app.toggle();
         QCOMPARE(app.store().notes().size(), 2);
         app.toggle();

@@ -171,7 +171,7 @@ private slots:
     {
         QTest::addColumn<Make>("spoil");
         QTest::newRow("garbage bytes") << Make([](const QString &p) {
-            writeBytes(p, QByteArray("\xff\xfe\x00[[[folder=\x01\n=\n\x80garbage", 28));
+            writeBytes(p, QByteArrayLiteral("\xff\xfe\x00[[[folder=\x01\n=\n\x80garbage"));
         });
         QTest::newRow("a folder in its place")
             << Make([](const QString &p) { QVERIFY(QDir().mkpath(p)); });

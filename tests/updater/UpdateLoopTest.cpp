@@ -135,7 +135,9 @@ private slots:
         QVERIFY(checker.isStarted());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(checker.available(), Expected(newest));
-        QCOMPARE(checker.message(), std::optional<QString>()); // background checks stay silent
+        // Background checks stay silent. (Compared as an optional, GCC with the sanitizers warns
+        // that the empty one may be read uninitialized.)
+        QVERIFY2(!checker.message(), qPrintable(checker.message().value_or(QString())));
         QTest::qWait(300);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(server.requests(feedPath), 1);

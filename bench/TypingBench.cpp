@@ -67,6 +67,8 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     const QByteArray text = BenchNotes::textOfSize(size);
     BenchNotes::ExtraNote note(folder, QStringLiteral("bench-typing.md"), text);
     NoteStore store(folder);
+    // The search keys of a fresh load are folded on a worker for a while; a user types later.
+    store.searchIndex().takeBackgroundKeys();
     NotesView view(store);
     view.resize(620, 440);
     QPlainTextEdit *editor = view.editorPane()->editor();

@@ -175,11 +175,12 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
         const int before = paints->count();
         ViewTools::type(view->searchField(), keys[0].letter);
         painted = ViewTools::sleepUntil([&] {
-            return view->model()->query() == view->searchField()->text() &&
-                   paints->count() > before;
-        }) && painted;
+                      return view->model()->query() == view->searchField()->text() &&
+                             paints->count() > before;
+                  }) &&
+                  painted;
         ours[0] = size_t(view->model()->rowCount());
-                        }};
+    }};
     oursSide.cpuOfThisThread = true;
     Rows::measure(operation, notes, {oursSide, floorSide(folded, keys, floor)},
                   Rows::rounds(notes >= 50000   ? 3

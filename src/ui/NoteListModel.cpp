@@ -37,7 +37,11 @@ int NoteListModel::rowOf(const QString &id) const
 {
     const int at = m_store.indexOf(id);
     const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), at);
-    return at >= 0 && found != m_rows.cend() && *found == at ? int(found - m_rows.cbegin()) : -1;
+    if (at < 0 || found == m_rows.cend() || *found != at)
+        return -1;
+    const int row = int(found - m_rows.cbegin());
+    // Between a change of the store's list and notesChanged, positions may name other notes.
+    return m_paths.at(row) == id ? row : int(m_paths.indexOf(id));
 }
 
 QString NoteListModel::idAt(int row) const

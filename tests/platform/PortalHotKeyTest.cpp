@@ -163,7 +163,12 @@ private slots:
         if (!m_portal->session.isEmpty())
             m_connection->unregisterObject(m_portal->session);
         m_connection->unregisterObject(kPath);
-        m_portal.reset();
+        // Deleted on its own thread, which then drops the calls still queued for it (the app's
+        // Close of the session, sent as its hot key went away); deleted from here, a call
+        // delivered afterwards would reach freed memory.
+        FakeGlobalShortcuts *portal = m_portal.release();
+        QMetaObject::invokeMethod(
+            portal, [portal] { delete portal; }, Qt::BlockingQueuedConnection);
         m_connection.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
     }

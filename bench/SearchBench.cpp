@@ -80,6 +80,15 @@ void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
     compare("search keystroke in store", ours, floor);
 }
 
+// Waits until the list shows the answer for what the field holds and has been painted since
+// `before` paints; false after ten seconds.
+bool showsTheField(NotesView &view, const ViewTools::PaintCounter &paints, int before)
+{
+    return ViewTools::sleepUntil([&] {
+        return view.model()->query() == view.searchField()->text() && paints.count() > before;
+    });
+}
+
 // A key event to the real field, until the list's viewport has repainted with the rows of the
 // text typed so far (a large search answers from the store's search thread). The CPU column is
 // the main thread's: what the interface spent on the keystroke.
@@ -98,11 +107,8 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
     field->setFocus();
     const ViewTools::PaintCounter paints(view.list()->viewport());
     bool painted = true;
-    // Until the list shows what the field holds, and has been painted since.
     const auto settle = [&](int before) {
-        painted = ViewTools::sleepUntil(
-                      [&] { return model->query() == field->text() && paints.count() > before; }) &&
-                  painted;
+        painted = showsTheField(view, paints, before) && painted;
     };
     Rows::Side oursSide{"ours",
                         [&](int step) {
@@ -174,11 +180,7 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
                         [&](int) {
         const int before = paints->count();
         ViewTools::type(view->searchField(), keys[0].letter);
-        painted = ViewTools::sleepUntil([&] {
-                      return view->model()->query() == view->searchField()->text() &&
-                             paints->count() > before;
-                  }) &&
-                  painted;
+        painted = showsTheField(*view, *paints, before) && painted;
         ours[0] = size_t(view->model()->rowCount());
     }};
     oursSide.cpuOfThisThread = true;

@@ -3,6 +3,7 @@
 #include "store/NoteStore.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -41,7 +42,7 @@ void NoteStore::requestSearch(const QString &query)
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)
             m_backgroundSearch->cancel();
-        emit searchFinished(query, m_search.filteredRows(m_notes, query));
+        emit searchFinished(query, m_search.searchHere(std::move(taken)));
         return;
     }
     if (!m_backgroundSearch) {

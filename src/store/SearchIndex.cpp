@@ -222,11 +222,17 @@ void SearchIndex::adopt(const Snapshot &snapshot, const QList<int> &rows) const
 
 QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &query) const
 {
+    return searchHere(snapshot(notes, query));
+}
+
+QList<int> SearchIndex::searchHere(Snapshot snapshot) const
+{
     QList<int> rows;
     {
-        const Snapshot taken = snapshot(notes, query);
+        // Gone before the job's keys are taken in, so that they do not copy the list it shares.
+        const Snapshot taken = std::move(snapshot);
         if (!taken.needle.isBlank())
-            m_compared += taken.candidates ? taken.candidates->size() : notes.size();
+            m_compared += taken.candidates ? taken.candidates->size() : taken.entries.size();
         static const std::atomic<bool> never{false};
         rows = *search(taken, never);
         adopt(taken, rows);

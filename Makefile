@@ -23,9 +23,9 @@ run: build
 	 else echo "The application is not built yet: only its libraries and tests exist."; fi
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE sync-engine
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The notes folder synced by two real Syncthing daemons on loopback (tests/store/SyncthingPair*).
+# Only the notes folder synced by two real Syncthing daemons on loopback (tests/store/SyncthingPair*).
 test-sync: build
 	@cd $(BUILD) && ctest --output-on-failure -L sync-engine
 
@@ -40,7 +40,7 @@ ASAN_BUILD ?= build-asan
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE sync-engine
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60

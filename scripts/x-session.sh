@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the shell tests that drive a real program: a private X session on Xvfb with openbox
 # and trayer, a home folder of its own, and every process it starts stopped by id on exit.
-#   x_session_start            Xvfb, openbox, trayer; sets DISPLAY, HOME and the XDG folders
+#   x_session_start            Xvfb, a session bus, openbox, trayer; sets DISPLAY, HOME, the XDG
+#                              folders and DBUS_SESSION_BUS_ADDRESS
 #   x_session_spawn <cmd…>     runs a command in the background, stopped at exit
 #   wait_for <what> <cmd…>     polls the command until it succeeds ($X_TIMEOUT seconds, default 60)
 X_TIMEOUT=${X_TIMEOUT:-60}
@@ -40,9 +41,15 @@ x_session_start() {
   export HOME=$x_work/home XDG_CONFIG_HOME=$x_work/home/.config
   export XDG_DATA_HOME=$x_work/home/.local/share XDG_STATE_HOME=$x_work/home/.local/state
   export XDG_RUNTIME_DIR=$x_work/run TMPDIR=$x_work/tmp QT_QPA_PLATFORM=xcb
-  unset DBUS_SESSION_BUS_ADDRESS
   mkdir -p "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # A session bus of its own. Without any, libdbus in a program would fork dbus-launch to start
+  # one, and under AddressSanitizer that child can spin for good on a lock held at the fork.
+  unset DBUS_SESSION_BUS_ADDRESS
+  dbus-daemon --session --fork --print-address=4 --print-pid=5 \
+    4>"$x_work/bus.address" 5>"$x_work/bus.pid"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$x_work/bus.address")
+  x_pids+=("$(head -1 "$x_work/bus.pid")")
   x_session_spawn openbox
   wait_for "openbox does not manage the screen" \
     bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'

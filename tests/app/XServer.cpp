@@ -66,29 +66,34 @@ QProcess *XServer::startClient(const QString &program, const QStringList &argume
     return m_clients.back().get();
 }
 
-void XServer::stopClient(QProcess *process)
+bool XServer::stopClient(QProcess *process, int graceMs)
 {
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it->get() == process) {
-            stopProcess(process);
+            const bool clean = stopProcess(process, graceMs);
             m_clients.erase(it);
-            return;
+            return clean;
         }
     }
+    return false;
 }
 
-void XServer::stopProcess(QProcess *process)
+bool XServer::stopProcess(QProcess *process, int graceMs)
 {
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    // By process id: SIGTERM, then SIGKILL when it does not go.
-    const qint64 pid = process->processId();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
-    if (!process->waitForFinished(5000) && pid > 0) {
-        ::kill(pid_t(pid), SIGKILL);
-        process->waitForFinished(5000);
+    if (!process)
+        return false;
+    if (process->state() != QProcess::NotRunning) {
+        // By process id: SIGTERM, then SIGKILL when it does not go.
+        const qint64 pid = process->processId();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+        if (!process->waitForFinished(graceMs) && pid > 0) {
+            ::kill(pid_t(pid), SIGKILL);
+            process->waitForFinished(5000);
+            return false;
+        }
     }
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 void XServer::stop()

@@ -34,11 +34,13 @@ public:
     // Null when it cannot start.
     QProcess *startClient(const QString &program, const QStringList &arguments = {},
                           const QString &logFile = {});
-    // Stops one process started here (SIGTERM, then SIGKILL) and forgets it.
-    void stopClient(QProcess *process);
+    // Stops one process started here (SIGTERM, then SIGKILL after graceMs) and forgets it.
+    // Whether it ended on its own with exit code 0: under the sanitizers a report at exit (a
+    // leak) gives another code, so the app's tests check this.
+    bool stopClient(QProcess *process, int graceMs = 5000);
     void stop();
 
-    static void stopProcess(QProcess *process);
+    static bool stopProcess(QProcess *process, int graceMs = 5000);
 
 private:
     std::unique_ptr<QProcess> m_xvfb;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PrivateBus.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -133,10 +134,14 @@ inline QString startWindowManager(XServer &x, const QString &wm, const QString &
             return QStringLiteral("dbus-daemon did not start");
         if (!QTest::qWaitFor([&socket] { return QFile::exists(socket); }, 30000))
             return QStringLiteral("no session bus for xfwm4");
+        const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket.toLocal8Bit());
         qputenv("NO_AT_BRIDGE", "1");
         QProcess *started = x.startClient(QStringLiteral("xfwm4"), {"--compositor=off"}, log);
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (sessionBus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         qunsetenv("NO_AT_BRIDGE");
         if (!started)
             return QStringLiteral("xfwm4 did not start");
@@ -185,7 +190,10 @@ inline QString startWindowManagerAndTray(XServer &x)
 } // namespace DesktopTools
 
 // main() of an end-to-end test: skipped where Xvfb is missing; every program started there sees a
-// Vietnamese interface, the test's X display and no session bus of the developer's desktop.
+// Vietnamese interface, the test's X display and a session bus of the test's own, never the
+// developer's. Without any bus, libdbus in the app would fork dbus-launch to start one, and under
+// AddressSanitizer that child can spin for good on an allocator lock held at the fork, leaving
+// the app without a tray icon.
 #define QUILLON_E2E_MAIN(TestClass)                                                                \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
@@ -200,6 +208,9 @@ inline QString startWindowManagerAndTray(XServer &x)
         qunsetenv("LC_ALL");                                                                       \
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");                                                     \
         QCoreApplication app(argc, argv);                                                          \
+        PrivateBus bus;                                                                            \
+        if (!bus.start(TestEnvironment::instance().root()))                                        \
+            std::printf("no session bus of the test's own: dbus-daemon did not start\n");          \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

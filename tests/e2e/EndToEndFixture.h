@@ -153,8 +153,11 @@ protected:
         if (m_app->state() != QProcess::NotRunning && pid > 0)
             ::kill(pid_t(pid), signal);
         QVERIFY(m_app->state() == QProcess::NotRunning || m_app->waitForFinished(kTimeoutMs));
-        m_x.stopClient(m_app);
+        const bool clean = m_x.stopClient(m_app);
         m_app = nullptr;
+        // SIGTERM quits in order; any other exit (a sanitizer's report) is a fault.
+        if (signal == SIGTERM)
+            QVERIFY2(clean, "the app did not end with code 0 on SIGTERM; see e2e-quillon.log");
     }
 
     void waitPopup(bool shown)

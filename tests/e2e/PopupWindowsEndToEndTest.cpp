@@ -32,6 +32,7 @@ private:
             return;
         stopApp();
         m_desktop.clear();
+        m_other.clear();
         // Other test programs start X servers on this machine too: a display number taken by
         // two at once leaves the window manager without a display. Such a start is tried again.
         QString error;
@@ -49,15 +50,36 @@ private:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString tray = startTray(*m_x, true);
         QVERIFY2(tray.isEmpty(), qPrintable(tray));
-        QVERIFY(m_x->startClient(QStringLiteral("xmessage"),
-                                 {"-geometry", "+40+300", "another application"}));
-        QVERIFY(QTest::qWaitFor(
+        // Twice at most: under heavy load the window has once failed to show within the
+        // deadline, and what was there then is logged.
+        for (int attempt = 0; attempt < 2 && m_other.isEmpty(); ++attempt)
+            showOtherWindow(desktop);
+        QVERIFY2(!m_other.isEmpty(), "the other application's window did not show");
+        m_desktop = desktop;
+    }
+
+    void showOtherWindow(const QString &desktop)
+    {
+        const QString log = QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/e2e-popup-windows-xmessage.log");
+        QProcess *other = m_x->startClient(QStringLiteral("xmessage"),
+                                           {"-geometry", "+40+300", "another application"}, log);
+        if (!other)
+            return;
+        const bool shown = QTest::qWaitFor(
             [this] {
             m_other = xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
             return !m_other.isEmpty();
             },
-            kTimeoutMs));
-        m_desktop = desktop;
+            kTimeoutMs);
+        if (shown)
+            return;
+        qWarning("xmessage shows no window after %d ms on %s (%s); its windows: [%s]; log: %s",
+                 kTimeoutMs, qPrintable(desktop),
+                 other->state() == QProcess::Running ? "running" : "ended",
+                 qPrintable(xdotool({"search", "--classname", "xmessage"}).out.simplified()),
+                 qPrintable(log));
+        m_x->stopClient(other);
     }
 
     // A fresh app over a notes folder that holds one note, "hello note".
@@ -81,8 +103,10 @@ private:
     {
         if (!m_app || !m_x)
             return;
-        m_x->stopClient(m_app);
+        const bool clean = m_x->stopClient(m_app, kTimeoutMs);
         m_app = nullptr;
+        QVERIFY2(clean,
+                 "the app did not end with code 0 on SIGTERM; see e2e-popup-windows-quillon.log");
     }
 
     // Presses Ctrl+Alt+N until the popup shows: the tray icon of a just started app may appear

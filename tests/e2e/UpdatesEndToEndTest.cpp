@@ -125,8 +125,9 @@ private:
     {
         if (!m_app)
             return;
-        m_x.stopClient(m_app);
+        const bool clean = m_x.stopClient(m_app, kTimeoutMs);
         m_app = nullptr;
+        QVERIFY2(clean, "the app did not end with code 0 on SIGTERM; see e2e-updates-quillon.log");
     }
 
 private slots:

@@ -6,16 +6,12 @@
 # Usage: ibus-typing.sh <quillon binary>
 set -euo pipefail
 bin=$1
-for tool in ibus-daemon ibus dbus-run-session Xvfb xdotool; do
+for tool in ibus-daemon ibus dbus-daemon Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -d /usr/share/ibus-unikey ] || [ -e /usr/lib/ibus/ibus-engine-unikey ] ||
   { echo "SKIP: ibus-unikey is not installed"; exit 77; }
-# IBus needs a session bus: a private one.
-if [ -z "${QUILLON_IBUS_BUS:-}" ]; then
-  QUILLON_IBUS_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
+# The X session comes with a session bus of its own, which IBus needs.
 source "$(dirname "$0")/../../scripts/x-session.sh"
 x_session_start
 notes=$XDG_DATA_HOME/Quillon/Notes
@@ -27,6 +23,7 @@ x_session_spawn ibus-daemon --replace --panel=disable --emoji-extension=disable
 wait_for "IBus has no Unikey engine" bash -c 'ibus engine Unikey; [ "$(ibus engine)" = Unikey ]'
 
 QT_IM_MODULE=ibus x_session_spawn "$bin" --toggle
+app=$!
 popup_active() { [ "$(xdotool getactivewindow getwindowname)" = Quillon ]; }
 wait_for "the popup is not the active window" popup_active
 
@@ -45,6 +42,14 @@ xdotool type --delay 1 "hoom nay trowif ddejp quas "
 expected="đ hôm nay trời đẹp quá "
 if ! wait_for "fast typing" holds "$expected"; then
   echo "expected [$expected], saved [$(cat "$note")]"
+  exit 1
+fi
+# SIGTERM quits in order: any other exit code (a sanitizer's report at exit) is a fault.
+kill -TERM "$app"
+if wait "$app"; then code=0; else code=$?; fi
+if [ "$code" -ne 0 ]; then
+  echo "FAIL: Quillon ended with code $code; its output:"
+  tail -n 40 "$x_work/session.log"
   exit 1
 fi
 echo "PASS: [$expected] saved exactly"

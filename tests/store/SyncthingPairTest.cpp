@@ -96,7 +96,8 @@ private slots:
         m_pair = std::make_unique<SyncthingPair>(env.root(), folders);
         QString error;
         QVERIFY2(m_pair->start(&error), qPrintable(error));
-        QTRY_VERIFY2_WITH_TIMEOUT(m_pair->connected(), qPrintable(m_pair->logTail()), connectMs);
+        QVERIFY2(QTest::qWaitFor([this] { return m_pair->connected(); }, connectMs),
+                 qPrintable(m_pair->logTail()));
 
         StormLedger ledger(QRandomGenerator::global()->generate());
         const std::optional<Note> shared = m_stores[0]->create(QStringLiteral("shared."));
@@ -104,16 +105,26 @@ private slots:
         m_stores[0]->flush();
         ledger.savePoint(shared->path, shared->text);
         const QString sharedName = QFileInfo(shared->path).fileName();
-        QTRY_VERIFY2_WITH_TIMEOUT(noteNamed(*m_stores[1], sharedName),
-                                  qPrintable(m_pair->logTail()), settleMs);
+        QVERIFY2(QTest::qWaitFor([&] { return noteNamed(*m_stores[1], sharedName); }, settleMs),
+                 qPrintable(m_pair->logTail()));
 
         for (int round = 1; round <= rounds; ++round) {
+            // Syncthing names a conflict copy after the wall-clock second it is made in, and a
+            // second conflict of the same file within that second is renamed onto the first
+            // copy, which is then gone (Syncthing 1.19). So each round starts in a later second
+            // than the one in which the round before it settled.
+            const qint64 settledSecond = QDateTime::currentSecsSinceEpoch();
+            QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > settledSecond);
             // Both sides edit before either sees the other's change.
             editSide(0, round, sharedName, ledger);
             editSide(1, round, sharedName, ledger);
-            QTRY_VERIFY2_WITH_TIMEOUT(m_pair->settled(), qPrintable(m_pair->logTail()), settleMs);
+            // Waited for with one question per look: a periodic rescan makes a side busy for a
+            // moment, so settled() may answer false right after true, and a QTRY_ macro, which
+            // asks again after its loop, then fails.
+            QVERIFY2(QTest::qWaitFor([this] { return m_pair->settled(); }, settleMs),
+                     qPrintable(m_pair->logTail()));
             for (const auto &watch : m_watches)
-                QTRY_VERIFY_WITH_TIMEOUT(watch->isIdle(), settleMs);
+                QVERIFY(QTest::qWaitFor([&watch] { return watch->isIdle(); }, settleMs));
         }
 
         for (int side = 0; side < 2; ++side)

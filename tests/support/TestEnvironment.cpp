@@ -16,6 +16,11 @@ TestEnvironment::TestEnvironment()
 {
     if (!m_dir.isValid())
         qFatal("cannot create the temporary test folder");
+    // For looking at what a failed run left behind.
+    if (qEnvironmentVariableIsSet("QUILLON_KEEP_TEST_FOLDER")) {
+        m_dir.setAutoRemove(false);
+        qInfo("test folder kept: %s", qPrintable(m_dir.path()));
+    }
     QDir root(m_dir.path());
     for (const char *sub :
          {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "tmp"})

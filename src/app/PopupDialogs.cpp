@@ -31,12 +31,13 @@ PopupDialogs::PopupDialogs(QWidget *popup)
 
 void PopupDialogs::activeWindowChanged(quint32 window)
 {
-    // A window manager may hand the keyboard of a closed dialog to another application's window
-    // after the popup asked for it (xfwm4 does): the popup takes it back, a few times at most.
-    if (!returningFocus() || m_retries >= kMaxRetries || !m_popup->isVisible() || window == 0)
+    // A window manager may hand the keyboard of a closed dialog to another application's window,
+    // or to none at all (0), after the popup asked for it (xfwm4 does both; the second on a
+    // loaded machine): the popup takes it back, a few times at most.
+    if (!returningFocus() || m_retries >= kMaxRetries || !m_popup->isVisible())
         return;
     for (QWidget *ours : QApplication::topLevelWidgets())
-        if (ours->isVisible() && ours->internalWinId() == window)
+        if (window != 0 && ours->isVisible() && ours->internalWinId() == window)
             return;
     ++m_retries;
     WindowActivation::activate(m_popup);

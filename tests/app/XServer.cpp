@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XServer.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
@@ -20,7 +21,11 @@ bool XServer::start(const QString &geometry, const QStringList &options)
 {
     m_xvfb = std::make_unique<QProcess>();
     m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
-    m_xvfb->setStandardErrorFile(QProcess::nullDevice());
+    // Its complaints (a display already in use, say) beside the test program, for a failed start.
+    m_xvfb->setStandardErrorFile(QCoreApplication::applicationDirPath() + u'/' +
+                                     QCoreApplication::applicationName() +
+                                     QStringLiteral("-xvfb.log"),
+                                 QIODevice::Append);
     // -displayfd 1: Xvfb picks a free display and writes its number on stdout once it is ready.
     const QStringList arguments{QStringLiteral("-displayfd"),
                                 QStringLiteral("1"),

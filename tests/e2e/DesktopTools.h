@@ -179,12 +179,27 @@ inline QString startTray(XServer &x, bool reserve = false)
     return {};
 }
 
-// On a started X server: openbox as window manager, then trayer as XEmbed tray. The empty text on
-// success.
-inline QString startWindowManagerAndTray(XServer &x)
+// Xvfb with openbox as window manager and trayer as XEmbed tray, DISPLAY pointed at it. The empty
+// text on success. Tried three times: on a loaded machine a start has now and then left the window
+// manager without a screen (the window manager's and Xvfb's logs beside the test program say more).
+inline QString startDesktop(XServer &x)
 {
-    const QString wm = startWindowManager(x, QStringLiteral("openbox"), QString());
-    return wm.isEmpty() ? startTray(x) : wm;
+    QString error;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        x.stop();
+        if (!x.start()) {
+            error = x.error();
+            continue;
+        }
+        qputenv("DISPLAY", x.display().toLatin1());
+        error = startWindowManager(x, QStringLiteral("openbox"), QString());
+        if (error.isEmpty())
+            error = startTray(x);
+        if (error.isEmpty())
+            return {};
+        qWarning("the desktop did not start: %s", qPrintable(error));
+    }
+    return error;
 }
 
 } // namespace DesktopTools

@@ -23,9 +23,7 @@ private slots:
         QFile::remove(QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-quillon.log"));
         for (const char *tool : {"xdotool", "openbox", "trayer", "xmessage"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-        QVERIFY2(m_x.start(), qPrintable(m_x.error()));
-        qputenv("DISPLAY", m_x.display().toLatin1());
-        const QString desktop = DesktopTools::startWindowManagerAndTray(m_x);
+        const QString desktop = DesktopTools::startDesktop(m_x);
         QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
     }
 

@@ -140,9 +140,7 @@ private slots:
         m_server.listen();
         m_keys = TestKeys::make();
         install();
-        QVERIFY2(m_x.start(), qPrintable(m_x.error()));
-        qputenv("DISPLAY", m_x.display().toLatin1());
-        const QString desktop = DesktopTools::startWindowManagerAndTray(m_x);
+        const QString desktop = DesktopTools::startDesktop(m_x);
         QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
     }
 

@@ -179,22 +179,26 @@ inline QString startTray(XServer &x, bool reserve = false)
     return {};
 }
 
-// Xvfb with openbox as window manager and trayer as XEmbed tray, DISPLAY pointed at it. The empty
-// text on success. Tried three times: on a loaded machine a start has now and then left the window
-// manager without a screen (the window manager's and Xvfb's logs beside the test program say more).
-inline QString startDesktop(XServer &x)
+// Xvfb of this size with a window manager (openbox or xfwm4, whose bus lives in busFolder) and
+// trayer as XEmbed tray, DISPLAY pointed at it. The empty text on success. Tried three times: on a
+// loaded machine a start has now and then left the window manager without a screen (the window
+// manager's and Xvfb's logs beside the test program say more).
+inline QString startDesktop(XServer &x, const QString &wm = QStringLiteral("openbox"),
+                            const QString &busFolder = {},
+                            const QString &screen = QStringLiteral("1280x800x24"),
+                            bool reserveTrayStrip = false)
 {
     QString error;
     for (int attempt = 0; attempt < 3; ++attempt) {
         x.stop();
-        if (!x.start()) {
+        if (!x.start(screen)) {
             error = x.error();
             continue;
         }
         qputenv("DISPLAY", x.display().toLatin1());
-        error = startWindowManager(x, QStringLiteral("openbox"), QString());
+        error = startWindowManager(x, wm, busFolder);
         if (error.isEmpty())
-            error = startTray(x);
+            error = startTray(x, reserveTrayStrip);
         if (error.isEmpty())
             return {};
         qWarning("the desktop did not start: %s", qPrintable(error));

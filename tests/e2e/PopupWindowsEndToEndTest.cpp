@@ -33,23 +33,10 @@ private:
         stopApp();
         m_desktop.clear();
         m_other.clear();
-        // Other test programs start X servers on this machine too: a display number taken by
-        // two at once leaves the window manager without a display. Such a start is tried again.
-        QString error;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            m_x = std::make_unique<XServer>();
-            if (!m_x->start(screen)) {
-                error = m_x->error();
-                continue;
-            }
-            qputenv("DISPLAY", m_x->display().toLatin1());
-            error = startWindowManager(*m_x, wm, TestEnvironment::instance().root());
-            if (error.isEmpty())
-                break;
-        }
+        m_x = std::make_unique<XServer>();
+        const QString error =
+            startDesktop(*m_x, wm, TestEnvironment::instance().root(), screen, true);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QString tray = startTray(*m_x, true);
-        QVERIFY2(tray.isEmpty(), qPrintable(tray));
         // Twice at most: under heavy load the window has once failed to show within the
         // deadline, and what was there then is logged.
         for (int attempt = 0; attempt < 2 && m_other.isEmpty(); ++attempt)

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Log.h"
 
-Q_LOGGING_CATEGORY(lcPlatform, "quillon.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "quillon.platform", QtInfoMsg)

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Log.h"
 
-Q_LOGGING_CATEGORY(lcStore, "quillon.store")
+Q_LOGGING_CATEGORY(lcStore, "quillon.store", QtInfoMsg)

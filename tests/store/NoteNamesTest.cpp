@@ -52,6 +52,9 @@ private slots:
             << "n (conflict).md" << QStringList{} << false << "n (xung đột) 2.md";
         QTest::newRow("Vietnamese copy, English interface")
             << "n (xung đột) 3.md" << QStringList{} << true << "n (conflict) 2.md";
+        QTest::newRow("marked again and again before")
+            << "n (xung đột) (xung đột) 3 (conflict).md" << QStringList{} << false
+            << "n (xung đột) 2.md";
         QTest::newRow("format characters")
             << "50%@ off (xung đột).md" << QStringList{} << false << "50%@ off (xung đột) 2.md";
         QTest::newRow("a plain number is no copy")
@@ -66,7 +69,8 @@ private slots:
         QFETCH(QStringList, taken);
         QFETCH(bool, english);
         const QString folder = TestEnvironment::instance().makeFolder("names");
-        for (const QString &name : QStringList(taken) << note)
+        taken.append(note);
+        for (const QString &name : std::as_const(taken))
             QVERIFY(create(folder + "/" + name));
         useLanguage(english);
         const QString copy = NoteNames::conflictPath(folder + "/" + note);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Trash.h"
 
+#include "platform/FileNameFit.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -116,14 +119,16 @@ QByteArray record(const QByteArray &path, const Place &place)
            '\n';
 }
 
-// "name.md", then "name 2.md", "name 3.md", …
-QByteArray candidate(const QByteArray &name, int attempt)
+const QByteArray recordExtension = ".trashinfo";
+
+// "name.md", then "name 2.md", "name 3.md", …, the part before the extension shortened between
+// two characters when the name would take more than limit bytes.
+QByteArray candidate(const QByteArray &name, int attempt, qsizetype limit)
 {
-    if (attempt == 1)
-        return name;
     const qsizetype dot = name.lastIndexOf('.');
     const qsizetype cut = dot > 0 ? dot : name.size();
-    return name.left(cut) + ' ' + QByteArray::number(attempt) + name.mid(cut);
+    const QByteArray number = attempt == 1 ? QByteArray() : ' ' + QByteArray::number(attempt);
+    return FileNameFit::fit(name.left(cut), number + name.mid(cut), limit);
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -186,10 +191,14 @@ Outcome moveToTrash(const QString &path, QString *error)
     if (!ensureFolder(files, 0700) || !ensureFolder(infos, 0700))
         return fail(errno, error);
 
+    // Both the trashed file's name and its record's (that name + ".trashinfo") must fit; a
+    // long name is shortened, its record keeps the whole path to restore it to.
+    const qsizetype limit = std::min(FileNameFit::maxNameBytes(files),
+                                     FileNameFit::maxNameBytes(infos) - recordExtension.size());
     // The record is created exclusively first: it reserves the name in this trash.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QByteArray trashedName = candidate(name, attempt);
-        const QByteArray recordPath = infos + '/' + trashedName + ".trashinfo";
+        const QByteArray trashedName = candidate(name, attempt, limit);
+        const QByteArray recordPath = infos + '/' + trashedName + recordExtension;
         const int fd =
             ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {

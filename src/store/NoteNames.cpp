@@ -2,23 +2,57 @@
 #include "store/NoteNames.h"
 
 #include "lang/Translate.h"
+#include "platform/FileNameFit.h"
 #include "store/NoteFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace NoteNames {
 namespace {
 
 const QString extension = QStringLiteral(".md");
+const QString conflictFormat = QStringLiteral("%@ (xung đột)");
 
-// stem, then stem + " 2", " 3" … with ".md" appended, the first one nothing stands at.
-QString firstFree(const QString &folder, const std::function<QString()> &stem)
+// The end of a conflict copy's name: the marker of either interface language (the English one
+// as the strings table has it), then maybe the copy's number.
+const QRegularExpression &conflictCopyEnd()
 {
-    QString candidate = QDir(folder).filePath(stem() + extension);
-    for (int n = 2; NoteFiles::exists(candidate); ++n)
-        candidate = QDir(folder).filePath(stem() + u' ' + QString::number(n) + extension);
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*) \\((?:xung đột|conflict)\\)(?: [1-9][0-9]*)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+// " 2", " 3" …; nothing for the first try.
+QString number(int n)
+{
+    return n == 1 ? QString() : u' ' + QString::number(n);
+}
+
+// name(head), with head shortened between two characters when the whole would take more than
+// limit bytes on disk. name puts head into the result once, as it is.
+QString fitted(const QString &head, const std::function<QString(const QString &)> &name,
+               qsizetype limit)
+{
+    const QString whole = name(head);
+    const qsizetype over = QFile::encodeName(whole).size() - limit;
+    if (over <= 0)
+        return whole;
+    const QByteArray bytes = QFile::encodeName(head);
+    return name(QFile::decodeName(FileNameFit::cutAtCharacter(bytes, bytes.size() - over)));
+}
+
+// The path of the first of name(first), name(first + 1) … that nothing stands at.
+QString firstFree(const QString &folder, int first, const std::function<QString(int)> &name)
+{
+    const QDir dir(folder);
+    QString candidate = dir.filePath(name(first));
+    for (int n = first + 1; NoteFiles::exists(candidate); ++n)
+        candidate = dir.filePath(name(n));
     return candidate;
 }
 
@@ -27,16 +61,34 @@ QString firstFree(const QString &folder, const std::function<QString()> &stem)
 QString newNotePath(const QString &folder, const std::function<QDateTime()> &now)
 {
     const QLocale c = QLocale::c();
-    return firstFree(folder, [&] {
-        return c.toString(now().toLocalTime(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const qsizetype limit = FileNameFit::maxNameBytes(QFile::encodeName(folder));
+    return firstFree(folder, 1, [&](int n) {
+        const QString stamp =
+            c.toString(now().toLocalTime(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+        return fitted(
+            stamp, [&](const QString &head) { return head + number(n) + extension; }, limit);
     });
 }
 
 QString conflictPath(const QString &notePath)
 {
     const QFileInfo info(notePath);
-    const QString name = L(QStringLiteral("%@ (xung đột)"), info.completeBaseName());
-    return firstFree(info.path(), [&] { return name; });
+    QString original = info.completeBaseName();
+    // A copy of a copy is numbered rather than marked again, so that its name stops growing.
+    // Names marked many times over (by earlier versions) lose all their markers.
+    int first = 1;
+    for (QRegularExpressionMatch copy = conflictCopyEnd().match(original); copy.hasMatch();
+         copy = conflictCopyEnd().match(original)) {
+        original = copy.captured(1);
+        first = 2;
+    }
+    const qsizetype limit = FileNameFit::maxNameBytes(QFile::encodeName(info.path()));
+    return firstFree(info.path(), first, [&](int n) {
+        return fitted(
+            original,
+            [&](const QString &head) { return L(conflictFormat, head) + number(n) + extension; },
+            limit);
+    });
 }
 
 QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath)
@@ -44,9 +96,12 @@ QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath)
     const QByteArray name = sourcePath.mid(sourcePath.lastIndexOf('/') + 1);
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray stem = dot < 0 ? name : name.left(dot);
-    QByteArray target = folder + '/' + name;
-    for (int n = 2; NoteFiles::exists(target); ++n)
-        target = folder + '/' + stem + ' ' + QByteArray::number(n) + extension.toLatin1();
+    const qsizetype limit = FileNameFit::maxNameBytes(folder);
+    QByteArray target = folder + '/' + FileNameFit::fit(stem, name.mid(stem.size()), limit);
+    for (int n = 2; NoteFiles::exists(target); ++n) {
+        const QByteArray numbered = ' ' + QByteArray::number(n) + extension.toLatin1();
+        target = folder + '/' + FileNameFit::fit(stem, numbered, limit);
+    }
     return target;
 }
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -48,15 +50,40 @@ struct Record {
     }
 };
 
+// The record info/<infoName> of `trash`.
+Record recordAt(const QString &trash, const QString &infoName)
+{
+    QByteArray text = read(trash + "/info/" + infoName);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return {infoName.chopped(int(qstrlen(".trashinfo"))), text.split('\n')};
+}
+
 Record onlyRecord(const QString &trash)
 {
     const QStringList names = entries(trash + "/info");
     if (names.size() != 1)
         return {};
-    QByteArray text = read(trash + "/info/" + names.first());
-    if (text.endsWith('\n'))
-        text.chop(1);
-    return {names.first().chopped(int(qstrlen(".trashinfo"))), text.split('\n')};
+    return recordAt(trash, names.first());
+}
+
+// "<prefix ASCII letters>ệệệ…" filled up with "x" to exactly `bytes` bytes in UTF-8, ".md"
+// included.
+QString longName(int bytes, int prefix)
+{
+    QString stem(prefix, u'a');
+    while (stem.toUtf8().size() + 3 <= bytes - 3)
+        stem += QStringLiteral("ệ");
+    while (stem.toUtf8().size() < bytes - 3)
+        stem += u'x';
+    return stem + ".md";
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError() && !text.contains(QChar::ReplacementCharacter);
 }
 
 // Puts a trashed file back where its record says, as a file manager's Restore does.
@@ -172,6 +199,61 @@ private slots:
                  QStringList({"a 2.md.trashinfo", "a.md.trashinfo"}));
         QCOMPARE(read(homeTrash() + "/files/a.md"), QByteArray("first"));
         QCOMPARE(read(homeTrash() + "/files/a 2.md"), QByteArray("second"));
+    }
+
+    // A name of up to NAME_MAX bytes goes to the trash as well: its names in files/ and info/
+    // are shortened between two characters, its record holds the whole path.
+    void longNameGoesToTrash_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("prefix");
+        QTest::newRow("250 bytes") << 250 << 0;
+        QTest::newRow("250 bytes, a letter first") << 250 << 1;
+        QTest::newRow("255 bytes") << 255 << 2;
+    }
+
+    void longNameGoesToTrash()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, prefix);
+        const QString folder = TestEnvironment::instance().makeFolder("long");
+        const QString name = longName(bytes, prefix);
+        QCOMPARE(QFile::encodeName(name).size(), bytes);
+        const QString path = folder + "/" + name;
+
+        // Twice, so that the second needs a numbered name of its own.
+        QList<Record> records;
+        for (const QByteArray text : {"first", "second"}) {
+            write(path, text);
+            QString error;
+            QCOMPARE(Trash::moveToTrash(path, &error), Trash::Outcome::Moved);
+            QVERIFY(!QFile::exists(path));
+            const QStringList infos = entries(homeTrash() + "/info");
+            QCOMPARE(infos.size(), records.size() + 1);
+            for (const QString &info : infos) {
+                const Record record = recordAt(homeTrash(), info);
+                if (records.isEmpty() || record.name != records.first().name)
+                    records.append(record);
+            }
+            QCOMPARE(records.size(), text == "first" ? 1 : 2);
+            const Record &record = records.last();
+            const QByteArray infoName = QFile::encodeName(record.name + ".trashinfo");
+            QVERIFY2(infoName.size() <= 255, infoName.constData());
+            QVERIFY2(isValidUtf8(infoName), infoName.toHex().constData());
+            // The start of the name, then the number of the second, then the extension.
+            const QRegularExpression shape(QStringLiteral("^(.+?)( 2)?\\.md$"));
+            const QRegularExpressionMatch parts = shape.match(record.name);
+            QVERIFY2(parts.hasMatch(), qPrintable(record.name));
+            QVERIFY2(name.startsWith(parts.captured(1)), qPrintable(record.name));
+            QCOMPARE(parts.hasCaptured(2), text == "second");
+            QCOMPARE(record.path(), QFile::encodeName(path));
+            QCOMPARE(read(homeTrash() + "/files/" + record.name), text);
+            const QByteArray gioSays = gioOriginalPath(record.name);
+            if (!gioSays.isEmpty())
+                QCOMPARE(gioSays, QFile::encodeName(path));
+        }
+        QVERIFY(restore(homeTrash(), records.first()));
+        QCOMPARE(read(path), QByteArray("first"));
     }
 
     // A trash whose info folder cannot be written (here a file stands in its place) fails at

@@ -76,8 +76,11 @@ std::optional<QByteArray> writeTemporary(int folder, const QByteArray &bytes,
                 continue;
             return std::nullopt;
         }
-        const bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAll(fd, bytes) &&
-                        ::fdatasync(fd) == 0;
+        // A file system that keeps no permissions (FAT) refuses the change: the file then
+        // stays as private as it was made.
+        if (mode)
+            ::fchmod(fd, *mode & 07777);
+        const bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
         const int writeError = errno;
         if (::close(fd) != 0 || !ok) {
             const int error = ok ? errno : writeError;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -57,28 +58,33 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// A new hidden file next to path, holding bytes on disk (fdatasync'ed), or none with errno set.
-std::optional<QByteArray> writeTemporary(const QByteArray &path, const QByteArray &bytes,
-                                         const struct stat *replaced)
+// A new hidden file in the open folder holding bytes on disk (fdatasync'ed): its name, or none
+// with errno set. It is created private and given its final permissions before any byte is
+// written, so nobody the note's mode shuts out can open it while the text goes in. Without a mode
+// it is born with what the umask gives any new file.
+std::optional<QByteArray> writeTemporary(int folder, const QByteArray &bytes,
+                                         std::optional<mode_t> mode)
 {
-    const QByteArray folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray temporary =
-            folder + "/.quillon-" +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ".quillon-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+        const int fd =
+            ::openat(folder, temporary.constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return std::nullopt;
         }
-        if (replaced)
-            ::fchmod(fd, replaced->st_mode & 07777); // the note keeps its permissions
+        // A file system that keeps no permissions (FAT) refuses the change: the file then
+        // stays as private as it was made.
+        if (mode)
+            ::fchmod(fd, *mode & 07777);
         const bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
         const int writeError = errno;
         if (::close(fd) != 0 || !ok) {
             const int error = ok ? errno : writeError;
-            ::unlink(temporary.constData());
+            ::unlinkat(folder, temporary.constData(), 0);
             errno = error;
             return std::nullopt;
         }
@@ -93,77 +99,94 @@ bool flagsUnsupported(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags)
+int renameWithFlags(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to,
+                    unsigned flags)
 {
     if (g_noRenameFlags) {
         errno = EINVAL;
         return -1;
     }
-    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+    return ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), flags);
 }
 
-// Something stands at path: a folder there is a failure, anything else a name taken.
-Result taken(const QByteArray &path)
+// Something stands at the name: a folder there is a failure, anything else a name taken.
+Result taken(int folder, const QByteArray &name)
 {
     struct stat info {};
-    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode))
         return failed(EISDIR);
     return {Outcome::Taken, systemError(EEXIST), EEXIST, {}};
 }
 
-Result publishNew(const QByteArray &temporary, const QByteArray &path)
+// One folder, open, with the names in it that a write works on. Every step is relative to the
+// descriptor and none follows a link at the name: whatever is swapped in meanwhile, nothing is
+// ever created outside this folder.
+struct Place {
+    int folder = -1;
+    QByteArray folderPath;
+    QByteArray name;
+
+    QByteArray pathOf(const QByteArray &entry) const { return folderPath + '/' + entry; }
+};
+
+Result publishNew(const Place &place, const QByteArray &temporary)
 {
-    if (renameWithFlags(temporary, path, RENAME_NOREPLACE) == 0)
+    const int folder = place.folder;
+    if (renameWithFlags(folder, temporary, folder, place.name, RENAME_NOREPLACE) == 0)
         return {Outcome::Written, {}, 0, {}};
     int error = errno;
     if (flagsUnsupported(error)) {
         // A hard link fails when the name is taken, as atomically as the flag would.
-        if (::link(temporary.constData(), path.constData()) == 0) {
-            ::unlink(temporary.constData());
+        if (::linkat(folder, temporary.constData(), folder, place.name.constData(), 0) == 0) {
+            ::unlinkat(folder, temporary.constData(), 0);
             return {Outcome::Written, {}, 0, {}};
         }
         error = errno;
         if (error != EEXIST) {
             // No hard links either: look, then rename (a writer in between can be overwritten).
             struct stat info {};
-            if (::lstat(path.constData(), &info) == 0)
+            if (::fstatat(folder, place.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
                 error = EEXIST;
-            else if (::rename(temporary.constData(), path.constData()) == 0)
+            else if (::renameat(folder, temporary.constData(), folder, place.name.constData()) == 0)
                 return {Outcome::Written, {}, 0, {}};
             else
                 error = errno;
         }
     }
-    ::unlink(temporary.constData());
-    return error == EEXIST ? taken(path) : failed(error);
+    ::unlinkat(folder, temporary.constData(), 0);
+    return error == EEXIST ? taken(folder, place.name) : failed(error);
 }
 
-Result publishOver(const QByteArray &temporary, const QByteArray &path, const QByteArray &bytes,
+Result publishOver(const Place &place, const QByteArray &temporary, const QByteArray &bytes,
                    const KnownCheck &known)
 {
-    if (renameWithFlags(temporary, path, RENAME_EXCHANGE) != 0) {
+    const int folder = place.folder;
+    if (renameWithFlags(folder, temporary, folder, place.name, RENAME_EXCHANGE) != 0) {
         const int error = errno;
         if (error == ENOENT)
-            return publishNew(temporary, path); // removed meanwhile: recreate, never replace
-        if (flagsUnsupported(error) && ::rename(temporary.constData(), path.constData()) == 0)
+            return publishNew(place, temporary); // removed meanwhile: recreate, never replace
+        if (flagsUnsupported(error) &&
+            ::renameat(folder, temporary.constData(), folder, place.name.constData()) == 0)
             return {Outcome::Written, {}, 0, {}}; // the caller looked just before
         const int renameError = flagsUnsupported(error) ? errno : error;
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return failed(renameError);
     }
     // Our file is published; the version it replaced is now at the temporary name.
-    if (known(temporary)) {
-        ::unlink(temporary.constData());
+    const QByteArray swappedOut = place.pathOf(temporary);
+    if (known(swappedOut)) {
+        ::unlinkat(folder, temporary.constData(), 0);
         return {Outcome::Written, {}, 0, {}};
     }
     // Another writer got there between the caller's look and the swap: put its version back.
-    if (renameWithFlags(temporary, path, RENAME_EXCHANGE) != 0)
-        return {Outcome::Written, {}, 0, temporary}; // ours stays published; theirs must be kept
-    if (readAll(temporary) == bytes) {
-        ::unlink(temporary.constData());
+    if (renameWithFlags(folder, temporary, folder, place.name, RENAME_EXCHANGE) != 0)
+        return {Outcome::Written, {}, 0, swappedOut}; // ours stays published; theirs must be kept
+    if (readAll(swappedOut) == bytes) {
+        ::unlinkat(folder, temporary.constData(), 0);
         return {Outcome::Displaced, {}, 0, {}};
     }
-    return {Outcome::Displaced, {}, 0, temporary}; // yet another version: keep it too
+    return {Outcome::Displaced, {}, 0, swappedOut}; // yet another version: keep it too
 }
 
 } // namespace
@@ -196,27 +219,35 @@ std::optional<QByteArray> readRest(int fd, qsizetype sizeHint)
     }
 }
 
-Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known)
+Result write(const QByteArray &path, const QByteArray &bytes, Publish how, const KnownCheck &known,
+             std::optional<mode_t> mode)
 {
+    const qsizetype slash = path.lastIndexOf('/');
+    Place place{-1, folderOf(path), slash < 0 ? path : path.mid(slash + 1)};
+    place.folder = ::open(place.folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (place.folder < 0)
+        return failed(errno);
+    const auto closeFolder = qScopeGuard([&] { ::close(place.folder); });
     struct stat existing {};
-    const bool exists = how == Publish::Replace && ::stat(path.constData(), &existing) == 0 &&
-                        S_ISREG(existing.st_mode);
-    const std::optional<QByteArray> temporary =
-        writeTemporary(path, bytes, exists ? &existing : nullptr);
+    if (how == Publish::Replace &&
+        ::fstatat(place.folder, place.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777; // the note keeps its permissions
+    const std::optional<QByteArray> temporary = writeTemporary(place.folder, bytes, mode);
     if (!temporary)
         return failed(errno);
     if (g_beforePublish)
         g_beforePublish(QFile::decodeName(path));
-    Result result = how == Publish::Replace ? publishOver(*temporary, path, bytes, known)
-                                            : publishNew(*temporary, path);
+    Result result = how == Publish::Replace ? publishOver(place, *temporary, bytes, known)
+                                            : publishNew(place, *temporary);
     if (result.outcome == Outcome::Written || result.outcome == Outcome::Displaced)
-        syncFolderOf(path);
+        ::fsync(place.folder);
     return result;
 }
 
 Result renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    int error = renameWithFlags(from, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    int error = renameWithFlags(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (flagsUnsupported(error)) {
         struct stat info {};
         if (::lstat(to.constData(), &info) == 0)

@@ -38,9 +38,12 @@ struct Result {
 // Whether the file at this (temporary) path holds a version that may be dropped.
 using KnownCheck = std::function<bool(const QByteArray &path)>;
 
-// Writes bytes to path. With Replace, known decides whether the version swapped out may go.
+// Writes bytes to path. With Replace, known decides whether the version swapped out may go, and
+// a regular file there gives the new one its permissions; otherwise mode does, or when none the
+// umask, as for any new file. The temporary file is never more open than that while the bytes
+// go in. Everything happens inside path's folder: a symbolic link at the name is never followed.
 [[nodiscard]] Result write(const QByteArray &path, const QByteArray &bytes, Publish how,
-                           const KnownCheck &known);
+                           const KnownCheck &known, std::optional<mode_t> mode = std::nullopt);
 
 // Renames from to a free name `to`, never replacing anything there. Taken when `to` exists.
 [[nodiscard]] Result renameNoReplace(const QByteArray &from, const QByteArray &to);

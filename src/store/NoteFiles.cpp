@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,18 +53,40 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Where a write to path lands: the final target of a symbolic link (also a dangling one), as a
-// replacing rename would otherwise put a plain file in the link's place.
-QByteArray writeTarget(const QString &path)
+QByteArray canonical(const QByteArray &path)
 {
-    QByteArray target = QFile::encodeName(path);
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (::lstat(target.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-        target = QFile::encodeName(QFileInfo(QFile::decodeName(target)).symLinkTarget());
-    }
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file a symbolic link at path finally leads to, when that is an existing regular file
+// right in the link's own folder (both compared as canonical paths, so `..` and a folder reached
+// through a link count for what they are); empty otherwise. Anything else may be outside the
+// notes folder or no note at all, and whoever can write into the folder could aim it anywhere.
+QByteArray linkedNote(const QByteArray &path, struct stat &info)
+{
+    const QByteArray target = canonical(path);
+    const QByteArray folder = canonical(folderOf(path));
+    if (target.isEmpty() || folder.isEmpty() || folderOf(target) != folder ||
+        ::stat(target.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
     return target;
+}
+
+// Whether the store may write over this regular file: its own, with the owner's write bit.
+bool mayReplace(const struct stat &info)
+{
+    return info.st_uid == ::geteuid() && (info.st_mode & S_IWUSR) != 0;
 }
 
 // Whether the file at path begins with a UTF-8 byte-order mark (as a Windows editor writes).
@@ -128,6 +151,44 @@ std::optional<QString> decodeExactly(const QByteArray &bytes)
 }
 
 } // namespace
+
+std::optional<QByteArray> writeTarget(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return name; // nothing there (a save creates it, never through a link) or it fails
+    if (S_ISLNK(info.st_mode)) {
+        const QByteArray target = linkedNote(name, info);
+        if (target.isEmpty() || !mayReplace(info))
+            return std::nullopt;
+        return target;
+    }
+    if (S_ISREG(info.st_mode) && !mayReplace(info))
+        return std::nullopt;
+    return name;
+}
+
+bool leadsElsewhere(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    return ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           linkedNote(name, info).isEmpty();
+}
+
+std::optional<mode_t> modeOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return std::nullopt;
+    if (S_ISLNK(info.st_mode) && linkedNote(name, info).isEmpty())
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    return info.st_mode & 07777;
+}
 
 std::optional<Stamp> stamp(const QString &path)
 {
@@ -230,7 +291,10 @@ int whichText(const QByteArray &path, const std::vector<QStringView> &texts, Sta
 WriteResult writeAtomically(const QString &path, const QString &text,
                             const std::optional<QStringList> &known)
 {
-    const QByteArray target = writeTarget(path);
+    const std::optional<QByteArray> found = writeTarget(path);
+    if (!found) // not the store's to write over: left exactly as it is
+        return {known ? WriteOutcome::Displaced : WriteOutcome::Taken, {}, 0, {}};
+    const QByteArray &target = *found;
     // A mark the file had is kept: the text never shows it, and a save that dropped it would
     // rewrite the whole file in another program's eyes.
     QByteArray bytes = text.toUtf8();
@@ -250,10 +314,10 @@ WriteResult writeAtomically(const QString &path, const QString &text,
     return result;
 }
 
-WriteResult createExclusively(const QString &path, const QString &text)
+WriteResult createExclusively(const QString &path, const QString &text, std::optional<mode_t> mode)
 {
     const WriteResult result = DurableWrite::write(QFile::encodeName(path), text.toUtf8(),
-                                                   DurableWrite::Publish::NoReplace, {});
+                                                   DurableWrite::Publish::NoReplace, {}, mode);
     if (result.outcome == WriteOutcome::Written)
         written(path);
     return result;
@@ -278,7 +342,8 @@ bool move(const QByteArray &from, const QByteArray &to, QString *error)
         // Another volume: copy, keep the time (the list is sorted on it), then drop the source.
         const std::optional<QByteArray> bytes = DurableWrite::readAll(from);
         const WriteResult copied =
-            bytes ? DurableWrite::write(to, *bytes, DurableWrite::Publish::NoReplace, {})
+            bytes ? DurableWrite::write(to, *bytes, DurableWrite::Publish::NoReplace, {},
+                                        info.st_mode & 07777)
                   : WriteResult{WriteOutcome::Failed, systemError(errno), errno, {}};
         if (copied.outcome == WriteOutcome::Written) {
             const struct timespec times[2] = {info.st_atim, info.st_mtim};

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,20 @@ struct ReadResult {
     std::optional<QString> text; // none: not a regular file, unreadable or not valid UTF-8
     std::optional<Stamp> stamp;  // of the version that was read
 };
+
+// Where a save of the note at path writes: the note itself (or its name, when nothing is there),
+// or the file a symbolic link leads to when that is an existing regular file in the same folder.
+// None when the save must not write there: a link leading anywhere else (dangling, out of the
+// folder, to a device, pipe or folder), or a note that is read-only or another user's.
+[[nodiscard]] std::optional<QByteArray> writeTarget(const QString &path);
+
+// Whether path is a symbolic link that does not lead to a regular file in its own folder. Such
+// a link is never read or written by a save: it may lead anywhere.
+[[nodiscard]] bool leadsElsewhere(const QString &path);
+
+// The permission bits of the note at path (of the file a link in the folder leads to), or none
+// when there is no such regular file.
+[[nodiscard]] std::optional<mode_t> modeOf(const QString &path);
 
 // The stamp of the regular file at path (symbolic links followed), or none when there is no
 // such regular file.
@@ -66,19 +81,23 @@ using WriteResult = DurableWrite::Result;
 // published and the folder synced); a failure leaves nothing behind. `known` none: there was no
 // file, and one that appears meanwhile is never replaced (Taken). Otherwise the texts the file
 // may hold when it is replaced; any other version found at that moment is put back (Displaced).
-// A symbolic link is followed: its target is written. A UTF-8 byte-order mark at the start of
+// A symbolic link is followed only as writeTarget() says; a file the save must not write over is
+// left untouched (Displaced, or Taken when known is none). A UTF-8 byte-order mark at the start of
 // the file replaced is written again before the text.
 [[nodiscard]] WriteResult writeAtomically(const QString &path, const QString &text,
                                           const std::optional<QStringList> &known);
 
-// Creates a new file in the same durable way, Taken when anything of that name exists.
-[[nodiscard]] WriteResult createExclusively(const QString &path, const QString &text);
+// Creates a new file in the same durable way, Taken when anything of that name exists. mode:
+// its permissions (none: as the umask gives).
+[[nodiscard]] WriteResult createExclusively(const QString &path, const QString &text,
+                                            std::optional<mode_t> mode = std::nullopt);
 
 // Gives a file a free name `to`, never replacing anything there (Taken when `to` exists).
 [[nodiscard]] WriteResult renameFree(const QByteArray &from, const QByteArray &to);
 
 // Moves a note file, named by its bytes, to a free name `to`. Across volumes the file is copied:
-// its modification time is put back and the copy flushed to disk before the source goes.
+// its modification time and permissions are kept and the copy flushed to disk before the source
+// goes.
 [[nodiscard]] bool move(const QByteArray &from, const QByteArray &to, QString *error);
 
 // Moves every file, named by its bytes, into the folder target (made when missing), each under

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace NoteSave {
 namespace {
 
@@ -40,17 +42,39 @@ bool keepAside(const QByteArray &kept, const QString &path)
     return true;
 }
 
+// What the note's file holds now. A link leading out of the folder is never read: it may lead to
+// any file of the user's.
+NoteFiles::ReadResult versionOnDisk(const QString &path)
+{
+    if (NoteFiles::leadsElsewhere(path))
+        return {};
+    return NoteFiles::read(path);
+}
+
+// A stamp for a conflict with no readable version on disk.
+NoteFiles::Stamp stampNow()
+{
+    NoteFiles::Stamp stamp;
+    stamp.modified = QDateTime::currentDateTimeUtc();
+    return stamp;
+}
+
 void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
                     const std::optional<QString> &current)
 {
     const Request &request = outcome.request;
+    // As private as the note; always writable by its owner, or the copy's own saves would
+    // make copies in turn.
+    std::optional<mode_t> mode = NoteFiles::modeOf(request.path);
+    if (mode)
+        *mode |= S_IRUSR | S_IWUSR;
     // Created exclusively: a file that takes the free name meanwhile (a sync client) is never
     // replaced; the next free name is tried instead.
     QString copy;
     NoteFiles::WriteResult result;
     for (int attempt = 0; attempt < 100; ++attempt) {
         copy = NoteNames::conflictPath(request.path);
-        result = NoteFiles::createExclusively(copy, request.text);
+        result = NoteFiles::createExclusively(copy, request.text, mode);
         if (result.outcome != NoteFiles::WriteOutcome::Taken)
             break; // written, or a real failure (which left nothing behind)
     }
@@ -79,6 +103,19 @@ Outcome run(const Request &request)
     outcome.request = request;
     const QString &path = request.path;
 
+    // A note the store may not write over (a link leading elsewhere, a read-only note, another
+    // user's) is treated like one another program changed: the text goes to a copy.
+    if (!NoteFiles::writeTarget(path)) {
+        const NoteFiles::ReadResult current = versionOnDisk(path);
+        if (current.text == request.text && current.stamp) {
+            outcome.kind = Kind::Written; // it holds the text already: nothing to keep aside
+            outcome.written = *current.stamp;
+            return outcome;
+        }
+        saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
+        return outcome;
+    }
+
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
     std::optional<QStringList> known; // none: no file, and none may appear unseen
@@ -105,11 +142,9 @@ Outcome run(const Request &request)
     if (result.outcome != NoteFiles::WriteOutcome::Written) {
         // Another program wrote the file between the look above and the publish; its version
         // is on disk untouched.
-        const NoteFiles::ReadResult current = NoteFiles::read(path);
+        const NoteFiles::ReadResult current = versionOnDisk(path);
         if (!current.text || *current.text != request.text) {
-            NoteFiles::Stamp disk;
-            disk.modified = QDateTime::currentDateTimeUtc();
-            saveAsConflict(outcome, current.stamp.value_or(disk), current.text);
+            saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
             return outcome;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "lang/Translate.h"
 #include "store/Log.h"
+#include "store/StaleTemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,9 @@ void NoteStore::reload(Reload when)
     const bool missing = chosenFolderIsMissing();
     if (folder == QDir::cleanPath(defaultFolder()) && !QDir().mkpath(folder))
         qCWarning(lcStore) << "cannot make the notes folder" << folder;
+
+    if (folder != m_seenFolder) // first load of this folder
+        StaleTemporaryFiles::sweep(folder);
 
     const FolderScan::Folder listed(folder);
     const FolderScan::Scan scan = listed.scan(m_seen);

@@ -256,6 +256,7 @@ private slots:
         f.store.flush();
         QVERIFY(f.store.message());
         QVERIFY(f.store.message()->contains(QStringLiteral("“<b>x</b>”")));
+        QVERIFY(f.bannerShown());
         QCOMPARE(f.banner()->label()->text(), *f.store.message());
         QCOMPARE(f.banner()->label()->textFormat(), Qt::PlainText);
     }

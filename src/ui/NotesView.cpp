@@ -11,7 +11,7 @@
 #include "ui/SearchField.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
-#include "widgets/MessageAlert.h"
+#include "widgets/MessageBanner.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -35,7 +35,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_model(new NoteListModel(store, this))
-    , m_alert(new MessageAlert(this))
+    , m_room(viewWidth, viewHeight)
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -46,9 +46,10 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     m_bannerSlot = new QHBoxLayout;
     m_bannerSlot->setContentsMargins(0, 0, 0, 0);
     root->addLayout(m_bannerSlot);
+    m_banner = new MessageBanner(this);
+    root->addWidget(m_banner, 0, Qt::AlignCenter);
 
     auto *row = new QWidget(this);
-    row->setFixedSize(viewWidth, viewHeight);
     m_columns = row;
     auto *columns = new QHBoxLayout(row);
     columns->setContentsMargins(0, 0, 0, 0);
@@ -79,13 +80,14 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
-    // Only closing writes: the alert never sets a message.
-    connect(m_alert, &MessageAlert::dismissed, &m_store, &NoteStore::clearMessage);
+    // Only closing writes: the banner never sets a message.
+    connect(m_banner, &MessageBanner::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
 
     retranslate();
     selectionFromStore();
     updateEmptyState();
+    showMessageIfAny();
 }
 
 QWidget *NotesView::buildListColumn()
@@ -178,7 +180,19 @@ void NotesView::fitInto(QSize available)
     const QSize room(available.width(), available.height() - banner);
     // Below this the list and editor would be unusable anyway: let the screen cut the rest.
     const QSize smallest(listColumnWidth + 100, 200);
-    m_columns->setFixedSize(QSize(viewWidth, viewHeight).boundedTo(room).expandedTo(smallest));
+    m_room = QSize(viewWidth, viewHeight).boundedTo(room).expandedTo(smallest);
+    layOutColumns();
+}
+
+void NotesView::layOutColumns()
+{
+    int banner = 0;
+    if (m_store.message()) {
+        // Room for a few lines of text at most, and never all of the room.
+        banner = qMin(m_banner->heightAt(m_room.width()), m_room.height() / 2);
+        m_banner->setFixedSize(m_room.width(), banner);
+    }
+    m_columns->setFixedSize(m_room.width(), m_room.height() - banner);
 }
 
 void NotesView::retranslate()
@@ -191,6 +205,7 @@ void NotesView::retranslate()
     m_newNote->setToolTip(newNote);
     m_newNote->setAccessibleName(newNote);
     m_list->setAccessibleName(L(QStringLiteral("Ghi chú")));
+    m_banner->setCloseText(L(QStringLiteral("Đóng")));
     updateEmptyState();
 }
 
@@ -246,40 +261,22 @@ void NotesView::selectionFromList()
         m_store.setSelectedID(m_model->idAt(rows.first().row()));
 }
 
-void NotesView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    showMessageIfAny();
-}
-
 void NotesView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // The popup closed: its dialogs go with it. The message stays, shown again at the next
-    // opening; a pending delete confirmation counts as cancelled.
-    m_alert->putAway();
+    // The popup closed: a pending delete confirmation goes with it and counts as cancelled. The
+    // message banner stays until the message is read.
     m_pane->cancelConfirmation();
-}
-
-QMessageBox *NotesView::messageAlert() const
-{
-    return m_alert->box();
 }
 
 void NotesView::showMessageIfAny()
 {
+    // Shown whether or not the view is: the message is there at the next opening too.
     const std::optional<QString> &message = m_store.message();
-    if (!message) {
-        // Cleared elsewhere: the alert has nothing left to say.
-        m_alert->putAway();
-        return;
-    }
-    // A hidden view shows the message when it next appears; an open alert keeps its text.
-    if (m_alert->box() || !isVisible())
-        return;
-    m_alert->present({.icon = QMessageBox::Warning,
-                      .title = L(QStringLiteral("Quillon")),
-                      .text = *message,
-                      .detail = {},
-                      .button = L(QStringLiteral("Đóng"))});
+    if (message)
+        m_banner->setText(*message);
+    // Sized before it shows, which lays the view out at once: the view keeps its size, without
+    // a moment at the banner's unfixed size. Showing a child moves no focus.
+    layOutColumns();
+    m_banner->setVisible(message.has_value());
 }

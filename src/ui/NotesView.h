@@ -7,21 +7,22 @@
 #include <QWidget>
 
 class LanguageMenu;
-class MessageAlert;
+class MessageBanner;
 class NoteListModel;
 class NoteStore;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QListView;
-class QMessageBox;
 class QToolButton;
 
 // The whole notes interface, 620 × 440: the search field, the new-note button, the note list and
 // the language menu on the left; the editor of the selected note on the right. It keeps no notes:
 // it reads the store and turns each user action into one store call. The selection follows the
-// store's selectedID both ways; searching never changes it. A plain widget: the host decides the
-// window around it.
+// store's selectedID both ways; searching never changes it. The store's message shows in a banner
+// across the top that never takes the keyboard; the list and editor make room for it, and Escape
+// closes it before the window around the view. A plain widget: the host decides the window
+// around it.
 class NotesView : public QWidget {
     Q_OBJECT
 
@@ -31,8 +32,9 @@ public:
     // Places a widget (the update banner) along the top edge, centred. The view takes it over.
     void setTopBanner(QWidget *banner);
     void setRevealer(EditorPane::Revealer revealer);
-    // Keeps the view 620 × 440 (plus the banner) where that fits in `available`, and shrinks the
-    // list and editor to fit a smaller screen.
+    // Keeps the view 620 × 440 (plus the update banner) where that fits in `available`, and
+    // shrinks the list and editor to fit a smaller screen. The message banner takes its height
+    // from the list and editor, so the view keeps its size while messages come and go.
     void fitInto(QSize available);
 
     SearchField *searchField() const { return m_search; }
@@ -42,13 +44,13 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     LanguageMenu *languageMenu() const { return m_languageMenu; }
     EditorPane *editorPane() const { return m_pane; }
-    // The alert showing the store's message while it is open.
-    QMessageBox *messageAlert() const;
+    // The banner showing the store's message; hidden while there is none.
+    MessageBanner *messageBanner() const { return m_banner; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildListColumn();
@@ -63,13 +65,16 @@ private:
     void moveSelection(int delta);
     bool editorKey(QKeyEvent *key);
     void showMessageIfAny();
+    void layOutColumns();
 
     NoteStore &m_store;
     NoteListModel *m_model;
     bool m_syncing = false; // the list's selection is being set from the store
-    MessageAlert *m_alert;
+    // The room for the message banner, the list and the editor together.
+    QSize m_room;
 
     QHBoxLayout *m_bannerSlot = nullptr;
+    MessageBanner *m_banner = nullptr;
     QWidget *m_columns = nullptr;
     SearchField *m_search = nullptr;
     QToolButton *m_newNote = nullptr;

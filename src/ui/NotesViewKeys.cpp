@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 // The view's keys: arrows and Return in the search field, Delete in the list, Ctrl+Tab in the
-// editor.
+// editor, Escape for the message banner.
 
 void NotesView::moveSelection(int delta)
 {
@@ -73,4 +73,15 @@ bool NotesView::editorKey(QKeyEvent *key)
         return false;
     focusNextPrevChild(!backward);
     return true;
+}
+
+void NotesView::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the message first, then (passed on, unhandled) the window around the view.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_store.message()) {
+        m_store.clearMessage();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

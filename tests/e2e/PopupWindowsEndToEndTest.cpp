@@ -147,7 +147,6 @@ private slots:
         QTest::addColumn<QPoint>("button");
         const QPoint cornerButton(-30, -22);
         for (const char *wm : {"openbox", "xfwm4"}) {
-            QTest::addRow("%s: message alert at opening", wm) << wm << "message" << cornerButton;
             QTest::addRow("%s: delete confirmation", wm) << wm << "delete" << cornerButton;
             QTest::addRow("%s: about", wm) << wm << "about" << cornerButton;
             // Its explanation runs under the buttons; Cancel is the lower one.
@@ -164,8 +163,7 @@ private slots:
         useDesktop(wm);
         if (QTest::currentTestFailed())
             return;
-        startApp(dialog == QLatin1String("message") ? QByteArrayList{"unreadable.md"}
-                                                    : QByteArrayList{});
+        startApp();
         if (QTest::currentTestFailed())
             return;
         const quint32 popup = openPopupWithHotKey();
@@ -220,6 +218,45 @@ private slots:
                      kTimeoutMs),
                  qPrintable(describeWindows(popup)));
         QCOMPARE(readNote(QStringLiteral("hello.md")), QStringLiteral("hello note"));
+        stopApp();
+    }
+
+    // The store's message (here about an unreadable file, reported at start) shows inside the
+    // popup, which keeps the keyboard: nothing typed is lost to it. Escape closes the message,
+    // then the popup.
+    void storeMessageLeavesTheKeyboardToThePopup_data()
+    {
+        QTest::addColumn<QString>("wm");
+        QTest::newRow("openbox") << "openbox";
+        QTest::newRow("xfwm4") << "xfwm4";
+    }
+
+    void storeMessageLeavesTheKeyboardToThePopup()
+    {
+        QFETCH(QString, wm);
+        useDesktop(wm);
+        if (QTest::currentTestFailed())
+            return;
+        startApp({"unreadable.md"});
+        if (QTest::currentTestFailed())
+            return;
+        const quint32 popup = openPopupWithHotKey();
+        QVERIFY2(popup, "the popup did not open");
+        xdotool({"type", "--delay", "20", "zq"});
+        xdotool({"key", "Return"});
+        xdotool({"type", "--delay", "20", "MARK"});
+        QVERIFY2(noteGets("MARK"), qPrintable(readNote(QStringLiteral("hello.md"))));
+        screenshot(QStringLiteral("e2e-message-banner-%1.png").arg(wm));
+        QVERIFY2(dialogs(popup).isEmpty() && activeWindow() == popup && focusWindow() == popup,
+                 qPrintable(describeWindows(popup)));
+
+        // The first Escape closes only the message: the popup still takes letters.
+        xdotool({"key", "Escape"});
+        xdotool({"type", "--delay", "20", "ESC"});
+        QVERIFY2(noteGets("MARKESC"), qPrintable(readNote(QStringLiteral("hello.md"))));
+        QCOMPARE(popupId(), popup);
+        xdotool({"key", "Escape"});
+        QVERIFY(QTest::qWaitFor([] { return popupId() == 0; }, kTimeoutMs));
         stopApp();
     }
 

@@ -28,6 +28,36 @@ struct DecodeError {
         L(QStringLiteral("Mục \"%@\" trong thông tin cập nhật có kiểu không đúng."), path)};
 }
 
+[[noreturn]] void badValue(const QString &path)
+{
+    throw DecodeError{
+        L(QStringLiteral("Mục \"%@\" trong thông tin cập nhật có giá trị không hợp lệ."), path)};
+}
+
+// Longer than any real version, and enough to keep a hostile feed from stalling the interface.
+constexpr qsizetype kMaxVersionLength = 64;
+
+// The version is shown inside sentences of the interface: a control, format (bidirectional
+// overrides and isolates among them) or line-separating character would garble the words around it.
+bool isDisplayableVersion(const QString &text)
+{
+    if (text.size() > kMaxVersionLength)
+        return false;
+    for (const char32_t character : text.toUcs4()) {
+        switch (QChar::category(character)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 QJsonValue required(const QJsonObject &object, const QString &key, const QString &path)
 {
     const auto it = object.constFind(key);
@@ -86,6 +116,8 @@ FeedVersion version(const QJsonValue &value, const QString &path)
     FeedVersion result;
     const QString versionPath = path + QStringLiteral(".version");
     result.version = string(required(entry, QStringLiteral("version"), versionPath), versionPath);
+    if (!isDisplayableVersion(result.version))
+        badValue(versionPath);
     const QString buildPath = path + QStringLiteral(".build");
     result.build = integer(required(entry, QStringLiteral("build"), buildPath), buildPath);
     result.notes = optionalLines(entry, QStringLiteral("notes"), path + QStringLiteral(".notes"));

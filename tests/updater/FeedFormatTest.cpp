@@ -15,6 +15,11 @@ QString wrongType(const QString &path)
     return QStringLiteral("Mục \"%1\" trong thông tin cập nhật có kiểu không đúng.").arg(path);
 }
 
+QString badValue(const QString &path)
+{
+    return QStringLiteral("Mục \"%1\" trong thông tin cập nhật có giá trị không hợp lệ.").arg(path);
+}
+
 QString missingKey(const QString &path)
 {
     return QStringLiteral("Thiếu mục \"%1\" trong thông tin cập nhật.").arg(path);
@@ -24,6 +29,12 @@ QString missingKey(const QString &path)
 QByteArray feedWith(const QByteArray &versionEntries)
 {
     return R"({"apps": [{"id": "quillon", "versions": [)" + versionEntries + "]}]}";
+}
+
+// A one-entry feed whose version text is `version`, written with JSON escapes as given.
+QByteArray feedWithVersion(const QByteArray &version)
+{
+    return feedWith(R"({"version": ")" + version + R"(", "build": 30})");
 }
 
 // A compact, comparable picture of a decoded feed: "id: version/build[notes|notes_en]; ...".
@@ -94,6 +105,12 @@ private slots:
                                         << QStringLiteral("quillon: 0/-5--") << none;
         QTest::newRow("empty version text") << feedWith(R"({"version": "", "build": 1})")
                                             << QStringLiteral("quillon: /1--") << none;
+        QTest::newRow("version of 64 characters")
+            << feedWithVersion(QByteArray(64, '7'))
+            << QStringLiteral("quillon: %1/30--").arg(QString(64, u'7')) << none;
+        QTest::newRow("version with letters of other scripts")
+            << feedWithVersion(R"(3.0 b\u00eata \u05d1)")
+            << QStringLiteral("quillon: 3.0 bêta \u05d1/30--") << none;
 
         const QString undecodable;
         QTest::newRow("empty body") << QByteArray() << undecodable << jsonError;
@@ -120,6 +137,25 @@ private slots:
         QTest::newRow("version as number")
             << feedWith(R"({"version": 3.0, "build": 30})") << undecodable
             << wrongType("apps[0].versions[0].version");
+        // Shown inside the interface's sentences: bounded, and nothing that reorders or hides text.
+        const QString versionPath = QStringLiteral("apps[0].versions[0].version");
+        QTest::newRow("version of 65 characters")
+            << feedWithVersion(QByteArray(65, '7')) << undecodable << badValue(versionPath);
+        QTest::newRow("version of megabytes")
+            << feedWithVersion(QByteArray(4 << 20, '7')) << undecodable << badValue(versionPath);
+        for (const char *escape : {"u202e", "u202a", "u202b", "u202c", "u202d", "u2066", "u2067",
+                                   "u2068", "u2069", "u200e", "u200f", "u061c"})
+            QTest::addRow("version with bidirectional control %s", escape)
+                << feedWithVersion("3.0\\" + QByteArray(escape) + "1") << undecodable
+                << badValue(versionPath);
+        QTest::newRow("version with zero width space format character")
+            << feedWithVersion(R"(3.\u200b0)") << undecodable << badValue(versionPath);
+        QTest::newRow("version with line feed")
+            << feedWithVersion(R"(3.0\nnew)") << undecodable << badValue(versionPath);
+        QTest::newRow("version with escape control")
+            << feedWithVersion(R"(\u001b[2J3.0)") << undecodable << badValue(versionPath);
+        QTest::newRow("version with line separator")
+            << feedWithVersion(R"(3.0\u2028)") << undecodable << badValue(versionPath);
         QTest::newRow("build missing") << feedWith(R"({"version": "3.0"})") << undecodable
                                        << missingKey("apps[0].versions[0].build");
         QTest::newRow("build as string") << feedWith(R"({"version": "3.0", "build": "30"})")

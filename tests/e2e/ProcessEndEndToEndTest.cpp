@@ -24,11 +24,19 @@ bool keptSomewhere(const QString &text)
     return false;
 }
 
-// The process id of the X server of the display, from the lock file it keeps.
-qint64 serverPid(const QString &display)
+// The process id of the X server this test started (a child of this process named Xvfb), or 0.
+qint64 serverPid()
 {
-    const QString number = display.section(u':', 1).section(u'.', 0, 0);
-    return readFile(QStringLiteral("/tmp/.X%1-lock").arg(number)).trimmed().toLongLong();
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        // "pid (comm) state ppid …"
+        const QString stat = readFile(proc.filePath(entry) + QStringLiteral("/stat"));
+        const QString after = stat.section(QStringLiteral(") "), 1);
+        if (stat.contains(QLatin1String("(Xvfb)")) &&
+            after.section(u' ', 1, 1).toLongLong() == QCoreApplication::applicationPid())
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -38,12 +46,14 @@ class ProcessEndEndToEndTest : public EndToEndFixture {
 
     bool m_immutable = false;
 
-    // Types into the open editor and returns once the app has handled every key: the Ctrl+A sent
-    // after the text makes the editor take the PRIMARY selection. The save waits 0.4 s after the
-    // last key, so on all but a loaded machine the text is still unsaved on return.
+    // Types into the open editor and returns once the app has handled every key: the text
+    // typed is then selected back to the line's start and copied, and the app takes the
+    // CLIPBOARD selection. Neither changes the text, and the save waits 0.4 s after the last
+    // change: on all but a loaded machine the text is still unsaved on return.
     void typeAndSettle(const QString &text)
     {
-        QCOMPARE(xdotool({"type", "--delay", "15", text, "key", "ctrl+a"}).exitCode, 0);
+        QCOMPARE(xdotool({"type", "--delay", "15", text}).exitCode, 0);
+        QCOMPARE(xdotool({"key", "shift+Home", "ctrl+c"}).exitCode, 0);
         QCOMPARE(run(kBin + QStringLiteral("/quillon_selection_owned"), {}).exitCode, 0);
     }
 
@@ -114,7 +124,7 @@ private slots:
         const QString token = saveFails ? QStringLiteral("e2e-x-gone-unwritable")
                                         : QStringLiteral("e2e-x-gone-pending");
         typeAndSettle(QLatin1Char(' ') + token);
-        const qint64 server = serverPid(m_x.display());
+        const qint64 server = serverPid();
         QVERIFY(server > 0);
         QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
         QVERIFY2(appEnded() >= 0, "the app did not end by itself; see e2e-quillon.log");

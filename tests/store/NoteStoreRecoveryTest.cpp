@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreTest;
 
@@ -181,6 +182,12 @@ private slots:
         const QString folder = TestEnvironment::instance().makeFolder("chosen");
         const QString path = folder + "/note.md";
         writeText(path, "start");
+        const auto putBack = qScopeGuard([&folder] {
+            if (QFileInfo::exists(folder + ".away")) {
+                QFile::remove(folder);
+                QVERIFY(QDir().rename(folder + ".away", folder));
+            }
+        });
         {
             auto store = openStore(folder);
             moveAway(folder, fileInItsPlace);
@@ -234,10 +241,15 @@ private slots:
             QVERIFY(QFile::remove(path));
         else
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(noteMode)), 0);
-        // The disk is full: every save fails while the note file stays as it is.
-        DurableWrite::setWriteFunction([](int, const void *, size_t) -> ssize_t {
-            errno = ENOSPC;
-            return -1;
+        // The disk of the notes folder is full: every save fails while the note file stays as
+        // it is; files elsewhere are written.
+        const QString full = QFileInfo(folder).canonicalFilePath() + u'/';
+        DurableWrite::setWriteFunction([full](int fd, const void *data, size_t size) -> ssize_t {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).startsWith(full)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
         });
         store->update(path, "typed, disk full");
         QVERIFY(store->keepUnsavedText());

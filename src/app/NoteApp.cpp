@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -279,6 +280,13 @@ void NoteApp::quit()
         return;
     }
     QCoreApplication::quit();
+}
+
+void NoteApp::keepBeforeExit()
+{
+    const QSignalBlocker quiet(m_store.get());
+    if (!m_store->keepUnsavedText())
+        qCWarning(lcApp) << "Some text could not be kept before the end";
 }
 
 void NoteApp::setFolderChooser(std::function<std::optional<QString>(QWidget *)> chooser)

@@ -55,6 +55,9 @@ public:
     void setLanguage(AppLanguage language);
     void about();
     void quit();
+    // What a quit keeps, for an end without one (the display gone): every text on disk or in
+    // the recovery folder. No view hears of it.
+    void keepBeforeExit();
 
     NoteStore &store() { return *m_store; }
     PopupWindow *popup() const { return m_popup; }

@@ -5,6 +5,7 @@
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
 #include "platform/Bundle.h"
+#include "platform/DisplayLoss.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 
@@ -73,6 +74,8 @@ int main(int argc, char **argv)
     UnixSignals::quitOnTermination();
 
     NoteApp noteApp(NoteApp::Options{autostart, true});
+    // Losing the display ends the process without a quit: what a quit keeps is kept first.
+    const DisplayLoss::KeepBeforeExit keepOnLoss([&noteApp] { noteApp.keepBeforeExit(); });
     QObject::connect(&instance, &SingleInstance::messageReceived, &noteApp,
                      &NoteApp::handleMessage);
     noteApp.start();

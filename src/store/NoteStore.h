@@ -141,9 +141,10 @@ public:
     // Remembering the new folder for the next start is the caller's business.
     [[nodiscard]] std::optional<QString> moveAll(const QString &to);
 
-    // At quit: flush(), then every text that still could not be saved goes to a new file named
-    // after its note in the recovery folder, and the next start says where. False when some
-    // text could not be kept anywhere (the message says why).
+    // At quit: flush(), then every text that still could not be saved is in a file named after
+    // its note in the recovery folder, and the next start says where. False when some text could
+    // not be kept anywhere (the message says why). A save that fails puts the text there at
+    // once, and a later save that succeeds takes it away again.
     [[nodiscard]] bool keepUnsavedText();
     // $XDG_STATE_HOME/quillon/recovered (~/.local/state/… when unset).
     static QString recoveryFolder();
@@ -213,6 +214,9 @@ private:
     void applyConflict(const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
+    void holdUnsaved(const QString &path, const QString &error);
+    void releaseUnsaved(const QString &path);
+    bool keepAside(const QString &path);
     void prepareFolder();
     void forgetFile(const QString &path);
     std::optional<NoteFiles::Stamp> rememberWritten(const QString &path, const QString &text);
@@ -246,8 +250,13 @@ private:
 
     // path -> why its last save failed: text held in memory only.
     QHash<QString, QString> m_unsaved;
-    // path -> the text last put in a recovery file.
-    QHash<QString, QString> m_recovered;
+    // path -> the recovery file holding the text of an unsaved note, and that text. Left over
+    // for a note no longer unsaved when its text was dropped (a reload): that file stays.
+    struct Recovered {
+        QString file;
+        QString text;
+    };
+    QHash<QString, Recovered> m_recovered;
     // path -> the file version the store last read or wrote. Missing: compare contents on save.
     QHash<QString, NoteFiles::Stamp> m_stamps;
     // path -> index of its first note in m_notes.

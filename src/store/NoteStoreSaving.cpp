@@ -4,6 +4,7 @@
 #include "lang/Translate.h"
 #include "store/Log.h"
 #include "store/NoteNames.h"
+#include "store/RecoveryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,10 +56,12 @@ std::optional<Note> NoteStore::create(const QString &text)
     if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
-        m_unsaved.insert(path, error);
+        holdUnsaved(path, error);
     }
     const Note note(path, text, now(), disk, text);
     insertAtTop(note);
+    if (m_unsaved.contains(path))
+        keepAside(path);
     assignSelection(path);
     return note;
 }
@@ -134,6 +137,7 @@ void NoteStore::forgetFile(const QString &path)
     cancelPending(path);
     m_again.remove(path);
     m_unsaved.remove(path);
+    m_recovered.remove(path); // a recovery file stays where it is
     m_stamps.remove(path);
 }
 
@@ -148,7 +152,9 @@ void NoteStore::prepareFolder()
 
 void NoteStore::failSave(const QString &path, const QString &error)
 {
-    m_unsaved.insert(path, error);
+    holdUnsaved(path, error);
+    // On disk at once, in the recovery folder: the process may end before any later save.
+    keepAside(path);
     report(saveFailedText(error));
 }
 
@@ -158,6 +164,7 @@ std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
     const int i = indexOf(path);
     if (i < 0) {
         m_unsaved.remove(path);
+        m_recovered.remove(path);
         return std::nullopt;
     }
     prepareFolder();
@@ -243,7 +250,7 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
         m_stamps.insert(path, outcome.written);
         if (i >= 0) {
             // Only what was written counts as on disk: text typed meanwhile is still pending.
-            m_unsaved.remove(path);
+            releaseUnsaved(path);
             m_notes[i].diskModified = outcome.written.modified;
             m_notes[i].diskText = outcome.request.text;
         }
@@ -274,7 +281,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     const QString &path = outcome.request.path;
     const QString &saved = outcome.request.text;
     const QString &copy = outcome.copy;
-    m_unsaved.remove(path);
+    const bool wasUnsaved = m_unsaved.remove(path);
     // Whatever the note holds now goes on in the copy: the text saved there and anything typed
     // since, which the copy's own save writes.
     const int i = indexOf(path);
@@ -301,7 +308,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     if (outcome.copyStamp)
         m_stamps.insert(copy, *outcome.copyStamp);
     else
-        m_unsaved.insert(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
+        holdUnsaved(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     m_selectedID = copy;
@@ -310,6 +317,14 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     insertAtTop(Note(copy, latest, now(), copyTime, saved));
     if (latest != saved)
         changedByTyping(0);
+    // The text goes on in the copy: once that is on disk or kept, the note's own recovery file
+    // holds nothing the copy lacks.
+    const bool copyKept = outcome.copyStamp.has_value() || keepAside(copy);
+    if (const auto recovered = m_recovered.constFind(path); recovered != m_recovered.cend()) {
+        if (wasUnsaved && copyKept)
+            RecoveryFiles::discard(recovered->file);
+        m_recovered.erase(recovered);
+    }
     emit selectedIDChanged();
     report(conflictText(Note(path, saved, {}).title()));
 }

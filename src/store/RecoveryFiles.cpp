@@ -7,33 +7,130 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Left in a recovery folder when text was kept there; the next start tells the user and removes it.
-const QString unannouncedMarker = QStringLiteral(".unannounced");
+// Left in a recovery folder by earlier versions when text was kept there, for the whole folder.
+const QString folderMarker = QStringLiteral(".unannounced");
 
-// A new file in folder named after the note (" 2", " 3" … when taken), never replacing one.
-bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text)
+// Beside each recovery file not yet announced: ".<name>.unannounced". Goes with its file, so a
+// text saved after all is never announced as kept.
+const QString markSuffix = QStringLiteral(".unannounced");
+
+QString markOf(const QString &file)
 {
-    if (!QDir().mkpath(folder)) {
-        qCWarning(lcStore) << "cannot make the recovery folder" << folder;
-        return false;
+    const QFileInfo info(file);
+    return info.path() + QStringLiteral("/.") + info.fileName() + markSuffix;
+}
+
+// The permissions of the note file, so a private note stays private here too.
+mode_t modeOf(const QString &notePath)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(notePath).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 0777;
+    return 0600;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        left -= done;
+    }
+    return true;
+}
+
+// A new hidden file in folder holding text on disk, created private and given mode before any
+// text is in it. Its path, or none (the reason logged).
+std::optional<QByteArray> writeHidden(const QString &folder, const QString &text, mode_t mode)
+{
+    const QByteArray bytes = text.toUtf8();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray path = QFile::encodeName(folder) + "/.quillon-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                                ".tmp";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+        int error = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (ok)
+            return path;
+        ::unlink(path.constData());
+        errno = error;
+        break;
+    }
+    qCWarning(lcStore) << "cannot write a recovery file in" << folder << ":"
+                       << std::strerror(errno);
+    return std::nullopt;
+}
+
+// Publishes the hidden file in place of `replacing` when that is a file of folder, otherwise
+// under a free name after the note. The file's path, or none.
+std::optional<QString> publish(const QByteArray &hidden, const QString &folder,
+                               const QString &notePath, const QString &replacing)
+{
+    if (!replacing.isEmpty() && QFileInfo(replacing).path() == folder &&
+        QFileInfo(replacing).isFile()) {
+        const QByteArray target = QFile::encodeName(replacing);
+        if (::rename(hidden.constData(), target.constData()) == 0) {
+            DurableWrite::syncFolderOf(target);
+            return replacing;
+        }
+        qCWarning(lcStore) << "cannot replace the recovery file" << replacing << ":"
+                           << std::strerror(errno);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QFile::decodeName(
-            NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(notePath)));
-        const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
+        const QByteArray target =
+            NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(notePath));
+        const NoteFiles::WriteResult result = NoteFiles::renameFree(hidden, target);
         if (result.outcome == NoteFiles::WriteOutcome::Written)
-            return true;
+            return QFile::decodeName(target);
         if (result.outcome != NoteFiles::WriteOutcome::Taken) {
-            qCWarning(lcStore) << "cannot write the recovery file" << path << ":" << result.error;
-            return false;
+            qCWarning(lcStore) << "cannot write the recovery file" << target << ":" << result.error;
+            ::unlink(hidden.constData());
+            return std::nullopt;
         }
     }
     qCWarning(lcStore) << "no free recovery file name in" << folder;
-    return false;
+    ::unlink(hidden.constData());
+    return std::nullopt;
+}
+
+std::optional<QString> writeRecoveryFile(const QString &folder, const QString &notePath,
+                                         const QString &text, const QString &replacing)
+{
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcStore) << "cannot make the recovery folder" << folder;
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> hidden = writeHidden(folder, text, modeOf(notePath));
+    if (!hidden)
+        return std::nullopt;
+    return publish(*hidden, folder, notePath, replacing);
 }
 
 } // namespace
@@ -50,32 +147,52 @@ QStringList folders()
                             QStringLiteral("/Quillon/recovered"))};
 }
 
-std::optional<QString> keep(const QString &notePath, const QString &text)
+std::optional<QString> keep(const QString &notePath, const QString &text, const QString &replacing)
 {
     for (const QString &folder : folders()) {
-        if (!writeRecoveryFile(folder, notePath, text))
+        const std::optional<QString> file = writeRecoveryFile(folder, notePath, text, replacing);
+        if (!file)
             continue;
         // Without the mark the next start does not say where the text went; the text itself is
         // kept all the same. A mark already there is as good.
-        const NoteFiles::WriteResult marked =
-            NoteFiles::createExclusively(folder + u'/' + unannouncedMarker, {});
+        const NoteFiles::WriteResult marked = NoteFiles::createExclusively(markOf(*file), {});
         if (marked.outcome == NoteFiles::WriteOutcome::Failed)
-            qCWarning(lcStore) << "cannot mark" << folder << "as unannounced:" << marked.error;
-        return folder;
+            qCWarning(lcStore) << "cannot mark" << *file << "as unannounced:" << marked.error;
+        return file;
     }
     return std::nullopt;
+}
+
+void discard(const QString &file)
+{
+    if (!QFile::remove(file) && NoteFiles::exists(file))
+        qCWarning(lcStore) << "cannot remove the recovery file" << file;
+    QFile::remove(markOf(file));
 }
 
 QStringList takeUnannounced()
 {
     QStringList found;
     for (const QString &folder : folders()) {
-        const QString marker = folder + u'/' + unannouncedMarker;
-        if (!NoteFiles::exists(marker))
-            continue;
-        found.append(folder);
-        if (!QFile::remove(marker))
-            qCWarning(lcStore) << "cannot remove" << marker << "(it will be announced again)";
+        const QDir dir(folder);
+        bool unannounced = false;
+        const QStringList marks = dir.entryList({QStringLiteral(".*") + markSuffix},
+                                                QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &mark : marks) {
+            const QString file = mark.mid(1, mark.size() - 1 - markSuffix.size());
+            unannounced = unannounced || NoteFiles::exists(dir.filePath(file));
+            if (!QFile::remove(dir.filePath(mark)))
+                qCWarning(lcStore)
+                    << "cannot remove" << dir.filePath(mark) << "(it will be announced again)";
+        }
+        const QString marker = dir.filePath(folderMarker);
+        if (NoteFiles::exists(marker)) {
+            unannounced = true;
+            if (!QFile::remove(marker))
+                qCWarning(lcStore) << "cannot remove" << marker << "(it will be announced again)";
+        }
+        if (unannounced)
+            found.append(folder);
     }
     return found;
 }

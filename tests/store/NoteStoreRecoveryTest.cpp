@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreTestSupport.h"
+#include "store/DurableWrite.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreTest;
 
@@ -14,6 +20,16 @@ QString recoveredMessage(const QString &folder)
 {
     return QStringLiteral("Không lưu được một số ghi chú khi thoát. Nội dung đã được giữ trong: ") +
            folder;
+}
+
+// The texts of the recovery files (hidden marks left out), by file name.
+QMap<QString, QString> recoveryFiles()
+{
+    QMap<QString, QString> texts;
+    const QDir folder(NoteStore::recoveryFolder());
+    for (const QString &name : folder.entryList(QDir::Files))
+        texts.insert(name, readText(folder.filePath(name)));
+    return texts;
 }
 
 } // namespace
@@ -148,6 +164,100 @@ private slots:
         QVERIFY(store->message() && store->message()->startsWith(saveFailed));
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(folder + ".away", folder));
+    }
+
+    // A save that fails puts the text into the recovery folder at once (the process may end
+    // before any other save), a failing save of newer text puts that in the same file, and the
+    // save that succeeds at last takes the file away: the next start tells of nothing.
+    void failedSaveKeptAtOnce_data()
+    {
+        QTest::addColumn<bool>("fileInItsPlace");
+        QTest::newRow("folder gone") << false;
+        QTest::newRow("a file in the folder's place") << true;
+    }
+
+    void failedSaveKeptAtOnce()
+    {
+        QFETCH(bool, fileInItsPlace);
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        const QString path = folder + "/note.md";
+        writeText(path, "start");
+        const auto putBack = qScopeGuard([&folder] {
+            if (QFileInfo::exists(folder + ".away")) {
+                QFile::remove(folder);
+                QVERIFY(QDir().rename(folder + ".away", folder));
+            }
+        });
+        {
+            auto store = openStore(folder);
+            moveAway(folder, fileInItsPlace);
+            store->update(path, "typed, save fails");
+            store->flush();
+            QVERIFY(store->message() && store->message()->startsWith(saveFailed));
+            using Texts = QMap<QString, QString>;
+            QCOMPARE(recoveryFiles(), (Texts{{"note.md", "typed, save fails"}}));
+
+            store->update(path, "typed, save fails again");
+            store->flush();
+            QCOMPARE(recoveryFiles(), (Texts{{"note.md", "typed, save fails again"}}));
+
+            if (fileInItsPlace)
+                QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(folder + ".away", folder));
+            store->flush();
+            QVERIFY(!store->hasUnsavedText());
+            QCOMPARE(recoveryFiles(), Texts());
+        }
+        QCOMPARE(readText(path), QStringLiteral("typed, save fails again"));
+        QVERIFY(!openStore(folder)->message());
+    }
+
+    // A recovery file is as private as its note (0600 when the note file is gone), whatever the
+    // process's umask.
+    void recoveryFileTakesTheNotesMode_data()
+    {
+        QTest::addColumn<int>("noteMode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0640") << 0640 << 0640;
+        QTest::newRow("0600") << 0600 << 0600;
+        QTest::newRow("0664") << 0664 << 0664;
+        QTest::newRow("note file gone") << -1 << 0600;
+    }
+
+    void recoveryFileTakesTheNotesMode()
+    {
+        QFETCH(int, noteMode);
+        QFETCH(int, expected);
+        const QString folder = TestEnvironment::instance().makeFolder("chosen");
+        const QString path = folder + "/note.md";
+        writeText(path, "start");
+        const mode_t umaskBefore = ::umask(022);
+        const auto restore = qScopeGuard([umaskBefore] {
+            ::umask(umaskBefore);
+            DurableWrite::setWriteFunction({});
+        });
+        auto store = openStore(folder);
+        if (noteMode < 0)
+            QVERIFY(QFile::remove(path));
+        else
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(noteMode)), 0);
+        // The disk of the notes folder is full: every save fails while the note file stays as
+        // it is; files elsewhere are written.
+        const QString full = QFileInfo(folder).canonicalFilePath() + u'/';
+        DurableWrite::setWriteFunction([full](int fd, const void *data, size_t size) -> ssize_t {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).startsWith(full)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        store->update(path, "typed, disk full");
+        QVERIFY(store->keepUnsavedText());
+        const QString recovered = NoteStore::recoveryFolder() + "/note.md";
+        QCOMPARE(readText(recovered), QStringLiteral("typed, disk full"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(recovered).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), expected);
     }
 
     // Nothing to keep: no recovery file, no message at the next start.

@@ -139,6 +139,10 @@ class NotesViewAlertTest : public QObject {
 private slots:
     void initTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
 
+    // A failed save of one case leaves its text in the recovery folder, which the next case's
+    // store would announce at its start.
+    void init() { QVERIFY(QDir(NoteStore::recoveryFolder()).removeRecursively()); }
+
     // A message arriving between two keystrokes: every later letter still lands where the user
     // types, and no dialog opens.
     void typingGoesOnWhileAMessageAppears_data()
@@ -165,7 +169,7 @@ private slots:
             typist->setFocus();
         }
         QVERIFY(typeToFocusWindow(QStringLiteral("ab")));
-        QVERIFY(!f.store.message());
+        QVERIFY2(!f.store.message(), qPrintable(f.store.message().value_or(QString())));
         QVERIFY(!f.bannerShown());
 
         if (cause == QLatin1String("conflict")) {

@@ -4,6 +4,7 @@
 // moment before is written first. Weston runs on its X11 backend inside a private Xvfb, so that
 // xdotool's keys reach the app as Wayland key events.
 #include "DesktopTools.h"
+#include "NestedWeston.h"
 #include "WaylandSession.h"
 
 #include <QStandardPaths>
@@ -60,24 +61,11 @@ class WaylandLossEndToEndTest : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"weston", "Xvfb", "xdotool", "setxkbmap"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-        // -noreset: Xvfb would forget the keyboard layout when its last client leaves, before
-        // weston has read it.
-        QVERIFY2(m_x.start(QStringLiteral("1280x800x24"), {QStringLiteral("-noreset")}),
-                 qPrintable(m_x.error()));
-        qputenv("DISPLAY", m_x.display().toLocal8Bit());
-        QCOMPARE(DesktopTools::run(QStringLiteral("setxkbmap"), {"us"}).exitCode, 0);
-        QVERIFY(m_session.prepare());
-        if (!m_session.startCompositor(
-                {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                 QStringLiteral("--width=1024"), QStringLiteral("--height=768")},
-                m_x.display()))
-            QSKIP(qPrintable(QStringLiteral("weston's X11 backend does not start here:\n") +
-                             m_session.compositorLog()));
-        // X gives the keys to the window under the pointer: weston's, at the screen's top left.
-        xdotool({"mousemove", "512", "384"});
+        const NestedWeston::Started started =
+            NestedWeston::start(m_x, m_session, QStringLiteral("us"), {});
+        if (started.skip)
+            QSKIP(qPrintable(started.why));
+        QVERIFY2(started.why.isEmpty(), qPrintable(started.why));
     }
 
     void compositorKilledUnderTyping()

@@ -4,6 +4,7 @@
 // Wayland client as Wayland key events. The app itself runs on the Wayland platform with no
 // DISPLAY, and its log (quillon.app) tells what its popup does.
 #include "DesktopTools.h"
+#include "NestedWeston.h"
 #include "WaylandSession.h"
 
 #include <QStandardPaths>
@@ -40,28 +41,13 @@ class WaylandTypingEndToEndTest : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"weston", "weston-flower", "Xvfb", "xdotool", "setxkbmap"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-
-        // -noreset: Xvfb would forget the keyboard layout when its last client leaves, before
-        // weston has read it.
-        QVERIFY2(m_x.start(QStringLiteral("1280x800x24"), {QStringLiteral("-noreset")}),
-                 qPrintable(m_x.error()));
-        qputenv("DISPLAY", m_x.display().toLocal8Bit());
         // The Vietnamese layout, so that letters like đ, ê and ơ are keys of their own that
         // weston's keymap (read from the X server once, at its start) knows too.
-        QCOMPARE(DesktopTools::run(QStringLiteral("setxkbmap"), {"vn"}).exitCode, 0);
-
-        QVERIFY(m_session.prepare());
-        if (!m_session.startCompositor(
-                {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                 QStringLiteral("--width=1024"), QStringLiteral("--height=768")},
-                m_x.display()))
-            QSKIP(qPrintable(QStringLiteral("weston's X11 backend does not start here:\n") +
-                             m_session.compositorLog()));
-        // X gives the keys to the window under the pointer: weston's, at the screen's top left.
-        QCOMPARE(DesktopTools::xdotool({"mousemove", "512", "384"}).exitCode, 0);
+        const NestedWeston::Started started = NestedWeston::start(
+            m_x, m_session, QStringLiteral("vn"), {QStringLiteral("weston-flower")});
+        if (started.skip)
+            QSKIP(qPrintable(started.why));
+        QVERIFY2(started.why.isEmpty(), qPrintable(started.why));
     }
 
     void closesOnEscapeAndWhenFocusGoesElsewhere()

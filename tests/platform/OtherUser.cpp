@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OtherUser.h"
 
+#include "LocalTestUser.h"
+
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -57,13 +59,6 @@ except OSError:
 print("reply", repr(data), flush=True)
 )");
 
-bool userExists()
-{
-    QProcess id;
-    id.start(QStringLiteral("id"), {QStringLiteral("-u"), OtherUser::name});
-    return id.waitForFinished() && id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
-}
-
 } // namespace
 
 namespace OtherUser {
@@ -81,13 +76,9 @@ QString ensure()
     }
     if (systemPython().isEmpty())
         return QStringLiteral("python3 is not installed");
-    if (userExists())
-        return {};
-    // Another test program may make it at the same moment: only its absence afterwards counts.
-    QProcess::execute(QStringLiteral("useradd"),
-                      {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                       QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), name});
-    return userExists() ? QString() : QStringLiteral("useradd could not make %1").arg(name);
+    // Made once for the whole program, and removed at its end only if it was made here.
+    static const LocalTestUser user(name);
+    return user.available() ? QString() : user.whyNot();
 }
 
 namespace {

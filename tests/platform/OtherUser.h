@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // A second local user for tests of what another user can do to us. Made with useradd when it is
-// missing (a system user without home or login) and left in place for later runs.
+// missing (a system user without home or login) and removed at the end of the program that made it.
 namespace OtherUser {
 
 inline const QString name = QStringLiteral("quillontestpeer");

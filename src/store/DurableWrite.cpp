@@ -20,6 +20,7 @@ namespace {
 std::function<ssize_t(int, const void *, size_t)> g_write;
 std::function<void(const QString &)> g_beforePublish;
 bool g_noRenameFlags = false;
+bool g_swapBackFails = false;
 
 QString systemError(int code)
 {
@@ -158,6 +159,15 @@ Result publishNew(const Place &place, const QByteArray &temporary)
     return error == EEXIST ? taken(folder, place.name) : failed(error);
 }
 
+int swapBack(const Place &place, const QByteArray &temporary)
+{
+    if (g_swapBackFails) {
+        errno = EIO;
+        return -1;
+    }
+    return renameWithFlags(place.folder, temporary, place.folder, place.name, RENAME_EXCHANGE);
+}
+
 Result publishOver(const Place &place, const QByteArray &temporary, const QByteArray &bytes,
                    const KnownCheck &known)
 {
@@ -180,7 +190,7 @@ Result publishOver(const Place &place, const QByteArray &temporary, const QByteA
         return {Outcome::Written, {}, 0, {}};
     }
     // Another writer got there between the caller's look and the swap: put its version back.
-    if (renameWithFlags(folder, temporary, folder, place.name, RENAME_EXCHANGE) != 0)
+    if (swapBack(place, temporary) != 0)
         return {Outcome::Written, {}, 0, swappedOut}; // ours stays published; theirs must be kept
     if (readAll(swappedOut) == bytes) {
         ::unlinkat(folder, temporary.constData(), 0);
@@ -286,6 +296,11 @@ void setBeforePublishHook(std::function<void(const QString &)> hook)
 void setRenameFlagsUnsupported(bool unsupported)
 {
     g_noRenameFlags = unsupported;
+}
+
+void setSwapBackFails(bool fails)
+{
+    g_swapBackFails = fails;
 }
 
 } // namespace DurableWrite

@@ -57,10 +57,12 @@ using KnownCheck = std::function<bool(const QByteArray &path)>;
 void syncFolderOf(const QByteArray &path);
 
 // Test seams: the write(2) used for note bytes, a hook run with the final path just before the
-// temporary file is published, and a switch that behaves as on file systems without the
-// renameat2 flags (some FUSE and network file systems).
+// temporary file is published, a switch that behaves as on file systems without the renameat2
+// flags (some FUSE and network file systems), and one that makes the exchange putting a racing
+// writer's version back at the name fail (EIO).
 void setWriteFunction(std::function<ssize_t(int fd, const void *data, size_t size)> function);
 void setBeforePublishHook(std::function<void(const QString &path)> hook);
 void setRenameFlagsUnsupported(bool unsupported);
+void setSwapBackFails(bool fails);
 
 } // namespace DurableWrite

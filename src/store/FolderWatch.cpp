@@ -4,7 +4,6 @@
 #include "store/Log.h"
 #include "store/NoteStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -121,7 +120,7 @@ void FolderWatch::unwatch()
 void FolderWatch::rewatch()
 {
     unwatch();
-    m_folder = QDir::cleanPath(m_store.folder());
+    m_folder = m_store.folder();
     m_scansAtWatch = m_store.scanCount();
     m_names.clear();
     m_folderWatch = addWatch(m_fd, m_folder, folderEvents);
@@ -149,7 +148,7 @@ void FolderWatch::rewatch()
 void FolderWatch::followStoreFolder()
 {
     // The store moved its notes to another folder.
-    if (QDir::cleanPath(m_store.folder()) != m_folder)
+    if (m_store.folder() != m_folder)
         rewatch();
 }
 
@@ -236,7 +235,7 @@ void FolderWatch::settle()
 bool FolderWatch::knowsEveryName() const
 {
     return m_folderWatch >= 0 && m_local && m_store.scanCount() > m_scansAtWatch &&
-           !m_store.lastScanSawLinks() && QDir::cleanPath(m_store.folder()) == m_folder;
+           !m_store.lastScanSawLinks() && m_store.folder() == m_folder;
 }
 
 std::optional<std::set<std::string>> FolderWatch::takeNames()

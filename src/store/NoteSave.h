@@ -37,7 +37,8 @@ struct Outcome {
     NoteFiles::Stamp written;
     // Failed after a write whose read back differed: no version of the file may be trusted.
     bool forgetStamp = false;
-    // Another program's version that was in the way got a conflict name of its own.
+    // Another program's version that was in the way got a conflict name of its own (Written:
+    // the note holds the text, and that version is the copy).
     bool keptAside = false;
     // Conflict: the copy, its stamp when read back intact, the other version (none when it is
     // not readable) and the stamp of the file holding it.

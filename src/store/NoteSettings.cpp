@@ -4,7 +4,6 @@
 #include "store/NoteStore.h"
 #include "store/WelcomeText.h"
 
-#include <QDir>
 #include <QSettings>
 
 namespace NoteSettings {
@@ -15,7 +14,8 @@ const QString welcomeShownKey = QStringLiteral("welcomeShown");
 QString chosenFolder(const QSettings &settings)
 {
     const QString stored = settings.value(folderKey).toString();
-    return NoteStore::isSafeFolder(stored) ? QDir::cleanPath(stored) : NoteStore::defaultFolder();
+    return NoteStore::isSafeFolder(stored) ? NoteStore::standardFolder(stored)
+                                           : NoteStore::defaultFolder();
 }
 
 void rememberFolder(QSettings &settings, const QString &folder)

@@ -21,7 +21,7 @@ NoteStore::NoteStore(const QString &folder, QObject *parent)
 
 NoteStore::NoteStore(const QString &folder, Load load, QObject *parent)
     : QObject(parent)
-    , m_folder(folder)
+    , m_folder(standardFolder(folder))
 {
     connect(&m_saves, &SaveQueue::finished, this, &NoteStore::backgroundSaveDone);
     announceRecovered(); // before the load, whose news is less urgent
@@ -39,12 +39,22 @@ QString NoteStore::defaultFolder()
     return folder;
 }
 
+QString NoteStore::standardFolder(const QString &path)
+{
+    QString standard = QDir::cleanPath(path);
+    // cleanPath keeps ".." right below the root, where it stays at the root.
+    while (standard.startsWith(QLatin1String("/..")) &&
+           (standard.size() == 3 || standard.at(3) == u'/'))
+        standard = standard.size() == 3 ? QStringLiteral("/") : standard.mid(3);
+    return standard;
+}
+
 bool NoteStore::isSafeFolder(const QString &path)
 {
     if (!path.startsWith(u'/'))
         return false;
-    const QString standard = QDir::cleanPath(path);
-    const QString home = QDir::cleanPath(QDir::homePath()) + u'/';
+    const QString standard = standardFolder(path);
+    const QString home = standardFolder(QDir::homePath()) + u'/';
     if (home != QLatin1String("//") && standard.startsWith(home))
         return true;
     static const QStringList mountRoots = {QStringLiteral("/media/"), QStringLiteral("/run/media/"),
@@ -55,7 +65,7 @@ bool NoteStore::isSafeFolder(const QString &path)
 
 QString NoteStore::listingFolder() const
 {
-    return QDir::cleanPath(m_folder);
+    return m_folder; // standardised when set
 }
 
 bool NoteStore::chosenFolderIsMissing() const

@@ -53,7 +53,8 @@ public:
         return m_lastConflict && m_lastConflict->first == copy &&
                m_lastConflict->second == original;
     }
-    // The notes folder in use, as chosen (a successful move keeps the spelling it was given).
+    // The notes folder in use, standardised (standardFolder): the one listed, watched and
+    // written, even when the spelling it was given named a component that does not exist.
     const QString &folder() const { return m_folder; }
     // Whether the last load found the chosen folder missing (a drive not mounted, a sync client
     // that has not made it yet): no notes are shown and nothing is written until it appears.
@@ -76,6 +77,9 @@ public:
     // Whether a folder may hold the notes: an absolute path that, standardised, lies below the
     // home folder or below a mount root (/media/, /run/media/, /mnt/, /Volumes/).
     static bool isSafeFolder(const QString &path);
+    // path with ".", ".." and doubled slashes resolved by its text alone, as the kernel would if
+    // every component existed ("/.." is "/"); no trailing slash.
+    static QString standardFolder(const QString &path);
     // ~/.local/share/Quillon/Notes (the generic data location).
     static QString defaultFolder();
 

@@ -4,7 +4,6 @@
 #include "lang/Translate.h"
 #include "platform/Trash.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,8 +50,9 @@ void NoteStore::deleteNote(const QString &path)
 std::optional<QString> NoteStore::moveAll(const QString &to)
 {
     flush();
-    const QString canonicalTarget = QFileInfo(to).canonicalFilePath();
-    if (QDir::cleanPath(to) == QDir::cleanPath(m_folder) ||
+    const QString target = standardFolder(to);
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+    if (target == m_folder ||
         (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(m_folder).canonicalFilePath()))
         return std::nullopt; // also the same folder reached through a symbolic link
     if (!isSafeFolder(to)) {
@@ -80,7 +80,7 @@ std::optional<QString> NoteStore::moveAll(const QString &to)
     sources += m_undecodable;
 
     if (const std::optional<NoteFiles::MoveFailure> failed =
-            NoteFiles::moveAllInto(sources, QDir::cleanPath(to))) {
+            NoteFiles::moveAllInto(sources, target)) {
         QString message = unchanged + u'\n' +
                           L(QStringLiteral("Không chuyển được “%@”: %@"), fileName(failed->source),
                             failed->error);
@@ -94,7 +94,7 @@ std::optional<QString> NoteStore::moveAll(const QString &to)
         return message;
     }
 
-    m_folder = to;
+    m_folder = target;
     reload();
     return std::nullopt;
 }

@@ -32,6 +32,14 @@ QString conflictText(const QString &title)
              title);
 }
 
+QString theirsKeptText(const QString &title)
+{
+    return L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
+                            "thảo khác). Ghi chú vẫn giữ bản bạn đang gõ; bản sửa ở nơi khác được "
+                            "lưu thành một ghi chú mới."),
+             title);
+}
+
 } // namespace
 
 std::optional<Note> NoteStore::create(const QString &text)
@@ -235,8 +243,11 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
     takeTyped(); // a conflict carries on with the latest text
     const QString &path = outcome.request.path;
     const int i = indexOf(path);
-    if (outcome.keptAside)
-        report(conflictText(Note(path, outcome.request.text, {}).title()));
+    if (outcome.keptAside) {
+        // Written: the note holds the user's text and the other version is the copy.
+        const QString title = Note(path, outcome.request.text, {}).title();
+        report(outcome.kind == Kind::Written ? theirsKeptText(title) : conflictText(title));
+    }
     if (i >= 0 && outcome.seenModified)
         m_notes[i].diskModified = *outcome.seenModified;
     switch (outcome.kind) {

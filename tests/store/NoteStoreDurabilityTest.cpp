@@ -17,6 +17,9 @@ namespace {
 const QString conflictMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Để không "
     "mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
+const QString theirsKeptMessage = QStringLiteral(
+    "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Ghi chú "
+    "vẫn giữ bản bạn đang gõ; bản sửa ở nơi khác được lưu thành một ghi chú mới.");
 
 QString noSpace()
 {
@@ -114,6 +117,7 @@ private slots:
         DurableWrite::setWriteFunction({});
         DurableWrite::setBeforePublishHook({});
         DurableWrite::setRenameFlagsUnsupported(false);
+        DurableWrite::setSwapBackFails(false);
     }
 
     // A save that runs out of space keeps the old file whole and the new text in memory, says
@@ -340,6 +344,33 @@ private slots:
         QCOMPARE(find(*m_store, path)->text, theirs);
         QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg("mine")));
         QCOMPARE(folderEntries(m_folder), (QStringList{"note (xung đột).md", "note.md"}));
+    }
+
+    // The racing writer's version is swapped out by the publish and cannot be put back: the
+    // user's text stays the note, the other version becomes the copy, and the message says so.
+    void racingWriterKeptAsCopy()
+    {
+        openWith(TestEnvironment::instance().makeFolder("race-kept"), "start");
+        const QString path = filePath("note.md");
+        DurableWrite::setSwapBackFails(true);
+        bool wrote = false;
+        DurableWrite::setBeforePublishHook([&](const QString &target) {
+            if (!wrote && target == path) {
+                wrote = true;
+                writeText(path, "theirs");
+            }
+        });
+        m_store->update(path, "mine");
+        m_store->flush();
+        QVERIFY(wrote);
+
+        QCOMPARE(folderEntries(m_folder), (QStringList{"note (xung đột).md", "note.md"}));
+        QCOMPARE(readText(path), QStringLiteral("mine"));
+        QCOMPARE(readText(filePath("note (xung đột).md")), QStringLiteral("theirs"));
+        QCOMPARE(m_store->message(), std::optional<QString>(theirsKeptMessage.arg("mine")));
+        QCOMPARE(find(*m_store, path)->text, QStringLiteral("mine"));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(path));
+        QVERIFY(!m_store->hasUnsavedText());
     }
 };
 

@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(readText(target + "/a 3.md"), QStringLiteral("a.md"));
         QCOMPARE(readText(target + "/B 2.md"), QStringLiteral("B.MD"));
         QCOMPARE(readText(target + "/a.md"), QStringLiteral("there before"));
-        QCOMPARE(store->folder(), spelled);
+        QCOMPARE(store->folder(), target); // standardised
         QCOMPARE(store->notes().size(), 6);
         QCOMPARE(store->selectedID(), std::optional<QString>(store->notes().first().path));
         QCOMPARE(store->unreadable(), QStringList{target + "/bad.md"});

@@ -166,7 +166,8 @@ QWidget *NotesView::buildListColumn()
 
 void NotesView::setTopBanner(QWidget *banner)
 {
-    m_bannerSlot->addWidget(banner, 0, Qt::AlignHCenter);
+    // A row across the whole view, as wide as the columns under it.
+    m_bannerSlot->addWidget(banner);
 }
 
 void NotesView::setRevealer(EditorPane::Revealer revealer)

@@ -45,7 +45,8 @@ bool UpdateAlert::eventFilter(QObject *watched, QEvent *event)
 void UpdateAlert::sync()
 {
     const auto &message = m_checker.message();
-    if (!message) {
+    // A check started from the menu shows its own report.
+    if (!message || m_checker.callerReports()) {
         m_alert->putAway();
         return;
     }

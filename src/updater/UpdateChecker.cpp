@@ -21,6 +21,7 @@ UpdateChecker::UpdateChecker(QVariantMap info, QObject *parent)
 
 void UpdateChecker::clearMessage()
 {
+    m_callerReports = false;
     if (!m_message)
         return;
     m_message.reset();
@@ -73,6 +74,8 @@ void UpdateChecker::start()
 
 void UpdateChecker::check(bool manual, std::function<void()> done)
 {
+    if (manual && done)
+        m_callerReports = true;
     // Every path below ends in exactly one call of `finish`.
     auto finish = [this, done = std::move(done)] {
         emit checkFinished();

@@ -51,8 +51,12 @@ public:
     bool isStarted() const { return m_started; }
 
     // One complete check. Returns at once; `done` (and checkFinished) follow once the outcome
-    // is applied. Only a check with `manual` set writes `message`.
+    // is applied. Only a check with `manual` set writes `message`. A manual check with `done`
+    // is one whose caller shows the report itself, until it clears the message.
     void check(bool manual, std::function<void()> done = {});
+    // True while the message belongs to such a caller: other views then leave it alone, so the
+    // user never sees the same report twice.
+    bool callerReports() const { return m_callerReports; }
 
     // Seams for tests: the per-request time-out, the background period.
     void setTransferTimeout(std::chrono::milliseconds timeout);
@@ -78,6 +82,7 @@ private:
     std::optional<Available> m_available;
     std::optional<QString> m_message;
     bool m_started = false;
+    bool m_callerReports = false;
     QTimer m_loop;
     QNetworkAccessManager m_network;
     // The feed is a few KB today; a few MB leaves room to grow. A signature is 88 characters.

@@ -5,9 +5,9 @@
 #include "updater/DownloadIcon.h"
 #include "updater/DownloadPage.h"
 #include "updater/UpdateChecker.h"
+#include "widgets/AlertLabels.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,13 +24,6 @@ QObject &target()
 {
     static QObject *instance = new QObject;
     return *instance;
-}
-
-// Texts from the network (version, server reason phrase) must never be read as markup.
-void makePlain(QMessageBox &box)
-{
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
 }
 
 void bringToFront(QMessageBox &box)
@@ -58,7 +51,7 @@ void showResult(UpdateChecker &checker)
         QPushButton *later = box.addButton(L(QStringLiteral("Để sau")), QMessageBox::RejectRole);
         box.setDefaultButton(download);
         box.setEscapeButton(later);
-        makePlain(box);
+        fitAlertLabels(box);
         bringToFront(box);
         box.exec();
         if (box.clickedButton() == download)
@@ -66,7 +59,7 @@ void showResult(UpdateChecker &checker)
     } else if (const auto &message = checker.message()) {
         box.setInformativeText(*message);
         box.setStandardButtons(QMessageBox::Ok);
-        makePlain(box);
+        fitAlertLabels(box);
         bringToFront(box);
         box.exec();
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/MessageAlert.h"
 
-#include <QLabel>
+#include "widgets/AlertLabels.h"
+
 #include <QPushButton>
 #include <QWidget>
 
@@ -35,9 +36,7 @@ void MessageAlert::present(const AlertText &text)
     m_box->setWindowTitle(text.title);
     m_box->setText(text.text);
     m_box->setInformativeText(text.detail);
-    // Messages carry note titles, file names and texts from the network.
-    for (QLabel *label : m_box->findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
+    fitAlertLabels(*m_box);
     m_box->open();
 }
 

@@ -43,15 +43,16 @@ private slots:
         QCOMPARE(f.view().windowFlags() & Qt::WindowType_Mask, Qt::Window); // a plain widget
     }
 
-    void bannerSitsAboveTheContent()
+    void bannerIsARowAboveTheContent()
     {
         ViewFixture f(QStringLiteral("banner"), threeNotes);
+        // Its own width would be a few dozen pixels: the row still spans the whole view.
         auto *banner = new QLabel(QStringLiteral("banner"));
-        banner->setFixedSize(300, 30);
+        banner->setFixedHeight(30);
         f.view().setTopBanner(banner);
         QVERIFY(f.showActive());
         QCOMPARE(banner->parentWidget(), &f.view());
-        QCOMPARE(banner->geometry(), QRect((f.view().width() - 300) / 2, 0, 300, 30));
+        QCOMPARE(banner->geometry(), QRect(0, 0, 620, 30));
         const QWidget *row = f.view().editorPane()->parentWidget();
         QCOMPARE(row->y(), 30);
         QCOMPARE(row->size(), QSize(620, 440));

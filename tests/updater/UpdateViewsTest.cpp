@@ -3,6 +3,7 @@
 #include "UpdateViewsFixture.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
+#include "updater/UpdateAlert.h"
 #include "updater/UpdateBanner.h"
 #include "updater/UpdateMenu.h"
 
@@ -27,6 +28,7 @@ struct SeenAlert {
     QString text;
     QString informative;
     QStringList buttons; // sorted
+    int informativeLines = 0;
 };
 
 // Answers the next modal message box: records what it shows and clicks the button with the
@@ -50,6 +52,12 @@ private:
             return;
         m_poll.stop();
         SeenAlert alert{box->windowTitle(), box->text(), box->informativeText(), {}};
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            const QRect room(0, 0, label->contentsRect().width(), 100000);
+            const QRect used =
+                label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text());
+            alert.informativeLines = used.height() / label->fontMetrics().lineSpacing();
+        }
         QAbstractButton *target = nullptr;
         for (QAbstractButton *button : box->buttons()) {
             alert.buttons.append(plain(button->text()));
@@ -264,6 +272,39 @@ private slots:
         QTRY_COMPARE(fixture.checker->message(), std::optional<QString>());
         QTEST(int(fixture.opened.size()), "opened");
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A check from the menu that fails while the notes view is on screen: the menu's alert
+    // alone reports it (the view's alert would say the same beside it), and the reason keeps
+    // to a line or two instead of a narrow column.
+    void manualCheckFailureShowsOneReadableAlert()
+    {
+        Fixture fixture;
+        fixture.server.close(); // connection refused
+        QWidget view;
+        view.resize(620, 440);
+        auto *viewAlert = new UpdateAlert(&view, *fixture.checker);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Connected after the view's alert, so it sees what that alert made of each change.
+        bool viewAlertShown = false;
+        connect(fixture.checker.get(), &UpdateChecker::messageChanged, this,
+                [&] { viewAlertShown = viewAlertShown || viewAlert->presented(); });
+
+        QMenu menu;
+        UpdateMenu::addItems(&menu, *fixture.checker);
+        ModalAnswer answer{QString()};
+        menu.actions().constLast()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.seen.has_value(), 10000);
+        QVERIFY(!viewAlertShown);
+
+        QVERIFY2(
+            answer.seen->informative.startsWith(QStringLiteral("Không kiểm tra được cập nhật: ")),
+            qPrintable(answer.seen->informative));
+        QVERIFY2(answer.seen->informativeLines <= 2,
+                 qPrintable(QString::number(answer.seen->informativeLines)));
+        QTRY_COMPARE(fixture.checker->message(), std::optional<QString>());
+        QVERIFY(!viewAlert->presented());
     }
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/DurableWrite.h"
 
+#include "lang/SystemErrorText.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -22,14 +24,9 @@ std::function<void(const QString &)> g_beforePublish;
 bool g_noRenameFlags = false;
 bool g_swapBackFails = false;
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 Result failed(int code)
 {
-    return {Outcome::Failed, systemError(code), code, {}};
+    return {Outcome::Failed, systemErrorText(code), code, {}};
 }
 
 QByteArray folderOf(const QByteArray &path)
@@ -117,7 +114,7 @@ Result taken(int folder, const QByteArray &name)
     if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(info.st_mode))
         return failed(EISDIR);
-    return {Outcome::Taken, systemError(EEXIST), EEXIST, {}};
+    return {Outcome::Taken, systemErrorText(EEXIST), EEXIST, {}};
 }
 
 // One folder, open, with the names in it that a write works on. Every step is relative to the
@@ -271,7 +268,8 @@ Result renameNoReplace(const QByteArray &from, const QByteArray &to)
         syncFolderOf(to);
         return {Outcome::Written, {}, 0, {}};
     }
-    return error == EEXIST ? Result{Outcome::Taken, systemError(error), error, {}} : failed(error);
+    return error == EEXIST ? Result{Outcome::Taken, systemErrorText(error), error, {}}
+                           : failed(error);
 }
 
 void syncFolderOf(const QByteArray &path)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteFiles.h"
 
+#include "lang/SystemErrorText.h"
 #include "store/DurableWrite.h"
 #include "store/Log.h"
 #include "store/NoteNames.h"
@@ -46,11 +47,6 @@ Stamp stampOf(const struct stat &info)
     s.device = info.st_dev;
     s.links = info.st_nlink;
     return s;
-}
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QByteArray canonical(const QByteArray &path)
@@ -344,7 +340,7 @@ bool move(const QByteArray &from, const QByteArray &to, QString *error)
         const WriteResult copied =
             bytes ? DurableWrite::write(to, *bytes, DurableWrite::Publish::NoReplace, {},
                                         info.st_mode & 07777)
-                  : WriteResult{WriteOutcome::Failed, systemError(errno), errno, {}};
+                  : WriteResult{WriteOutcome::Failed, systemErrorText(errno), errno, {}};
         if (copied.outcome == WriteOutcome::Written) {
             const struct timespec times[2] = {info.st_atim, info.st_mtim};
             const int fd = ::open(to.constData(), O_RDONLY | O_CLOEXEC);

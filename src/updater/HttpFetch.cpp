@@ -3,6 +3,7 @@
 
 #include "lang/Translate.h"
 #include "updater/Log.h"
+#include "updater/NetworkErrorText.h"
 #include "updater/UpdateSettings.h"
 
 #include <QCoreApplication>
@@ -52,12 +53,10 @@ HttpResult resultOf(QNetworkReply *reply, const State &state)
     } else if (cut == Cut::TooLarge) {
         result.transportError = L(QStringLiteral("Dữ liệu tải về quá lớn."));
     } else if (cut == Cut::TimedOut) {
-        // After a transfer time-out the reply only says "canceled"; use the client's own words
-        // for a time-out instead (translated along with the rest of Qt's texts).
-        result.transportError =
-            QCoreApplication::translate("QAbstractSocket", "Connection timed out");
+        // After a transfer time-out the reply only says "canceled".
+        result.transportError = networkErrorText(QNetworkReply::TimeoutError, {});
     } else if (!status.isValid() || isTransportError(reply->error())) {
-        result.transportError = reply->errorString();
+        result.transportError = networkErrorText(reply->error(), reply->errorString());
     } else {
         result.status = status.toInt();
         result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -72,10 +72,14 @@ void UpdateChecker::start()
     check(false, [this] { m_loop.start(); });
 }
 
+void UpdateChecker::checkAndShow(std::function<void()> show)
+{
+    m_callerReports = true;
+    check(true, std::move(show));
+}
+
 void UpdateChecker::check(bool manual, std::function<void()> done)
 {
-    if (manual && done)
-        m_callerReports = true;
     // Every path below ends in exactly one call of `finish`.
     auto finish = [this, done = std::move(done)] {
         emit checkFinished();

@@ -51,11 +51,12 @@ public:
     bool isStarted() const { return m_started; }
 
     // One complete check. Returns at once; `done` (and checkFinished) follow once the outcome
-    // is applied. Only a check with `manual` set writes `message`. A manual check with `done`
-    // is one whose caller shows the report itself, until it clears the message.
+    // is applied. Only a check with `manual` set writes `message`.
     void check(bool manual, std::function<void()> done = {});
-    // True while the message belongs to such a caller: other views then leave it alone, so the
-    // user never sees the same report twice.
+    // A manual check whose caller shows the report itself in `show`, then clears the message.
+    void checkAndShow(std::function<void()> show);
+    // True from the start of such a check until its message is cleared: other views then leave
+    // the message alone, so the user never sees the same report twice.
     bool callerReports() const { return m_callerReports; }
 
     // Seams for tests: the per-request time-out, the background period.

@@ -90,7 +90,7 @@ void addItems(QMenu *menu, UpdateChecker &checker)
 void checkNow(UpdateChecker &checker)
 {
     QPointer<UpdateChecker> weak(&checker);
-    checker.check(true, [weak] {
+    checker.checkAndShow([weak] {
         // Leave the network callback before running a modal loop.
         QTimer::singleShot(0, &target(), [weak] {
             if (weak)

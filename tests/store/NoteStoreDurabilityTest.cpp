@@ -21,9 +21,10 @@ const QString theirsKeptMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Ghi chú "
     "vẫn giữ bản bạn đang gõ; bản sửa ở nơi khác được lưu thành một ghi chú mới.");
 
+// The system's reason, as the Vietnamese interface says it.
 QString noSpace()
 {
-    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return QStringLiteral("ổ đĩa đã hết chỗ trống");
 }
 
 // Every write of note bytes fails with ENOSPC once `budget` bytes went through.

@@ -40,8 +40,8 @@ private slots:
             s.timeout = 1s;
             s.signatureDelayMs = 8000;
         }) << true << true << vi << Expected(primed)
-                                             << failed + QStringLiteral("Connection timed out") << 1
-                                             << 1;
+                                             << failed + QStringLiteral("hết thời gian chờ kết nối")
+                                             << 1 << 1;
         // A server that never stops sending must neither fill the memory nor keep the check alive.
         QTest::newRow("endless feed")
             << Prepare([](Setup &s) { s.feedEndless = TestHttpServer::Endless::Flood; }) << true
@@ -69,7 +69,7 @@ private slots:
                    s.deadline = 1500ms;
                })
             << true << true << vi << Expected(primed)
-            << failed + QStringLiteral("Connection timed out") << 1 << 0;
+            << failed + QStringLiteral("hết thời gian chờ kết nối") << 1 << 0;
         QTest::newRow("signature by another key")
             << Prepare([](Setup &s) { s.signature = TestKeys::make().signatureFile(s.feed); })
             << true << true << vi << none << untrusted << 1 << 1;

@@ -298,9 +298,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answer.seen.has_value(), 10000);
         QVERIFY(!viewAlertShown);
 
-        QVERIFY2(
-            answer.seen->informative.startsWith(QStringLiteral("Không kiểm tra được cập nhật: ")),
-            qPrintable(answer.seen->informative));
+        QCOMPARE(answer.seen->informative,
+                 QStringLiteral("Không kiểm tra được cập nhật: máy chủ từ chối kết nối"));
         QVERIFY2(answer.seen->informativeLines <= 2,
                  qPrintable(QString::number(answer.seen->informativeLines)));
         QTRY_COMPARE(fixture.checker->message(), std::optional<QString>());

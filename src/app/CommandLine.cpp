@@ -1,24 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "lang/Translate.h"
+
 #include <QCommandLineParser>
 
 namespace CommandLine {
 
 namespace {
 
-// Written out rather than generated, so it says what a user needs and stays short.
+// Written out rather than generated, so it says what a user needs and stays short; in the
+// interface language, like every other text.
 QString usage()
 {
-    return QStringLiteral(
-        "Usage: quillon [--toggle | --autostart]\n"
-        "Notes in the system tray: a popup with a searchable list of notes beside an editor.\n"
+    return L(QStringLiteral(
+        "Cách dùng: quillon [--toggle | --autostart]\n"
+        "Ghi chú trong khay hệ thống: một cửa sổ nhỏ với danh sách ghi chú tìm được và trình "
+        "soạn thảo bên cạnh.\n"
         "\n"
-        "  --toggle      Open or close the popup (starting Quillon when it is not running).\n"
-        "                Bind it to a key where the desktop allows no global hot key.\n"
-        "  --autostart   Started at login: wait for the system tray, open nothing.\n"
-        "  --version     Print the version and exit.\n"
-        "  -h, --help    Print this help and exit.\n");
+        "  --toggle      Mở hoặc đóng cửa sổ ghi chú (khởi động Quillon nếu chưa chạy).\n"
+        "                Gán lệnh này cho một phím nơi máy không cho phím tắt toàn cục.\n"
+        "  --autostart   Khởi động khi đăng nhập: chờ khay hệ thống, không mở gì.\n"
+        "  --version     In phiên bản rồi thoát.\n"
+        "  -h, --help    In hướng dẫn này rồi thoát.\n"));
 }
 
 } // namespace
@@ -32,7 +36,9 @@ Parsed parse(const QStringList &arguments, const QString &name, const QString &v
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({toggle, autostart, versionOption, help});
     if (!parser.parse(arguments))
-        return {std::nullopt, parser.errorText() + QStringLiteral("\nTry 'quillon --help'.\n"), 1};
+        return {std::nullopt,
+                parser.errorText() + u'\n' + L(QStringLiteral("Xem thêm: quillon --help")) + u'\n',
+                1};
     if (parser.isSet(help))
         return {std::nullopt, usage(), 0};
     if (parser.isSet(versionOption))

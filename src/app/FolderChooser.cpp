@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 
 namespace FolderChooser {
 
@@ -23,9 +25,8 @@ QString startingPlace(const QString &notesFolder)
     return place;
 }
 
-std::optional<QString> run(QWidget *parent, const QString &startFolder)
+void prepare(QFileDialog &dialog, const QString &startFolder)
 {
-    QFileDialog dialog(parent);
     // Qt's own dialog: it follows the app's language and can carry the explanation below.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -34,6 +35,18 @@ std::optional<QString> run(QWidget *parent, const QString &startFolder)
     dialog.setDirectory(startingPlace(startFolder));
     dialog.setWindowTitle(L(QStringLiteral("Đổi thư mục lưu ghi chú…")));
     dialog.setLabelText(QFileDialog::Accept, L(QStringLiteral("Lưu ghi chú ở đây")));
+    // Qt's translations may not cover the interface language.
+    dialog.setLabelText(QFileDialog::Reject, L(QStringLiteral("Huỷ")));
+    dialog.setViewMode(QFileDialog::Detail);
+    // Room for the name and the size, type and date columns at their full width.
+    dialog.resize(760, 480);
+    if (auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
         auto *message = new QLabel(
             L(QStringLiteral(
@@ -43,6 +56,12 @@ std::optional<QString> run(QWidget *parent, const QString &startFolder)
         message->setWordWrap(true);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
+}
+
+std::optional<QString> run(QWidget *parent, const QString &startFolder)
+{
+    QFileDialog dialog(parent);
+    prepare(dialog, startFolder);
     dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -5,9 +5,14 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace FolderChooser {
+
+// Gives the dialog its texts, in the interface language (the buttons too), its explanation and
+// columns wide enough for their titles and values.
+void prepare(QFileDialog &dialog, const QString &startFolder);
 
 // Asks for the new notes folder (a directory chooser that can create folders), with the prompt
 // and explanation of the move. Nothing when the user cancels.

@@ -4,12 +4,18 @@
 #include "app/CommandLine.h"
 #include "app/FolderChooser.h"
 #include "app/PopupPlacement.h"
+#include "lang/Lang.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 class AppPartsTest : public QObject {
     Q_OBJECT
@@ -72,6 +78,27 @@ private slots:
                                         << "^Unknown option 'tggle'.*quillon --help" << 1;
     }
 
+    // The help speaks the interface language, as a Vietnamese system's user expects.
+    void helpFollowsTheLanguage_data()
+    {
+        QTest::addColumn<bool>("vietnamese");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("vi") << true << "Cách dùng: quillon [--toggle | --autostart]\n";
+        QTest::newRow("en") << false << "Usage: quillon [--toggle | --autostart]\n";
+    }
+
+    void helpFollowsTheLanguage()
+    {
+        QFETCH(bool, vietnamese);
+        QFETCH(QString, start);
+        Lang::shared().setChoice(vietnamese ? AppLanguage::Vi : AppLanguage::En);
+        const CommandLine::Parsed parsed =
+            CommandLine::parse(QStringList{"/usr/bin/quillon", "--help"}, "Quillon", "1.4.2");
+        Lang::shared().setChoice(AppLanguage::En);
+        QVERIFY2(parsed.output.startsWith(start), qPrintable(parsed.output));
+        QVERIFY(parsed.output.contains(QStringLiteral("--toggle ")));
+    }
+
     void commandLine()
     {
         QFETCH(QStringList, arguments);
@@ -80,6 +107,7 @@ private slots:
         QFETCH(bool, autostart);
         QFETCH(QString, output);
         QFETCH(int, exitCode);
+        Lang::shared().setChoice(AppLanguage::En);
         const CommandLine::Parsed parsed =
             CommandLine::parse(QStringList{"/usr/bin/quillon"} + arguments, "Quillon", "1.4.2");
         QCOMPARE(parsed.options.has_value(), runs);
@@ -214,6 +242,61 @@ private slots:
         const QString root = QDir(scratch.path()).canonicalPath();
         QCOMPARE(FolderChooser::startingPlace(root + '/' + notesFolder),
                  expected.isEmpty() ? root : root + '/' + expected);
+    }
+
+    // The folder chooser in the interface language, its columns as wide as their contents.
+    void chooserTextsAndColumns_data()
+    {
+        QTest::addColumn<bool>("vietnamese");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("vi") << true << "Huỷ";
+        QTest::newRow("en") << false << "Cancel";
+    }
+
+    void chooserTextsAndColumns()
+    {
+        QFETCH(bool, vietnamese);
+        Lang::shared().setChoice(vietnamese ? AppLanguage::Vi : AppLanguage::En);
+        QTemporaryDir scratch;
+        QFile file(scratch.filePath("a long enough file name.md"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(123456, 'x')) > 0);
+        file.close();
+        QFileDialog dialog;
+        FolderChooser::prepare(dialog, scratch.path());
+        dialog.setOption(QFileDialog::ShowDirsOnly, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        Lang::shared().setChoice(AppLanguage::En);
+
+        const QDialogButtonBox *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QStringList texts;
+        for (const QAbstractButton *button : buttons->buttons())
+            texts.append(button->text().remove(u'&'));
+        QFETCH(QString, cancel);
+        QVERIFY2(texts.contains(cancel), qPrintable(texts.join(u'|')));
+
+        auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(tree);
+        QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) > 0);
+        const QHeaderView *header = tree->header();
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QAbstractItemModel *model = tree->model();
+            int needed = header->fontMetrics().horizontalAdvance(
+                model->headerData(column, Qt::Horizontal).toString());
+            for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row)
+                needed = qMax(needed,
+                              tree->fontMetrics().horizontalAdvance(
+                                  model->index(row, column, tree->rootIndex()).data().toString()));
+            QVERIFY2(header->sectionSize(column) >= needed,
+                     qPrintable(QStringLiteral("column %1: %2 < %3")
+                                    .arg(column)
+                                    .arg(header->sectionSize(column))
+                                    .arg(needed)));
+        }
     }
 };
 

@@ -52,7 +52,16 @@ int main(int argc, char **argv)
     if (parsed && !shouldRun(*parsed, options))
         return parsed->exitCode;
 
+    // The login item alone decides whether Quillon starts with the session: never register with
+    // the session manager (so no saved session lists it) and leave at once when a session saved
+    // by an earlier version restores it. Programs started from here still get the variable.
+    const QByteArray sessionManager = qgetenv("SESSION_MANAGER");
+    qunsetenv("SESSION_MANAGER");
     QApplication app(argc, argv);
+    if (!sessionManager.isEmpty())
+        qputenv("SESSION_MANAGER", sessionManager);
+    if (app.isSessionRestored())
+        return 0;
     if (!parsed) {
         parsed = CommandLine::parse(QCoreApplication::arguments(), name, version);
         if (!shouldRun(*parsed, options))

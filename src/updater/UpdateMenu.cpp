@@ -80,6 +80,9 @@ void addItems(QMenu *menu, UpdateChecker &checker)
                 DownloadPage::open(*weak);
         });
     }
+    // A build without a feed gets its updates from the package manager: nothing to check.
+    if (!checker.feedURL())
+        return;
     QAction *check = menu->addAction(L(QStringLiteral("Kiểm tra cập nhật…")));
     QObject::connect(check, &QAction::triggered, &target(), [weak] {
         if (weak)

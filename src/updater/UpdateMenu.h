@@ -8,7 +8,7 @@ class UpdateChecker;
 namespace UpdateMenu {
 
 // Appends, at the current end of `menu`, "Đã có … Bấm để tải về." while a build is available and
-// then always "Kiểm tra cập nhật…". The state is read once, now.
+// then "Kiểm tra cập nhật…" when the build has a feed address. The state is read once, now.
 void addItems(QMenu *menu, UpdateChecker &checker);
 
 // The "Kiểm tra cập nhật…" action: a manual check, then its result as a modal alert, then the

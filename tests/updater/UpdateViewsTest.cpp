@@ -165,18 +165,23 @@ private slots:
 
     void menuItems_data()
     {
+        QTest::addColumn<bool>("withAddress");
         QTest::addColumn<QByteArray>("feed"); // empty: no check before building the menu
         QTest::addColumn<QStringList>("expected");
 
         const QString check = QStringLiteral("Kiểm tra cập nhật…");
+        // A build without a feed offers no check: its updates come with the system's.
+        QTest::newRow("no feed address")
+            << false << QByteArray()
+            << QStringList{QStringLiteral("Ngôn ngữ"), QStringLiteral("Giới thiệu")};
         QTest::newRow("nothing known")
-            << QByteArray()
+            << true << QByteArray()
             << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
         QTest::newRow("running build current")
-            << currentFeed
+            << true << currentFeed
             << QStringList{QStringLiteral("Ngôn ngữ"), check, QStringLiteral("Giới thiệu")};
         QTest::newRow("newer build")
-            << newerFeed
+            << true << newerFeed
             << QStringList{QStringLiteral("Ngôn ngữ"),
                            QStringLiteral("Đã có Quillon 3.0. Bấm để tải về."), check,
                            QStringLiteral("Giới thiệu")};
@@ -184,9 +189,10 @@ private slots:
 
     void menuItems()
     {
+        QFETCH(bool, withAddress);
         QFETCH(QByteArray, feed);
         QFETCH(QStringList, expected);
-        Fixture fixture;
+        Fixture fixture(withAddress);
         if (!feed.isEmpty())
             QVERIFY(fixture.check(feed));
 
@@ -205,7 +211,8 @@ private slots:
             QCOMPARE(fixture.opened.size(), 1);
             QVERIFY(fixture.opened.first().toString().endsWith(pageURL));
         }
-        QVERIFY(menu.actions().at(expected.size() - 2)->shortcut().isEmpty());
+        if (withAddress)
+            QVERIFY(menu.actions().at(expected.size() - 2)->shortcut().isEmpty());
     }
 
     void menuCheck_data()
@@ -230,9 +237,6 @@ private slots:
         QTest::newRow("running build current")
             << true << QByteArray() << currentFeed << QString()
             << QStringLiteral("Bạn đang dùng bản mới nhất (1.4).") << single << 0;
-        QTest::newRow("no feed address")
-            << false << QByteArray() << currentFeed << QString()
-            << QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.") << single << 0;
         QTest::newRow("no entry") << true << QByteArray() << QByteArray(R"({"apps": []})")
                                   << QString()
                                   << QStringLiteral("Không tìm thấy thông tin phiên bản.") << single

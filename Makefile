@@ -53,11 +53,16 @@ fuzz-run: fuzz
 	@bash scripts/fuzz-run $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 
-# build/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake, cmake/Package.cmake).
-package: build
-	@cd $(BUILD) && cpack -G DEB
+# build-package/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake,
+# cmake/Package.cmake): its own build of only what the package ships, none of the tests.
+PACKAGE_BUILD ?= build-package
+package:
+	@bash scripts/install-deps --package
+	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DBUILD_TESTING=OFF -DQUILLON_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # The sync storm for longer (SOAK_SECONDS=600 by default); QUILLON_STORM_SEED=<n> replays a storm.
 SOAK_SECONDS ?= 600

@@ -115,6 +115,14 @@ QWidget *EditorPane::buildPlaceholder()
     m_create = new QPushButton(placeholder);
     connect(m_create, &QPushButton::clicked, this, &EditorPane::createNote);
     column->addWidget(m_create, 0, Qt::AlignHCenter);
+    // A new note could not be written while the folder is away (a drive not mounted): say so
+    // instead of offering a button that always fails.
+    m_folderMissing = new QLabel(placeholder);
+    m_folderMissing->setWordWrap(true);
+    m_folderMissing->setAlignment(Qt::AlignCenter);
+    m_folderMissing->setContentsMargins(20, 0, 20, 0);
+    TextStyles::makeSecondary(m_folderMissing);
+    column->addWidget(m_folderMissing);
     column->addStretch(1);
     return placeholder;
 }
@@ -134,6 +142,9 @@ void EditorPane::retranslate()
     m_delete->setToolTip(remove);
     m_delete->setAccessibleName(remove);
     m_create->setText(L(QStringLiteral("Tạo ghi chú mới")));
+    m_folderMissing->setText(L(QStringLiteral(
+        "Không tìm thấy thư mục ghi chú nên chưa tạo được ghi chú mới. Hãy gắn lại ổ đĩa hoặc "
+        "chọn thư mục khác bằng “Đổi thư mục lưu ghi chú…”.")));
     m_wordCount->setText(LN(QStringLiteral("%d từ"), m_words));
     showTooLargeText();
 }
@@ -169,6 +180,9 @@ void EditorPane::present(const Note *note)
 {
     if (!note) {
         m_shownID.clear();
+        const bool missing = m_store.folderMissing();
+        m_create->setVisible(!missing);
+        m_folderMissing->setVisible(missing);
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }

@@ -37,6 +37,8 @@ public:
     QToolButton *revealButton() const { return m_reveal; }
     QToolButton *deleteButton() const { return m_delete; }
     QPushButton *createButton() const { return m_create; }
+    // Why no note can be made, in place of the button while the notes folder is away.
+    QLabel *folderMissingLabel() const { return m_folderMissing; }
 
     // Whether the editor form (and not the placeholder) is showing.
     bool showsEditor() const;
@@ -97,4 +99,5 @@ private:
     QToolButton *m_reveal = nullptr;
     QToolButton *m_delete = nullptr;
     QPushButton *m_create = nullptr;
+    QLabel *m_folderMissing = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/NoteListModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -60,6 +61,31 @@ private slots:
         banner->hide();
         QTRY_COMPARE(row->y(), 0);
         QCOMPARE(f.view().size(), QSize(620, 440));
+    }
+
+    // A notes folder on a drive that is not mounted: the placeholder says why no note can be made
+    // instead of offering a button that always fails, and offers it again once the folder is back.
+    void missingFolderExplainsInsteadOfOfferingANewNote()
+    {
+        const QString drive = TestEnvironment::instance().makeFolder(QStringLiteral("unplugged"));
+        const QString folder = drive + QStringLiteral("/Notes");
+        NoteStore store(folder);
+        QVERIFY(store.folderMissing());
+        NotesView view(store);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const EditorPane *pane = view.editorPane();
+        QVERIFY(!pane->showsEditor());
+        QVERIFY(!pane->createButton()->isVisible());
+        QVERIFY(pane->folderMissingLabel()->isVisible());
+        QVERIFY(pane->folderMissingLabel()->text().startsWith(
+            QStringLiteral("Không tìm thấy thư mục ghi chú nên chưa tạo được ghi chú mới.")));
+
+        QVERIFY(QDir().mkpath(folder));
+        store.reload();
+        QVERIFY(!store.folderMissing());
+        QTRY_VERIFY(pane->createButton()->isVisible() || pane->showsEditor());
+        QVERIFY(!pane->folderMissingLabel()->isVisible());
     }
 
     void searchFiltersTheList_data()

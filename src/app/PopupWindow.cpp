@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
+#include "platform/TaskbarHint.h"
 #include "platform/WindowActivation.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     const QSize size = sizeHint().boundedTo(available.size());
     move(PopupPlacement::topLeft(size, anchor, cursor, available));
     m_dialogs->updateLevel();
+    TaskbarHint::keepOff(this);
     show();
     qCDebug(lcApp) << "Popup opened";
     // Opening is always the user's doing (tray click, hot key, menu, `quillon --toggle`); it also

@@ -5,21 +5,7 @@
 
 #include <QWidget>
 
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-} // namespace
 
 namespace WindowActivation {
 
@@ -31,7 +17,7 @@ void activate(QWidget *window)
     const xcb_window_t root = X11Connection::rootWindow();
     if (!c || root == XCB_WINDOW_NONE || !window->isVisible())
         return;
-    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = X11Connection::atom("_NET_ACTIVE_WINDOW");
     if (active == XCB_ATOM_NONE)
         return;
     xcb_client_message_event_t event;

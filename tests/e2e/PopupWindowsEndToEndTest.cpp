@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PopupWindowsTools.h"
+#include "PrivateInstall.h"
+#include "TestHttpServer.h"
+#include "TestKeys.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -69,8 +72,10 @@ private:
         m_x->stopClient(other);
     }
 
-    // A fresh app over a notes folder that holds one note, "hello note".
-    void startApp(const QByteArrayList &extraFiles = {})
+    // A fresh app over a notes folder that holds one note, "hello note"; the built program, or
+    // another one given.
+    void startApp(const QByteArrayList &extraFiles = {},
+                  const QString &program = kBin + QStringLiteral("/quillon"))
     {
         stopApp();
         QDir(notesFolder()).removeRecursively();
@@ -78,7 +83,7 @@ private:
         for (const QByteArray &name : extraFiles)
             writeNote(QString::fromUtf8(name), "\xff\xfe not UTF-8");
         xdotool({"mousemove", "5", "300"});
-        m_app = m_x->startClient(kBin + QStringLiteral("/quillon"), {},
+        m_app = m_x->startClient(program, {},
                                  QCoreApplication::applicationDirPath() +
                                      QStringLiteral("/e2e-popup-windows-quillon.log"));
         QVERIFY(m_app);
@@ -163,12 +168,29 @@ private slots:
         useDesktop(wm);
         if (QTest::currentTestFailed())
             return;
-        startApp();
+        // Only a build with a feed offers a check in its menu: this one's feed refuses.
+        QString program = kBin + QStringLiteral("/quillon");
+        if (dialog == QLatin1String("update"))
+            program = PrivateInstall::install(
+                QStringLiteral("install-") + wm, QStringLiteral(QUILLON_APP_BINARY),
+                QStringLiteral(QUILLON_DATA_FOLDER),
+                QStringLiteral("http://127.0.0.1:%1/feed.json").arg(unusedPort()),
+                TestKeys::make().publicKeyBase64());
+        QVERIFY(!program.isEmpty());
+        startApp({}, program);
         if (QTest::currentTestFailed())
             return;
         const quint32 popup = openPopupWithHotKey();
         QVERIFY2(popup, "the popup did not open");
         const QRect popupRect = windowRect(popup);
+        // Part of the tray icon, not a window of its own: no task button, no pager entry.
+        QVERIFY2(QTest::qWaitFor(
+                     [popup] {
+            return hasState(popup, "_NET_WM_STATE_SKIP_TASKBAR") &&
+                   hasState(popup, "_NET_WM_STATE_SKIP_PAGER");
+                     },
+                     kTimeoutMs),
+                 qPrintable(describeWindows(popup)));
 
         if (dialog == QLatin1String("delete"))
             click(popupRect.bottomRight() + QPoint(-23, -19)); // the trash button
@@ -181,8 +203,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // A manual update check may answer twice (the menu's report and the popup's alert):
-        // every dialog in turn must be on top, hold the keyboard and close with a click.
+        // Every dialog in turn must be on top, hold the keyboard and close with a click; a
+        // manual update check answers once (the popup's alert leaves the report to the menu's).
         int closed = 0;
         for (; closed < 3; ++closed) {
             quint32 top = 0;
@@ -207,7 +229,7 @@ private slots:
             if (dialogs(popup).isEmpty())
                 break;
         }
-        QVERIFY(closed < 3);
+        QCOMPARE(closed, 0);
 
         // Back to the popup: still open, on top again and holding the keyboard.
         QVERIFY2(QTest::qWaitFor(

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopTools.h"
+#include "PrivateInstall.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "TestKeys.h"
@@ -7,8 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -56,19 +55,6 @@ bool hasTrayIcon()
     return false;
 }
 
-bool copyFile(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
-
-bool writeJson(const QString &path, const QVariantMap &map)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) > 0;
-}
-
 QByteArray feedWithNewerBuild()
 {
     return QByteArrayLiteral(R"({"apps":[{"id":"quillon","versions":[)"
@@ -87,26 +73,13 @@ private:
     QString m_program; // the private copy of the binary
     QProcess *m_app = nullptr;
 
-    // bin/quillon beside share/quillon/info.json, as an installed app built with this test's
-    // feed address and public key.
+    // An installed app built with this test's feed address and public key.
     void install()
     {
-        const QString root = TestEnvironment::instance().makeFolder(QStringLiteral("install"));
-        const QString data = root + QStringLiteral("/share/quillon");
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")));
-        QVERIFY(QDir().mkpath(data + QStringLiteral("/en.lproj")));
-        m_program = root + QStringLiteral("/bin/quillon");
-        QVERIFY2(copyFile(kAppBinary, m_program), qPrintable(kAppBinary));
-        QVERIFY(QFile::setPermissions(m_program, QFile::permissions(kAppBinary) | QFile::ExeOwner));
-        const QString strings = QStringLiteral("/en.lproj/Localizable.strings");
-        if (QFileInfo::exists(kDataFolder + strings))
-            QVERIFY(copyFile(kDataFolder + strings, data + strings));
-        QVERIFY(writeJson(data + QStringLiteral("/info.json"),
-                          {{QStringLiteral("CFBundleName"), QStringLiteral("Quillon")},
-                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
-                           {QStringLiteral("CFBundleVersion"), QStringLiteral("1")},
-                           {QStringLiteral("TovUpdateFeedURL"), m_server.url(kFeedPath).toString()},
-                           {QStringLiteral("TovUpdatePublicKey"), m_keys.publicKeyBase64()}}));
+        m_program =
+            PrivateInstall::install(QStringLiteral("install"), kAppBinary, kDataFolder,
+                                    m_server.url(kFeedPath).toString(), m_keys.publicKeyBase64());
+        QVERIFY(!m_program.isEmpty());
     }
 
     void startApp()

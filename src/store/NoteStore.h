@@ -202,6 +202,7 @@ private:
             const_cast<NoteStore *>(this)->takeTyped();
     }
     void report(const QString &text);
+    static QString unreadableNames(const QList<QByteArray> &paths);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
     void insertAtTop(const Note &note);

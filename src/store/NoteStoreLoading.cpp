@@ -200,7 +200,25 @@ void NoteStore::announceUnreadable()
         m_reportedUnreadable.insert(path);
     report(LN(QStringLiteral("%d file .md không đọc được (không phải UTF-8) nên không hiện "
                              "trong danh sách. File vẫn nằm nguyên trong thư mục."),
-              fresh.size()));
+              fresh.size()) +
+           u' ' + unreadableNames(fresh));
+}
+
+QString NoteStore::unreadableNames(const QList<QByteArray> &paths)
+{
+    // The first few by name, so that the user can find them: a count alone says nothing when
+    // the names are time stamps.
+    constexpr qsizetype shown = 3;
+    QStringList names;
+    for (const QByteArray &path : paths)
+        names.append(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+    names.sort(Qt::CaseInsensitive);
+    const QString first = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() == 1)
+        return L(QStringLiteral("Tên file: %@."), first);
+    if (names.size() <= shown)
+        return L(QStringLiteral("Tên các file: %@."), first);
+    return L(QStringLiteral("Tên các file: %@ và %d file khác."), first, names.size() - shown);
 }
 
 void NoteStore::selectFirstIfNone()

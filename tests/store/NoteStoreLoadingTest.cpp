@@ -7,12 +7,14 @@ using namespace StoreTest;
 
 namespace {
 
-const QString unreadableOne = QStringLiteral(
-    "1 file .md không đọc được (không phải UTF-8) nên không hiện trong danh sách. File vẫn nằm "
-    "nguyên trong thư mục.");
-const QString unreadableThree = QStringLiteral(
-    "3 file .md không đọc được (không phải UTF-8) nên không hiện trong danh sách. File vẫn nằm "
-    "nguyên trong thư mục.");
+// The message about unreadable files, naming the first few of them.
+QString unreadable(int count, const QString &names)
+{
+    return QStringLiteral("%1 file .md không đọc được (không phải UTF-8) nên không hiện trong danh "
+                          "sách. File vẫn nằm nguyên trong thư mục. %2")
+        .arg(count)
+        .arg(names);
+}
 
 } // namespace
 
@@ -42,7 +44,7 @@ private slots:
         auto store = openStore(folder);
         QCOMPARE(fileNames(store->notes()), QStringList({"A.MD", "b.md", "c.Md"}));
         QCOMPARE(store->unreadable(), QStringList{folder + "/dir.md"});
-        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        QCOMPARE(store->message(), std::optional<QString>(unreadable(1, "Tên file: dir.md.")));
         const Note &first = store->notes().first();
         QCOMPARE(first.text, QStringLiteral("capitals"));
         QCOMPARE(first.diskText, first.text);
@@ -63,13 +65,14 @@ private slots:
         QCOMPARE(fileNames(store->notes()), QStringList{"good.md"});
         QCOMPARE(store->unreadable(),
                  QStringList({folder + "/1.md", folder + "/2.md", folder + "/3.md"}));
-        QCOMPARE(store->message(), std::optional<QString>(unreadableThree));
+        QCOMPARE(store->message(),
+                 std::optional<QString>(unreadable(3, "Tên các file: 1.md, 2.md, 3.md.")));
         QCOMPARE(readBytes(folder + "/2.md"), bad[1]); // left untouched
 
         store->clearMessage();
         writeBytes(folder + "/4.md", "\x80");
         store->reload();
-        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        QCOMPARE(store->message(), std::optional<QString>(unreadable(1, "Tên file: 4.md.")));
         QCOMPARE(store->unreadable().size(), 4);
 
         store->clearMessage();
@@ -86,16 +89,42 @@ private slots:
         QCOMPARE(store->unreadable().size(), 4);
     }
 
+    // The message names the files a user has to look for, the first few by name.
+    void unreadableNamesTheFirstFew_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("one") << QStringList{"2026-12-01 08.15.md"}
+                             << "Tên file: 2026-12-01 08.15.md.";
+        QTest::newRow("three, in name order")
+            << QStringList{"c.md", "A.md", "b.md"} << "Tên các file: A.md, b.md, c.md.";
+        QTest::newRow("five: three and the count of the rest")
+            << QStringList{"5.md", "4.md", "3.md", "2.md", "1.md"}
+            << "Tên các file: 1.md, 2.md, 3.md và 2 file khác.";
+    }
+
+    void unreadableNamesTheFirstFew()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, names);
+        const QString folder = TestEnvironment::instance().makeFolder("named");
+        for (const QString &file : std::as_const(files))
+            writeBytes(folder + "/" + file, "\xff not UTF-8");
+        auto store = openStore(folder);
+        QCOMPARE(store->message(), std::optional<QString>(unreadable(int(files.size()), names)));
+    }
+
     void firstMessageWins()
     {
         const QString folder = TestEnvironment::instance().makeFolder("first-wins");
         writeBytes(folder + "/1.md", "\xff");
         auto store = openStore(folder);
-        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        const std::optional<QString> first(unreadable(1, "Tên file: 1.md."));
+        QCOMPARE(store->message(), first);
         writeBytes(folder + "/2.md", "\xff");
         writeBytes(folder + "/3.md", "\xff");
         store->reload();
-        QCOMPARE(store->message(), std::optional<QString>(unreadableOne));
+        QCOMPARE(store->message(), first);
         store->clearMessage();
         store->reload(); // 2 and 3 were counted when they were found
         QVERIFY(!store->message());

@@ -11,7 +11,7 @@ namespace {
 
 const QString oneUnreadable = QStringLiteral(
     "1 file .md không đọc được (không phải UTF-8) nên không hiện trong danh sách. File vẫn nằm "
-    "nguyên trong thư mục.");
+    "nguyên trong thư mục. Tên file: bad\uFFFD.md.");
 
 // A file named by raw bytes, which need not be valid UTF-8.
 void writeRaw(const QByteArray &path, const QByteArray &bytes)

@@ -43,6 +43,8 @@ QSettings userSettings()
 
 } // namespace
 
+const QString NoteApp::firstStartOpenedKey = QStringLiteral("firstStartOpened");
+
 NoteApp::NoteApp(Options options, QObject *parent)
     : QObject(parent)
     , m_options(options)
@@ -116,11 +118,18 @@ void NoteApp::start()
     }
 
     QSettings settings = userSettings();
+    // On the very first start a 16-pixel tray icon is easy to miss: the popup opens once, with
+    // the welcome note, to show where Quillon lives. Never at login, never after an upgrade.
+    const bool openOnce = !m_options.autostart &&
+                          !settings.value(NoteSettings::welcomeShownKey).toBool() &&
+                          !settings.value(firstStartOpenedKey).toBool();
     NoteSettings::welcomeOnFirstStart(settings, *m_store);
+    if (openOnce)
+        settings.setValue(firstStartOpenedKey, true);
 
     m_updates->start();
 
-    if (openNow)
+    if (openNow || openOnce)
         toggle();
 }
 

@@ -35,6 +35,9 @@ public:
         bool hotKey = true;
     };
 
+    // The settings key set once the popup opened by itself at the very first start.
+    static const QString firstStartOpenedKey;
+
     // Creates the store (which loads the notes folder) and the popup.
     explicit NoteApp(Options options, QObject *parent = nullptr);
     ~NoteApp() override;

@@ -26,7 +26,7 @@ private slots:
             QStringLiteral("-"),
             QStringLiteral("[ ] Mở cùng máy"),
             QStringLiteral("> Ngôn ngữ: [ ] Theo hệ thống, [x] Tiếng Việt, [ ] English"),
-            QStringLiteral("Kiểm tra cập nhật…"),
+            // No "Kiểm tra cập nhật…": this build has no feed.
             QStringLiteral("Giới thiệu Quillon " QUILLON_TEST_VERSION),
             QStringLiteral("Thoát Quillon\tCtrl+Q"),
         };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRect>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <memory>
@@ -328,6 +329,28 @@ private slots:
         xdotool({"type", "--delay", "20", "END"});
         QVERIFY2(noteGets("MARKEND"), qPrintable(readNote(QStringLiteral("hello.md"))));
         stopApp();
+    }
+
+    // A user's very first start from the menu shows the popup by itself (a tray icon alone is
+    // easy to miss); the next start does not.
+    void firstStartOpensThePopupOnce()
+    {
+        useDesktop(QStringLiteral("openbox"));
+        if (QTest::currentTestFailed())
+            return;
+        QSettings settings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
+        settings.remove(QStringLiteral("firstStartOpened"));
+        settings.remove(QStringLiteral("welcomeShown"));
+        settings.sync();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(QTest::qWaitFor([] { return popupId() != 0; }, kTimeoutMs),
+                 "the popup did not open at the first start");
+        screenshot(QStringLiteral("e2e-first-start.png"));
+        stopApp();
+        settings.sync();
+        QCOMPARE(settings.value(QStringLiteral("firstStartOpened")).toBool(), true);
     }
 
     void popupFitsASmallScreen()

@@ -34,6 +34,14 @@ TestEnvironment::TestEnvironment()
     setEnv("XDG_STATE_HOME", root.filePath(QStringLiteral("home/.local/state")));
     setEnv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")));
     setEnv("TMPDIR", root.filePath(QStringLiteral("tmp")));
+    // The app opens its popup by itself at a user's very first start; the tests start it as a
+    // user who has seen that already, unless a test clears the key.
+    root.mkpath(QStringLiteral("home/.config/Quillon"));
+    QFile settings(root.filePath(QStringLiteral("home/.config/Quillon/Quillon.conf")));
+    if (!settings.open(QIODevice::WriteOnly) ||
+        settings.write("[General]\nfirstStartOpened=true\n") < 0)
+        qFatal("cannot write the test settings");
+    settings.close();
     qunsetenv("XDG_CONFIG_DIRS");
     qunsetenv("XDG_DATA_DIRS");
 }

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace {
@@ -322,6 +323,65 @@ private slots:
         // No preview: the description is the date alone.
         QCOMPARE(view.model()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
                  view.model()->index(2).data(NoteListModel::DateTextRole).toString());
+    }
+
+    // Another program touching some other note re-sorts the list as a load does; the selected
+    // row stays in view and the keyboard stays where it was (list or editor, same cursor).
+    void outsideChangeKeepsTheSelectedRowInViewAndTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<bool>("typed"); // the chosen note was typed in just before
+        QTest::newRow("keyboard in the list") << false << false;
+        QTest::newRow("keyboard in the editor") << true << false;
+        QTest::newRow("typing in the editor") << true << true;
+    }
+
+    void outsideChangeKeepsTheSelectedRowInViewAndTheKeyboard()
+    {
+        QFETCH(bool, inEditor);
+        QFETCH(bool, typed);
+        QStringList texts;
+        for (int i = 0; i < 40; ++i)
+            texts << QStringLiteral("Ghi chú số %1\ndòng hai").arg(i);
+        ViewFixture f(QStringLiteral("resort"), texts);
+        QVERIFY(f.showActive());
+        QListView *list = f.view().list();
+        // A note far down the list, scrolled into view and chosen.
+        const QString chosen = f.notePath(QStringLiteral("note-30.md"));
+        f.store().setSelectedID(chosen);
+        const QModelIndex row = f.view().model()->index(f.view().model()->rowOf(chosen));
+        list->scrollTo(row);
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        QWidget *keyboard = inEditor ? static_cast<QWidget *>(editor) : list;
+        keyboard->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(5);
+        editor->setTextCursor(cursor);
+        QTRY_COMPARE(QApplication::focusWidget(), keyboard);
+        if (typed) {
+            typeText(editor, QStringLiteral("abc"));
+            QTRY_VERIFY(!f.store().hasUnsavedText());
+        }
+        const int cursorAt = editor->textCursor().position();
+
+        // Another program rewrites the last note, which becomes the newest: every row moves.
+        const QString other = f.notePath(QStringLiteral("note-39.md"));
+        ViewFixture::writeFile(other, "Sửa ở nơi khác");
+        f.store().refreshFromDisk();
+        QCOMPARE(f.view().model()->rowOf(other), 0);
+
+        const int now = f.view().model()->rowOf(chosen);
+        const QModelIndex current = list->currentIndex();
+        QCOMPARE(current.row(), now);
+        QVERIFY(list->selectionModel()->isSelected(current));
+        QVERIFY2(list->viewport()->rect().contains(list->visualRect(current)),
+                 qPrintable(QStringLiteral("row %1 at y %2 of a %3-pixel viewport")
+                                .arg(now)
+                                .arg(list->visualRect(current).y())
+                                .arg(list->viewport()->height())));
+        QCOMPARE(QApplication::focusWidget(), keyboard);
+        QCOMPARE(f.view().editorPane()->shownID(), chosen);
+        QCOMPARE(editor->textCursor().position(), cursorAt);
     }
 };
 

@@ -30,11 +30,6 @@ struct Place {
     QByteArray topdir;
 };
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A folder that exists (made here if missing) and is a real folder, never a link or a file.
 bool ensureFolder(const QByteArray &path, mode_t mode)
 {
@@ -145,10 +140,10 @@ bool writeAll(int fd, const QByteArray &bytes)
     return ::fsync(fd) == 0;
 }
 
-Outcome fail(int error, QString *message)
+Outcome fail(int error, int *code)
 {
-    if (message)
-        *message = systemError(error);
+    if (code)
+        *code = error;
     return Outcome::Failed;
 }
 
@@ -169,7 +164,7 @@ bool isInsideTrash(const QString &path)
     return n >= 5 && parts.at(n - 4) == QLatin1String(".Trash");
 }
 
-Outcome moveToTrash(const QString &path, QString *error)
+Outcome moveToTrash(const QString &path, int *error)
 {
     const QByteArray file = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     struct stat info {};

@@ -9,12 +9,12 @@ namespace Trash {
 
 enum class Outcome {
     Moved,
-    Failed,  // the system refused; error holds its description
+    Failed,  // the system refused; error holds its errno
     NoTrash, // no trash folder could be used; the file stays (or is put back) where it was
 };
 
 // Moves the file at path into the trash.
-Outcome moveToTrash(const QString &path, QString *error);
+Outcome moveToTrash(const QString &path, int *error);
 
 // Whether path is an absolute path directly inside the "files" folder of a trash: the home
 // trash (…/Trash/files) or a volume's (…/.Trash/<uid>/files, …/.Trash-<uid>/files).

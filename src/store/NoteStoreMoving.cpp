@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteStore.h"
 
+#include "lang/SystemErrorText.h"
 #include "lang/Translate.h"
 #include "platform/Trash.h"
 
@@ -24,14 +25,14 @@ void NoteStore::deleteNote(const QString &path)
     // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     settleSave(path); // a save under way would bring the file back after it went
-    QString error;
+    int error = 0;
     const Trash::Outcome outcome =
         NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
     switch (outcome) {
     case Trash::Outcome::Moved:
         break;
     case Trash::Outcome::Failed:
-        report(L(QStringLiteral("Không chuyển được vào Thùng rác: %@"), error));
+        report(L(QStringLiteral("Không chuyển được vào Thùng rác: %@"), systemErrorText(error)));
         return;
     case Trash::Outcome::NoTrash:
         report(L(QStringLiteral("Không chuyển được vào Thùng rác: %@"),

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -167,7 +168,7 @@ private slots:
         const QString path = folder + "/" + fileName;
         write(path, "nội dung");
 
-        QString error;
+        int error = 0;
         QCOMPARE(Trash::moveToTrash(path, &error), Trash::Outcome::Moved);
         QVERIFY(!QFile::exists(path));
 
@@ -225,7 +226,7 @@ private slots:
         QList<Record> records;
         for (const QByteArray text : {"first", "second"}) {
             write(path, text);
-            QString error;
+            int error = 0;
             QCOMPARE(Trash::moveToTrash(path, &error), Trash::Outcome::Moved);
             QVERIFY(!QFile::exists(path));
             const QStringList infos = entries(homeTrash() + "/info");
@@ -265,19 +266,19 @@ private slots:
         QVERIFY(QDir().mkpath(homeTrash() + "/files"));
         write(homeTrash() + "/info", "not a folder");
 
-        QString error;
+        int error = 0;
         QCOMPARE(Trash::moveToTrash(folder + "/a.md", &error), Trash::Outcome::Failed);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, ENOTDIR);
         QCOMPARE(read(folder + "/a.md"), QByteArray("text"));
         QVERIFY(entries(homeTrash() + "/files").isEmpty());
     }
 
     void missingFileFails()
     {
-        QString error;
+        int error = 0;
         QCOMPARE(Trash::moveToTrash(TestEnvironment::instance().root() + "/nothing.md", &error),
                  Trash::Outcome::Failed);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, ENOENT);
     }
 
     // A note on another file system goes to that volume's own trash, its record relative to the

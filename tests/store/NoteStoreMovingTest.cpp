@@ -150,6 +150,25 @@ private slots:
         QCOMPARE(readText(folder + "/b.md"), QStringLiteral("typed just before"));
     }
 
+    // The trash refuses (a file stands where its info folder should be): the message gives the
+    // system's reason in the interface language.
+    void deleteRefusedByTheTrashSaysWhy()
+    {
+        const QString folder = makeNotes("delete-refused", {"a.md"});
+        auto store = openStore(folder);
+        const QString trash = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + "/Trash";
+        QVERIFY(QDir().mkpath(trash + "/files"));
+        QDir(trash + "/info").removeRecursively();
+        writeText(trash + "/info", "not a folder");
+        store->deleteNote(folder + "/a.md");
+        QFile::remove(trash + "/info");
+        QCOMPARE(
+            store->message(),
+            std::optional<QString>(QStringLiteral(
+                "Không chuyển được vào Thùng rác: một phần của đường dẫn không phải thư mục")));
+        QCOMPARE(fileNames(store->notes()), QStringList{"a.md"});
+    }
+
     // A note whose file is gone (never created, or removed elsewhere) has nothing to trash: it
     // simply leaves the list.
     void deleteNoteWithoutFile()

@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -129,8 +130,24 @@ void NoteApp::start()
 
     m_updates->start();
 
-    if (openNow || openOnce)
+    if (openNow)
         toggle();
+    else if (openOnce)
+        openUnderTheTrayIcon();
+}
+
+void NoteApp::openUnderTheTrayIcon(int triesLeft)
+{
+    // A tray places a new icon a moment after it is shown (until then an XEmbed icon sits at the
+    // origin): open under it once it is placed, or after two seconds wherever the popup goes.
+    if (m_popup->isVisible())
+        return;
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    if ((icon.isValid() && icon.topLeft() != QPoint(0, 0)) || triesLeft <= 0) {
+        toggle();
+        return;
+    }
+    QTimer::singleShot(100, this, [this, triesLeft] { openUnderTheTrayIcon(triesLeft - 1); });
 }
 
 void NoteApp::createTrayIcon()

@@ -76,6 +76,7 @@ public:
 
 private:
     void createTrayIcon();
+    void openUnderTheTrayIcon(int triesLeft = 20);
     void trayActivated(int reason);
     void rebuildMenu();
     QWidget *dialogParent() const;

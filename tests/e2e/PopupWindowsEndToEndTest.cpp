@@ -348,6 +348,20 @@ private slots:
         QVERIFY2(QTest::qWaitFor([] { return popupId() != 0; }, kTimeoutMs),
                  "the popup did not open at the first start");
         screenshot(QStringLiteral("e2e-first-start.png"));
+        // Under the icon, where it opens from a click: the user sees what the icon is for.
+        const QRect icon = *trayIcon();
+        const QRect r = windowRect(popupId());
+        QVERIFY2(r.top() > icon.bottom() && r.top() <= icon.bottom() + 4 &&
+                     r.left() <= icon.center().x() && icon.center().x() <= r.right(),
+                 qPrintable(QStringLiteral("popup %1,%2 %3x%4; icon %5,%6 %7x%8")
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(icon.x())
+                                .arg(icon.y())
+                                .arg(icon.width())
+                                .arg(icon.height())));
         stopApp();
         settings.sync();
         QCOMPARE(settings.value(QStringLiteral("firstStartOpened")).toBool(), true);

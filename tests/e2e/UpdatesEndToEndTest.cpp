@@ -175,6 +175,10 @@ private slots:
                 },
                 kTimeoutMs);
             const QString after = describe(appWindows());
+            if (grew) // for a look at the banner
+                run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                               QCoreApplication::applicationDirPath() +
+                                                   QStringLiteral("/e2e-update-banner.png")});
             stopApp();
             QVERIFY2(grew, qPrintable(QStringLiteral("no banner; windows: ") + after));
         } else {

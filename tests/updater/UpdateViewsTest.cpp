@@ -237,6 +237,9 @@ private slots:
         QTest::newRow("running build current")
             << true << QByteArray() << currentFeed << QString()
             << QStringLiteral("Bạn đang dùng bản mới nhất (1.4).") << single << 0;
+        QTest::newRow("no feed address")
+            << false << QByteArray() << currentFeed << QString()
+            << QStringLiteral("Chưa cấu hình địa chỉ kiểm tra cập nhật.") << single << 0;
         QTest::newRow("no entry") << true << QByteArray() << QByteArray(R"({"apps": []})")
                                   << QString()
                                   << QStringLiteral("Không tìm thấy thông tin phiên bản.") << single
@@ -260,10 +263,13 @@ private slots:
 
         QMenu menu;
         UpdateMenu::addItems(&menu, *fixture.checker);
-        QAction *check = menu.actions().constLast();
         ModalAnswer answer(choice);
         QSignalSpy finished(fixture.checker.get(), &UpdateChecker::checkFinished);
-        check->trigger();
+        // A build without a feed has no item: the check it would run still says why.
+        if (withAddress)
+            menu.actions().constLast()->trigger();
+        else
+            UpdateMenu::checkNow(*fixture.checker);
         QCOMPARE(finished.count(), 0); // returns before the check ends
         QTRY_VERIFY_WITH_TIMEOUT(answer.seen.has_value(), 10000);
 

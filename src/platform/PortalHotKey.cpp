@@ -255,6 +255,8 @@ void PortalHotKey::fail(const QString &why)
     if (state() == State::Failed)
         return;
     stopListening();
-    qCWarning(lcPlatform).noquote() << "No global shortcut from the desktop portal:" << why;
+    qCWarning(lcPlatform).noquote()
+        << "No global shortcut from the desktop portal:" << why
+        << "- bind `quillon --toggle` to a key in the desktop's settings";
     setState(State::Failed);
 }

@@ -16,7 +16,7 @@ std::unique_ptr<DesktopShortcut> DesktopShortcut::forThisSession()
     const bool gnome = std::any_of(desktops.cbegin(), desktops.cend(), [](const QString &name) {
         return name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0;
     });
-    if (gnome && GnomeCustomShortcut::isAvailable())
+    if (gnome)
         return std::make_unique<GnomeCustomShortcut>(QStringLiteral("<Control><Alt>n"));
     return nullptr;
 }

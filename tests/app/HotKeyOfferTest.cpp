@@ -3,12 +3,15 @@
 #include "app/HotKeyOffer.h"
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
+#include "platform/GnomeCustomShortcut.h"
 #include "store/WelcomeText.h"
 #include "ui/NotesView.h"
 #include "ui/SearchField.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -52,15 +55,18 @@ private:
     DesktopRecord &m_record;
 };
 
-// The app with a hot key in `state` (none when `hasKey` is false) and the fake desktop.
+// The app with a hot key in `state` (none when `hasKey` is false; `held`: refused because
+// another program holds the key) and the fake desktop.
 NoteApp::Options offerOptions(bool hasKey, State state, DesktopRecord *desktop,
-                              TestHotKey **key = nullptr)
+                              TestHotKey **key = nullptr, bool held = false)
 {
     NoteApp::Options options = appOptions();
-    options.makeHotKey = [hasKey, state, key]() -> std::unique_ptr<GlobalHotKey> {
+    options.makeHotKey = [hasKey, state, key, held]() -> std::unique_ptr<GlobalHotKey> {
         if (!hasKey)
             return nullptr;
         auto made = std::make_unique<TestHotKey>(state);
+        if (held)
+            made->setHeldElsewhere();
         if (key)
             *key = made.get();
         return made;
@@ -76,6 +82,36 @@ NoteApp::Options offerOptions(bool hasKey, State state, DesktopRecord *desktop,
 HotKeyOffer::Row rowOf(NoteApp &app)
 {
     return app.hotKeyOffer()->row();
+}
+
+// The desktop's settings are read off the main thread: the answers to come.
+bool desktopAnswered(NoteApp &app)
+{
+    return !app.hotKeyOffer()->busy();
+}
+
+QString rowText(NoteApp &app)
+{
+    auto *text = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerText"));
+    return text ? text->text() : QString();
+}
+
+// A gsettings stand-in that answers (an empty list, nothing bound) only once `release` exists;
+// it leaves `started` behind when first run.
+QString writeWaitingGsettings(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/gsettings");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\n"
+                 "touch \"$(dirname \"$0\")/started\"\n"
+                 "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
+                 "[ \"$1\" = get ] && echo '@as []'\n"
+                 "exit 0\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 } // namespace
@@ -96,6 +132,7 @@ private slots:
     {
         QTest::addColumn<bool>("hasKey");
         QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<Status>("status");
         QTest::addColumn<QString>("open");
@@ -104,24 +141,36 @@ private slots:
         const QString named = QStringLiteral("Mở Quillon (Ctrl+Alt+N)");
         const QString plain = QStringLiteral("Mở Quillon");
         using Row = HotKeyOffer::Row;
-        QTest::newRow("grab or portal bound")
-            << true << State::Bound << true << Status::Free << named << false << Row::Hidden;
-        QTest::newRow("portal still binding")
-            << true << State::Binding << true << Status::Free << plain << false << Row::Hidden;
+        QTest::newRow("grab or portal bound") << true << State::Bound << false << true
+                                              << Status::Free << named << false << Row::Hidden;
+        QTest::newRow("portal still binding") << true << State::Binding << false << true
+                                              << Status::Free << plain << false << Row::Hidden;
         QTest::newRow("portal failed, gnome key free")
-            << true << State::Failed << true << Status::Free << plain << true << Row::Offer;
+            << true << State::Failed << false << true << Status::Free << plain << true
+            << Row::Offer;
         QTest::newRow("no portal, our gnome shortcut")
-            << false << State::Failed << true << Status::Ours << named << true << Row::Hidden;
+            << false << State::Failed << false << true << Status::Ours << named << true
+            << Row::Hidden;
         QTest::newRow("no portal, key taken on gnome")
-            << false << State::Failed << true << Status::Taken << plain << true << Row::Taken;
-        QTest::newRow("no portal, not gnome")
-            << false << State::Failed << false << Status::Free << plain << true << Row::Command;
+            << false << State::Failed << false << true << Status::Taken << plain << true
+            << Row::Taken;
+        QTest::newRow("no portal, not gnome") << false << State::Failed << false << false
+                                              << Status::Free << plain << true << Row::Command;
+        QTest::newRow("grab held elsewhere, not gnome")
+            << true << State::Failed << true << false << Status::Free << plain << true
+            << Row::Taken;
+        QTest::newRow("grab held elsewhere, gnome key free")
+            << true << State::Failed << true << true << Status::Free << plain << true << Row::Taken;
+        QTest::newRow("grab held by our own gnome shortcut")
+            << true << State::Failed << true << true << Status::Ours << named << true
+            << Row::Hidden;
     }
 
     void menuTellsTheTruth()
     {
         QFETCH(bool, hasKey);
         QFETCH(State, state);
+        QFETCH(bool, held);
         QFETCH(bool, desktop);
         QFETCH(Status, status);
         QFETCH(QString, open);
@@ -129,8 +178,9 @@ private slots:
         QFETCH(HotKeyOffer::Row, row);
         DesktopRecord record;
         record.status = status;
-        NoteApp app(offerOptions(hasKey, state, desktop ? &record : nullptr));
+        NoteApp app(offerOptions(hasKey, state, desktop ? &record : nullptr, nullptr, held));
         app.start();
+        QTRY_VERIFY(desktopAnswered(app));
         const QStringList lines = describe(app.menu());
         QCOMPARE(lines.first(), open);
         QCOMPARE(lines.contains(QStringLiteral("Phím tắt Ctrl+Alt+N…")), offerItem);
@@ -176,7 +226,7 @@ private slots:
         QTRY_COMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
         auto *banner = app.popup()->findChild<QWidget *>(QStringLiteral("hotKeyBanner"));
         QVERIFY(banner);
-        QVERIFY(banner->isVisible());
+        QTRY_VERIFY(banner->isVisible());
         for (QWidget *part : banner->findChildren<QWidget *>())
             QCOMPARE(part->focusPolicy(), Qt::NoFocus);
 
@@ -184,6 +234,7 @@ private slots:
         auto *add = banner->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
         QVERIFY(add && add->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
         QCOMPARE(record.added.size(), 1);
         QVERIFY2(record.added.first().command.endsWith(QStringLiteral("\" --toggle")),
                  qPrintable(record.added.first().command));
@@ -196,8 +247,8 @@ private slots:
         auto *undo = banner->findChild<QPushButton *>(QStringLiteral("hotKeyBannerUndo"));
         QVERIFY(undo && undo->isVisible());
         QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QCOMPARE(record.removed, 1);
-        QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QCOMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
         QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
         app.toggle();
@@ -210,7 +261,7 @@ private slots:
         {
             NoteApp app(offerOptions(false, State::Failed, &record));
             app.start();
-            QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+            QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
             auto *no = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerNo"));
             QVERIFY(no);
             QTest::mouseClick(no, Qt::LeftButton);
@@ -218,11 +269,13 @@ private slots:
         }
         NoteApp again(offerOptions(false, State::Failed, &record));
         again.start();
+        QTRY_VERIFY(again.hotKeyOffer()->settled());
         QCOMPARE(rowOf(again), HotKeyOffer::Row::Hidden);
         describe(again.menu());
         QAction *item = findAction(again.menu(), QStringLiteral("Phím tắt Ctrl+Alt+N…"));
         QVERIFY(item);
         item->trigger();
+        QTRY_VERIFY(desktopAnswered(again));
         QCOMPARE(rowOf(again), HotKeyOffer::Row::Offer);
         QVERIFY(again.popup()->isVisible());
         QVERIFY(record.added.isEmpty());
@@ -236,13 +289,98 @@ private slots:
         record.addFailure = QStringLiteral("dconf is not running");
         NoteApp app(offerOptions(false, State::Failed, &record));
         app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dconf is not running"));
         app.hotKeyOffer()->add();
-        QCOMPARE(rowOf(app), HotKeyOffer::Row::Failed);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Failed);
         auto *text = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerText"));
         QVERIFY(text);
         QVERIFY(text->text().contains(QStringLiteral("dconf is not running")));
         QVERIFY(!app.hotKeyOffer()->keyWorks());
+    }
+
+    // Where something else holds Ctrl+Alt+N, binding that key to the command cannot work: the
+    // row says what holds it when known, and asks for another key.
+    void takenKeyIsNeverSuggested_data()
+    {
+        QTest::addColumn<bool>("grabHeld");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("grab refused, no desktop shortcuts")
+            << true << false << QStringLiteral("một chương trình khác");
+        QTest::newRow("grab refused, gnome key free")
+            << true << true << QStringLiteral("một chương trình khác");
+        QTest::newRow("gnome binding holds it") << false << true << QStringLiteral("“Terminal”");
+    }
+
+    void takenKeyIsNeverSuggested()
+    {
+        QFETCH(bool, grabHeld);
+        QFETCH(bool, desktop);
+        QFETCH(QString, says);
+        DesktopRecord record;
+        if (!grabHeld) {
+            record.status = Status::Taken;
+            record.holder = QStringLiteral("Terminal");
+        }
+        NoteApp app(
+            offerOptions(grabHeld, State::Failed, desktop ? &record : nullptr, nullptr, grabHeld));
+        app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Taken);
+        const QString text = rowText(app);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("gán một phím khác")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("hãy gán phím này")), qPrintable(text));
+        auto *command = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerCommand"));
+        QVERIFY(command);
+        QVERIFY(command->text().endsWith(QStringLiteral("\" --toggle")));
+        QVERIFY(!command->isHidden());
+        auto *add = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
+        QVERIFY(add && add->isHidden());
+        QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
+
+        Lang::shared().setChoice(AppLanguage::En);
+        QVERIFY2(rowText(app).contains(grabHeld ? QStringLiteral("Another program")
+                                                : QStringLiteral("“Terminal”")),
+                 qPrintable(rowText(app)));
+        QVERIFY(!rowText(app).contains(QStringLiteral("bind that key")));
+        QVERIFY(record.added.isEmpty());
+    }
+
+    // Slow or hung desktop settings never hold up the start: the popup opens and takes typing
+    // while gsettings has not answered, and the row comes once it does.
+    void startDoesNotWaitForTheDesktop()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = writeWaitingGsettings(folder.path());
+        QVERIFY(!program.isEmpty());
+        NoteApp::Options options = offerOptions(false, State::Failed, nullptr);
+        options.makeDesktopShortcut = [program]() -> std::unique_ptr<DesktopShortcut> {
+            return std::make_unique<GnomeCustomShortcut>(QStringLiteral("<Control><Alt>n"),
+                                                         program);
+        };
+        NoteApp app(options);
+        app.start();
+        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("started"))));
+        auto *view = qobject_cast<NotesView *>(app.popup()->content());
+        QVERIFY(view);
+        app.toggle();
+        QTRY_COMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
+        QTest::keyClicks(view->searchField(), "abc");
+        QCOMPARE(view->searchField()->text(), QStringLiteral("abc"));
+        // Still waiting on gsettings: nothing is promised or offered yet.
+        QVERIFY(!app.hotKeyOffer()->settled());
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Hidden);
+        QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
+
+        QFile release(folder.filePath(QStringLiteral("release")));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        QVERIFY(describe(app.menu()).contains(QStringLiteral("Phím tắt Ctrl+Alt+N…")));
+        QCOMPARE(view->searchField()->text(), QStringLiteral("abc"));
+        app.toggle();
     }
 };
 

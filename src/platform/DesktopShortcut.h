@@ -42,7 +42,7 @@ public:
     [[nodiscard]] virtual std::optional<QString> remove() = 0;
 
     // The desktop's custom shortcuts where this session's desktop has some we can write
-    // (GNOME's), for Ctrl+Alt+N; nothing elsewhere. Runs nothing: available() tells whether
-    // they can be reached.
+    // (GNOME's custom shortcuts, KDE's global shortcuts), for Ctrl+Alt+N; nothing elsewhere. Runs
+    // nothing: available() tells whether they can be reached.
     [[nodiscard]] static std::unique_ptr<DesktopShortcut> forThisSession();
 };

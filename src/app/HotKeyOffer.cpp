@@ -138,7 +138,7 @@ void HotKeyOffer::add()
 {
     if (!desktopUsable() || busy())
         return;
-    setAnswered();
+    // Answered once the desktop has answered: till then the row stays, its buttons waiting.
     m_desktop->add({QStringLiteral("Quillon"), m_command});
     emitChanged();
 }
@@ -184,6 +184,8 @@ void HotKeyOffer::takeAnswer(const DesktopShortcutJobs::Answer &answer)
                                                    : "Cannot remove the desktop's shortcut:")
                 << m_error;
         m_justAdded = answer.request == Request::Add && m_error.isEmpty();
+        if (answer.request == Request::Add)
+            setAnswered();
         // After an undo the offer stays in view, so that the key can be set up again at once.
         m_reopened = m_reopened || answer.request == Request::Remove;
     }

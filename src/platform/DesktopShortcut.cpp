@@ -31,3 +31,21 @@ std::unique_ptr<DesktopShortcut> DesktopShortcut::forThisSession()
         return std::make_unique<KdeGlobalShortcut>((Qt::CTRL | Qt::ALT | Qt::Key_N).toCombined());
     return nullptr;
 }
+
+bool DesktopShortcut::mayWrite(const Look &before, std::optional<QString> *answer)
+{
+    switch (before.status) {
+    case Look::Status::Free:
+        return true;
+    case Look::Status::Ours:
+        *answer = std::nullopt;
+        return false;
+    case Look::Status::Taken:
+        *answer = QStringLiteral("the key is taken by %1").arg(before.holder);
+        return false;
+    case Look::Status::Unknown:
+        break;
+    }
+    *answer = before.error;
+    return false;
+}

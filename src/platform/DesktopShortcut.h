@@ -45,4 +45,9 @@ public:
     // (GNOME's custom shortcuts, KDE's global shortcuts), for Ctrl+Alt+N; nothing elsewhere. Runs
     // nothing: available() tells whether they can be reached.
     [[nodiscard]] static std::unique_ptr<DesktopShortcut> forThisSession();
+
+protected:
+    // For add(): true when the settings `before` leave the key free to write; otherwise false,
+    // and `answer` is add()'s answer (why not, or nothing when ours is there already).
+    static bool mayWrite(const Look &before, std::optional<QString> *answer);
 };

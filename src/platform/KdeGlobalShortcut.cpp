@@ -45,34 +45,6 @@ bool failed(const QDBusMessage &reply, QString *error)
     return true;
 }
 
-struct Holder {
-    QString component;
-    QString name; // the action's and its component's names, for the user
-};
-
-// KGlobalShortcutInfo: action, its name, component, its name, context, its name, keys,
-// default keys.
-QList<Holder> holders(const QDBusMessage &reply)
-{
-    QList<Holder> found;
-    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString action, actionName, component, componentName, context, contextName;
-        QList<int> keys, defaults;
-        argument.beginStructure();
-        argument >> action >> actionName >> component >> componentName >> context >> contextName >>
-            keys >> defaults;
-        argument.endStructure();
-        const QString shown = actionName.isEmpty() ? action : actionName;
-        found.append({component, componentName.isEmpty() || componentName == shown
-                                     ? shown
-                                     : QStringLiteral("%1 (%2)").arg(shown, componentName)});
-    }
-    argument.endArray();
-    return found;
-}
-
 // A value of a desktop file's string key.
 QString desktopString(QString value)
 {
@@ -109,14 +81,41 @@ QStringList KdeGlobalShortcut::actionId(const QString &friendlyName) const
     return {m_component, kLaunchAction, QStringLiteral("Quillon"), friendlyName};
 }
 
+std::optional<QList<KdeGlobalShortcut::Holder>> KdeGlobalShortcut::holdersOf(int key,
+                                                                             QString *error)
+{
+    const QDBusMessage reply = call(QStringLiteral("getGlobalShortcutsByKey"), {key});
+    if (failed(reply, error))
+        return std::nullopt;
+    // KGlobalShortcutInfo: action, its name, component, its name, context, its name, keys,
+    // default keys.
+    QList<Holder> found;
+    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString action, actionName, component, componentName, context, contextName;
+        QList<int> keys, defaults;
+        argument.beginStructure();
+        argument >> action >> actionName >> component >> componentName >> context >> contextName >>
+            keys >> defaults;
+        argument.endStructure();
+        const QString shown = actionName.isEmpty() ? action : actionName;
+        found.append({component, componentName.isEmpty() || componentName == shown
+                                     ? shown
+                                     : QStringLiteral("%1 (%2)").arg(shown, componentName)});
+    }
+    argument.endArray();
+    return found;
+}
+
 DesktopShortcut::Look KdeGlobalShortcut::look() const
 {
     Look look;
-    const QDBusMessage reply = call(QStringLiteral("getGlobalShortcutsByKey"), {m_key});
-    if (failed(reply, &look.error))
+    const std::optional<QList<Holder>> holders = holdersOf(m_key, &look.error);
+    if (!holders)
         return look;
     look.status = Look::Status::Free;
-    for (const Holder &holder : holders(reply)) {
+    for (const Holder &holder : *holders) {
         if (holder.component != m_component) {
             look.status = Look::Status::Taken;
             look.holder = holder.name;
@@ -131,13 +130,8 @@ DesktopShortcut::Look KdeGlobalShortcut::look() const
 
 std::optional<QString> KdeGlobalShortcut::add(const Entry &entry)
 {
-    const Look before = look();
-    if (before.status == Look::Status::Unknown)
-        return before.error;
-    if (before.status == Look::Status::Taken)
-        return QStringLiteral("the key is taken by %1").arg(before.holder);
-    if (before.status == Look::Status::Ours)
-        return std::nullopt;
+    if (std::optional<QString> answer; !mayWrite(look(), &answer))
+        return answer;
 
     // The desktop file first: the service runs its command from the first press on.
     const QString path = desktopFilePath();

@@ -3,7 +3,10 @@
 
 #include "platform/DesktopShortcut.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 // A global shortcut of KDE's that runs a command: a desktop file of ours in the user's
 // applications folder, registered with the desktop's global shortcut service (kglobalaccel,
@@ -25,6 +28,14 @@ public:
 
     // Where our desktop file goes.
     QString desktopFilePath() const;
+
+    // An action that holds a key, as the service lists it.
+    struct Holder {
+        QString component;
+        QString name; // the action's and its component's names, for the user
+    };
+    // The actions the service lists for `key`; nothing when it cannot be asked (`error` says why).
+    static std::optional<QList<Holder>> holdersOf(int key, QString *error);
 
 private:
     QStringList actionId(const QString &friendlyName = {}) const;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -26,6 +28,8 @@ struct DesktopRecord {
     std::optional<QString> addFailure;
     QList<DesktopShortcut::Entry> added;
     int removed = 0;
+    // When set, add() waits for a release of it, as a slow settings program would.
+    QSemaphore *gate = nullptr;
 };
 
 class FakeDesktop : public DesktopShortcut {
@@ -38,6 +42,8 @@ public:
     Look look() const override { return {m_record.status, m_record.holder, {}}; }
     std::optional<QString> add(const Entry &entry) override
     {
+        if (m_record.gate)
+            m_record.gate->acquire();
         if (m_record.addFailure)
             return m_record.addFailure;
         m_record.added << entry;
@@ -297,6 +303,32 @@ private slots:
         QVERIFY(text);
         QVERIFY(text->text().contains(QStringLiteral("dconf is not running")));
         QVERIFY(!app.hotKeyOffer()->keyWorks());
+    }
+
+    // While the desktop is being written, the row stays as it was with its buttons waiting;
+    // the answer brings the next row, and only then is the offer answered for good.
+    void rowWaitsForTheDesktop()
+    {
+        QSemaphore gate;
+        DesktopRecord record;
+        record.gate = &gate;
+        NoteApp app(offerOptions(false, State::Failed, &record));
+        // A failing check must not leave the app's end waiting on the held request.
+        const auto openGate = qScopeGuard([&gate] { gate.release(); });
+        app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        auto *add = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
+        QVERIFY(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(app.hotKeyOffer()->busy());
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        QVERIFY(!add->isHidden());
+        QVERIFY(!add->isEnabled());
+        QVERIFY(!app.hotKeyOffer()->answered());
+        gate.release();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
+        QVERIFY(app.hotKeyOffer()->answered());
+        QCOMPARE(record.added.size(), 1);
     }
 
     // Where something else holds Ctrl+Alt+N, binding that key to the command cannot work: the

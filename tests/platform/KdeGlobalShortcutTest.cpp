@@ -5,7 +5,6 @@
 #include "platform/ExecArgument.h"
 #include "platform/KdeGlobalShortcut.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -35,20 +34,11 @@ QDBusMessage call(const QString &method, const QVariantList &arguments)
 // The components whose actions the service lists for the key.
 QStringList componentsHolding(int key)
 {
-    const QDBusMessage reply = call(QStringLiteral("getGlobalShortcutsByKey"), {key});
+    QString error;
     QStringList components;
-    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString action, actionName, component, componentName, context, contextName;
-        QList<int> keys, defaults;
-        argument.beginStructure();
-        argument >> action >> actionName >> component >> componentName >> context >> contextName >>
-            keys >> defaults;
-        argument.endStructure();
-        components << component;
-    }
-    argument.endArray();
+    for (const KdeGlobalShortcut::Holder &holder :
+         KdeGlobalShortcut::holdersOf(key, &error).value_or(QList<KdeGlobalShortcut::Holder>()))
+        components << holder.component;
     return components;
 }
 

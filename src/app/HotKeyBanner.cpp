@@ -25,6 +25,10 @@ QString rowText(const HotKeyOffer &offer)
         return L(QStringLiteral("Đã thêm Ctrl+Alt+N vào cài đặt bàn phím: bấm ở bất kỳ đâu để mở "
                                 "Quillon."));
     case HotKeyOffer::Row::Taken:
+        if (offer.holder().isEmpty())
+            return L(QStringLiteral("Ctrl+Alt+N đang được một chương trình khác dùng. Để mở "
+                                    "Quillon bằng phím, hãy gán một phím khác cho lệnh này trong "
+                                    "cài đặt bàn phím của hệ thống:"));
         return L(QStringLiteral("Ctrl+Alt+N đang được dùng cho “%@”. Để mở Quillon bằng phím, hãy "
                                 "gán một phím khác cho lệnh này trong cài đặt bàn phím của hệ "
                                 "thống:"),
@@ -120,6 +124,9 @@ void HotKeyBanner::refresh()
     m_command->setVisible(row == HotKeyOffer::Row::Taken || row == HotKeyOffer::Row::Command);
     m_add->setText(L(QStringLiteral("Đặt Ctrl+Alt+N")));
     m_add->setVisible(row == HotKeyOffer::Row::Offer);
+    // One request to the desktop's settings at a time; the answer brings the next row.
+    m_add->setEnabled(!m_offer.busy());
+    m_undo->setEnabled(!m_offer.busy());
     m_no->setText(L(QStringLiteral("Không, cảm ơn")));
     m_no->setVisible(row == HotKeyOffer::Row::Offer);
     m_undo->setText(L(QStringLiteral("Hoàn tác")));

@@ -31,10 +31,12 @@ const char *rowName(HotKeyOffer::Row row)
 HotKeyOffer::HotKeyOffer(std::unique_ptr<DesktopShortcut> desktop, QString command, bool answered,
                          QObject *parent)
     : QObject(parent)
-    , m_desktop(std::move(desktop))
+    , m_desktop(desktop ? std::make_unique<DesktopShortcutJobs>(std::move(desktop)) : nullptr)
     , m_command(std::move(command))
     , m_answered(answered)
 {
+    if (m_desktop)
+        connect(m_desktop.get(), &DesktopShortcutJobs::answered, this, &HotKeyOffer::takeAnswer);
 }
 
 HotKeyOffer::~HotKeyOffer() = default;
@@ -52,38 +54,64 @@ void HotKeyOffer::follow(GlobalHotKey *hotKey)
     emitChanged();
 }
 
+bool HotKeyOffer::hotKeyBound() const
+{
+    return m_hotKey && m_hotKey->state() == GlobalHotKey::State::Bound;
+}
+
+bool HotKeyOffer::desktopUsable() const
+{
+    return m_desktop && m_desktopAvailable;
+}
+
 bool HotKeyOffer::settled() const
 {
-    return m_hotKeyFollowed && (!m_hotKey || m_hotKey->state() != GlobalHotKey::State::Binding);
+    if (!m_hotKeyFollowed || (m_hotKey && m_hotKey->state() == GlobalHotKey::State::Binding))
+        return false;
+    // The desktop's settings matter only while our own hot key does not work.
+    return hotKeyBound() || !m_desktop || m_looked;
 }
 
 bool HotKeyOffer::keyWorks() const
 {
-    if (m_hotKey && m_hotKey->state() == GlobalHotKey::State::Bound)
-        return true;
-    return m_desktop && m_look.status == Status::Ours;
+    return hotKeyBound() || (desktopUsable() && m_look.status == Status::Ours);
 }
 
 bool HotKeyOffer::hasMenuItem() const
 {
     if (!settled())
         return false;
-    return !keyWorks() || (m_desktop && m_look.status == Status::Ours);
+    return !keyWorks() || (desktopUsable() && m_look.status == Status::Ours);
+}
+
+bool HotKeyOffer::keyTaken() const
+{
+    // A binding of the desktop names what holds the key; a refused grab only says that some
+    // other program does. Either way, binding Ctrl+Alt+N to the command cannot work.
+    return (desktopUsable() && m_look.status == Status::Taken) ||
+           (m_hotKey && m_hotKey->heldElsewhere());
+}
+
+QString HotKeyOffer::holder() const
+{
+    return desktopUsable() && m_look.status == Status::Taken ? m_look.holder : QString();
 }
 
 HotKeyOffer::Row HotKeyOffer::row() const
 {
-    if (!settled() || (m_hotKey && m_hotKey->state() == GlobalHotKey::State::Bound))
+    if (!settled() || hotKeyBound())
         return Row::Hidden;
     if (!m_error.isEmpty())
         return Row::Failed;
-    if (m_desktop && m_look.status == Status::Ours)
+    if (desktopUsable() && m_look.status == Status::Ours)
         return m_justAdded || m_reopened ? Row::Added : Row::Hidden;
     if (m_answered && !m_reopened)
         return Row::Hidden;
-    if (!m_desktop || m_look.status == Status::Unknown)
+    if (keyTaken())
+        return Row::Taken;
+    if (!desktopUsable() || m_look.status == Status::Unknown)
         return Row::Command;
-    return m_look.status == Status::Taken ? Row::Taken : Row::Offer;
+    return Row::Offer;
 }
 
 QString HotKeyOffer::describe() const
@@ -97,39 +125,29 @@ QString HotKeyOffer::describe() const
     }
     return QStringLiteral("hot key: %1; desktop shortcut: %2; works: %3; offer: %4")
         .arg(hotKey,
-             !m_desktop                       ? QStringLiteral("none")
-             : m_look.status == Status::Ours  ? QStringLiteral("ours")
-             : m_look.status == Status::Taken ? QStringLiteral("taken")
-             : m_look.status == Status::Free  ? QStringLiteral("free")
-                                              : QStringLiteral("unknown"),
+             !m_desktop || (m_looked && !m_desktopAvailable) ? QStringLiteral("none")
+             : m_look.status == Status::Ours                 ? QStringLiteral("ours")
+             : m_look.status == Status::Taken                ? QStringLiteral("taken")
+             : m_look.status == Status::Free                 ? QStringLiteral("free")
+                                                             : QStringLiteral("unknown"),
              keyWorks() ? QStringLiteral("yes") : QStringLiteral("no"),
              QString::fromLatin1(rowName(row())));
 }
 
 void HotKeyOffer::add()
 {
-    if (!m_desktop)
+    if (!desktopUsable() || busy())
         return;
-    setAnswered();
-    m_error = m_desktop->add({QStringLiteral("Quillon"), m_command}).value_or(QString());
-    if (!m_error.isEmpty())
-        qCWarning(lcApp).noquote() << "Cannot add the desktop's shortcut:" << m_error;
-    m_justAdded = m_error.isEmpty();
-    lookAgain();
+    // Answered once the desktop has answered: till then the row stays, its buttons waiting.
+    m_desktop->add({QStringLiteral("Quillon"), m_command});
     emitChanged();
 }
 
 void HotKeyOffer::undo()
 {
-    if (!m_desktop)
+    if (!desktopUsable() || busy())
         return;
-    m_error = m_desktop->remove().value_or(QString());
-    if (!m_error.isEmpty())
-        qCWarning(lcApp).noquote() << "Cannot remove the desktop's shortcut:" << m_error;
-    // The offer stays in view, so that the key can be set up again at once.
-    m_justAdded = false;
-    m_reopened = true;
-    lookAgain();
+    m_desktop->remove();
     emitChanged();
 }
 
@@ -150,14 +168,36 @@ void HotKeyOffer::reopen()
     emitChanged();
 }
 
+void HotKeyOffer::takeAnswer(const DesktopShortcutJobs::Answer &answer)
+{
+    m_looked = true;
+    m_desktopAvailable = answer.available;
+    m_look = answer.look;
+    if (answer.available && m_look.status == Status::Unknown)
+        qCWarning(lcApp).noquote() << "Cannot read the desktop's shortcuts:" << m_look.error;
+    using Request = DesktopShortcutJobs::Request;
+    if (answer.request != Request::Look) {
+        m_error = answer.error.value_or(QString());
+        if (!m_error.isEmpty())
+            qCWarning(lcApp).noquote()
+                << (answer.request == Request::Add ? "Cannot add the desktop's shortcut:"
+                                                   : "Cannot remove the desktop's shortcut:")
+                << m_error;
+        m_justAdded = answer.request == Request::Add && m_error.isEmpty();
+        if (answer.request == Request::Add)
+            setAnswered();
+        // After an undo the offer stays in view, so that the key can be set up again at once.
+        m_reopened = m_reopened || answer.request == Request::Remove;
+    }
+    emitChanged();
+}
+
 void HotKeyOffer::lookAgain()
 {
-    // The desktop's settings matter only while our own hot key does not work.
-    if (!m_desktop || !settled() || (m_hotKey && m_hotKey->state() == GlobalHotKey::State::Bound))
+    if (!m_desktop || !m_hotKeyFollowed || hotKeyBound() ||
+        (m_hotKey && m_hotKey->state() == GlobalHotKey::State::Binding))
         return;
-    m_look = m_desktop->look();
-    if (m_look.status == Status::Unknown)
-        qCWarning(lcApp).noquote() << "Cannot read the desktop's shortcuts:" << m_look.error;
+    m_desktop->look();
 }
 
 void HotKeyOffer::setAnswered()

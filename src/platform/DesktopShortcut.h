@@ -30,6 +30,9 @@ public:
 
     virtual ~DesktopShortcut() = default;
 
+    // Whether the settings can be reached at all; look(), add() and remove() may block for a
+    // while (they run other programs), so callers keep them off the main thread.
+    virtual bool available() const { return true; }
     // The key in the desktop's notation.
     virtual QString binding() const = 0;
     // The state of the settings now.
@@ -38,7 +41,13 @@ public:
     [[nodiscard]] virtual std::optional<QString> add(const Entry &entry) = 0;
     [[nodiscard]] virtual std::optional<QString> remove() = 0;
 
-    // The desktop's custom shortcuts where this session has some we can write (GNOME's), for
-    // Ctrl+Alt+N; nothing elsewhere.
+    // The desktop's custom shortcuts where this session's desktop has some we can write
+    // (GNOME's custom shortcuts, KDE's global shortcuts), for Ctrl+Alt+N; nothing elsewhere. Runs
+    // nothing: available() tells whether they can be reached.
     [[nodiscard]] static std::unique_ptr<DesktopShortcut> forThisSession();
+
+protected:
+    // For add(): true when the settings `before` leave the key free to write; otherwise false,
+    // and `answer` is add()'s answer (why not, or nothing when ours is there already).
+    static bool mayWrite(const Look &before, std::optional<QString> *answer);
 };

@@ -15,4 +15,24 @@ QString quoted(const QString &argument)
     return quoted;
 }
 
+QString desktopExecValue(const QString &commandLine)
+{
+    QString value;
+    for (const QChar c : commandLine) {
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else if (c == u'%')
+            value += QStringLiteral("%%");
+        else
+            value += c;
+    }
+    return value;
+}
+
 } // namespace ExecArgument

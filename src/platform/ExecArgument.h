@@ -10,4 +10,8 @@ namespace ExecArgument {
 // (and so by GLib's command-line parsing, which desktops use for their custom shortcuts).
 QString quoted(const QString &argument);
 
+// A command line (its arguments quoted as above) as the value of a desktop file's Exec key: the
+// value's own string escapes on top, and % (which starts field codes) doubled.
+QString desktopExecValue(const QString &commandLine);
+
 } // namespace ExecArgument

@@ -44,6 +44,12 @@ void GlobalHotKey::setState(State state)
     emit stateChanged(state);
 }
 
+void GlobalHotKey::setHeldElsewhere()
+{
+    m_heldElsewhere = true;
+    setState(State::Failed);
+}
+
 quint32 GlobalHotKey::nextID()
 {
     return s_nextID;

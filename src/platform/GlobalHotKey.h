@@ -25,6 +25,9 @@ public:
 
     quint32 id() const { return m_id; }
     State state() const { return m_state; }
+    // Failed because another program holds the combination (an X11 grab refused): binding the
+    // same key elsewhere cannot work either.
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
     // The id the next instance will receive; ids start at 1 and are never reused.
     static quint32 nextID();
@@ -42,6 +45,8 @@ protected:
     explicit GlobalHotKey(State initial = State::Bound, QObject *parent = nullptr);
 
     void setState(State state);
+    // Failed, and the system said that another program holds the key.
+    void setHeldElsewhere();
 
     // For a backend's press handler, called from the event dispatch: dispatch(id) runs later
     // from the event loop, so a receiver may freely open windows or destroy hot keys.
@@ -50,11 +55,13 @@ protected:
 private:
     quint32 m_id;
     State m_state;
+    bool m_heldElsewhere = false;
 };
 
 // Registers key + modifiers with the backend the session offers: a grab on X11, elsewhere the
-// desktop portal's global shortcuts when the desktop has them. Nothing when the system refuses
-// (another client holds the combination) or offers neither; the id is used up anyway. A portal
+// desktop portal's global shortcuts when the desktop has them. A Failed instance, heldElsewhere(),
+// when another X11 client holds the combination; nothing when the system offers neither or the
+// key cannot be bound at all; the id is used up anyway. A portal
 // binds asynchronously and may still refuse later: the instance then stays silent. `name` and
 // `description` tell the desktop what the shortcut is for (the portal shows them).
 [[nodiscard]] std::unique_ptr<GlobalHotKey> createHotKey(Qt::Key key,

@@ -172,13 +172,8 @@ DesktopShortcut::Look GnomeCustomShortcut::look() const
 
 std::optional<QString> GnomeCustomShortcut::add(const Entry &entry)
 {
-    const Look before = look();
-    if (before.status == Look::Status::Unknown)
-        return before.error;
-    if (before.status == Look::Status::Taken)
-        return QStringLiteral("the key is taken by %1").arg(before.holder);
-    if (before.status == Look::Status::Ours)
-        return std::nullopt;
+    if (std::optional<QString> answer; !mayWrite(look(), &answer))
+        return answer;
 
     QString error;
     const QString schema = relocated(entryPath());

@@ -20,6 +20,7 @@ public:
     // Whether gsettings runs and knows the custom-keybinding schemas.
     [[nodiscard]] static bool isAvailable(const QString &program = QStringLiteral("gsettings"));
 
+    bool available() const override { return isAvailable(m_program); }
     QString binding() const override { return m_accelerator; }
     Look look() const override;
     [[nodiscard]] std::optional<QString> add(const Entry &entry) override;

@@ -45,25 +45,7 @@ bool isEnabled()
 
 QString execArgument(const QString &argument)
 {
-    // The quoted argument is then a string value whose own backslashes are doubled; %
-    // introduces field codes, so it is doubled too.
-    const QString quoted = ExecArgument::quoted(argument);
-    QString value;
-    for (const QChar c : std::as_const(quoted)) {
-        if (c == u'\\')
-            value += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            value += QStringLiteral("\\n");
-        else if (c == u'\t')
-            value += QStringLiteral("\\t");
-        else if (c == u'\r')
-            value += QStringLiteral("\\r");
-        else if (c == u'%')
-            value += QStringLiteral("%%");
-        else
-            value += c;
-    }
-    return value;
+    return ExecArgument::desktopExecValue(ExecArgument::quoted(argument));
 }
 
 QString desktopEntry(const QString &program)

@@ -130,7 +130,7 @@ private:
 
 } // namespace
 
-bool X11HotKey::grab(Qt::Key key, Qt::KeyboardModifiers modifiers)
+X11HotKey::Outcome X11HotKey::grab(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     // Lives as long as the process; installed on the application with the first hot key.
     static PressFilter filter(&GlobalHotKey::postPress);
@@ -144,13 +144,13 @@ bool X11HotKey::grab(Qt::Key key, Qt::KeyboardModifiers modifiers)
     const xcb_keysym_t keysym = keysymFor(key);
     if (!c || root == XCB_WINDOW_NONE) {
         qCInfo(lcPlatform) << "No X11 display: no global hot key";
-        return false;
+        return Outcome::Impossible;
     }
     if (keysym == 0)
-        return false;
+        return Outcome::Impossible;
     Grab grab{keycodeFor(c, keysym), x11Modifiers(modifiers)};
     if (grab.keycode == 0)
-        return false;
+        return Outcome::Impossible;
     int done = 0;
     for (const uint16_t lock : kLockMasks) {
         // A checked request: BadAccess (another client holds the key) comes back right here.
@@ -160,21 +160,29 @@ bool X11HotKey::grab(Qt::Key key, Qt::KeyboardModifiers modifiers)
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
             qCWarning(lcPlatform) << "Global hot key refused by the X server, error"
                                   << int(error->error_code);
+            const bool held = error->error_code == XCB_ACCESS;
             std::free(error);
             ungrabAll(c, root, grab, done);
-            return false;
+            return held ? Outcome::HeldElsewhere : Outcome::Impossible;
         }
         ++done;
     }
     grabs().insert(id(), grab);
-    return true;
+    return Outcome::Grabbed;
 }
 
 std::unique_ptr<X11HotKey> X11HotKey::create(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     std::unique_ptr<X11HotKey> hotKey(new X11HotKey);
-    if (!hotKey->grab(key, modifiers))
+    switch (hotKey->grab(key, modifiers)) {
+    case Outcome::Grabbed:
+        break;
+    case Outcome::HeldElsewhere:
+        hotKey->setHeldElsewhere();
+        break;
+    case Outcome::Impossible:
         return nullptr;
+    }
     return hotKey;
 }
 

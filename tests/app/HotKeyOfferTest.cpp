@@ -1,84 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NoteAppFixture.h"
+#include "HotKeyOfferFixture.h"
 #include "app/HotKeyOffer.h"
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
+#include "platform/GnomeCustomShortcut.h"
 #include "store/WelcomeText.h"
 #include "ui/NotesView.h"
 #include "ui/SearchField.h"
 
-#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolButton>
-
-namespace {
-
-using Status = DesktopShortcut::Look::Status;
-using State = GlobalHotKey::State;
-
-// Stands for the desktop's custom shortcuts: what look() finds, and what add/remove were given.
-struct DesktopRecord {
-    Status status = Status::Free;
-    QString holder;
-    std::optional<QString> addFailure;
-    QList<DesktopShortcut::Entry> added;
-    int removed = 0;
-};
-
-class FakeDesktop : public DesktopShortcut {
-public:
-    explicit FakeDesktop(DesktopRecord &record)
-        : m_record(record)
-    {
-    }
-    QString binding() const override { return QStringLiteral("<Control><Alt>n"); }
-    Look look() const override { return {m_record.status, m_record.holder, {}}; }
-    std::optional<QString> add(const Entry &entry) override
-    {
-        if (m_record.addFailure)
-            return m_record.addFailure;
-        m_record.added << entry;
-        m_record.status = Status::Ours;
-        return std::nullopt;
-    }
-    std::optional<QString> remove() override
-    {
-        ++m_record.removed;
-        m_record.status = Status::Free;
-        return std::nullopt;
-    }
-
-private:
-    DesktopRecord &m_record;
-};
-
-// The app with a hot key in `state` (none when `hasKey` is false) and the fake desktop.
-NoteApp::Options offerOptions(bool hasKey, State state, DesktopRecord *desktop,
-                              TestHotKey **key = nullptr)
-{
-    NoteApp::Options options = appOptions();
-    options.makeHotKey = [hasKey, state, key]() -> std::unique_ptr<GlobalHotKey> {
-        if (!hasKey)
-            return nullptr;
-        auto made = std::make_unique<TestHotKey>(state);
-        if (key)
-            *key = made.get();
-        return made;
-    };
-    options.makeDesktopShortcut = [desktop]() -> std::unique_ptr<DesktopShortcut> {
-        if (!desktop)
-            return nullptr;
-        return std::make_unique<FakeDesktop>(*desktop);
-    };
-    return options;
-}
-
-HotKeyOffer::Row rowOf(NoteApp &app)
-{
-    return app.hotKeyOffer()->row();
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(Status)
 Q_DECLARE_METATYPE(State)
@@ -96,6 +29,7 @@ private slots:
     {
         QTest::addColumn<bool>("hasKey");
         QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<Status>("status");
         QTest::addColumn<QString>("open");
@@ -104,24 +38,36 @@ private slots:
         const QString named = QStringLiteral("Mở Quillon (Ctrl+Alt+N)");
         const QString plain = QStringLiteral("Mở Quillon");
         using Row = HotKeyOffer::Row;
-        QTest::newRow("grab or portal bound")
-            << true << State::Bound << true << Status::Free << named << false << Row::Hidden;
-        QTest::newRow("portal still binding")
-            << true << State::Binding << true << Status::Free << plain << false << Row::Hidden;
+        QTest::newRow("grab or portal bound") << true << State::Bound << false << true
+                                              << Status::Free << named << false << Row::Hidden;
+        QTest::newRow("portal still binding") << true << State::Binding << false << true
+                                              << Status::Free << plain << false << Row::Hidden;
         QTest::newRow("portal failed, gnome key free")
-            << true << State::Failed << true << Status::Free << plain << true << Row::Offer;
+            << true << State::Failed << false << true << Status::Free << plain << true
+            << Row::Offer;
         QTest::newRow("no portal, our gnome shortcut")
-            << false << State::Failed << true << Status::Ours << named << true << Row::Hidden;
+            << false << State::Failed << false << true << Status::Ours << named << true
+            << Row::Hidden;
         QTest::newRow("no portal, key taken on gnome")
-            << false << State::Failed << true << Status::Taken << plain << true << Row::Taken;
-        QTest::newRow("no portal, not gnome")
-            << false << State::Failed << false << Status::Free << plain << true << Row::Command;
+            << false << State::Failed << false << true << Status::Taken << plain << true
+            << Row::Taken;
+        QTest::newRow("no portal, not gnome") << false << State::Failed << false << false
+                                              << Status::Free << plain << true << Row::Command;
+        QTest::newRow("grab held elsewhere, not gnome")
+            << true << State::Failed << true << false << Status::Free << plain << true
+            << Row::Taken;
+        QTest::newRow("grab held elsewhere, gnome key free")
+            << true << State::Failed << true << true << Status::Free << plain << true << Row::Taken;
+        QTest::newRow("grab held by our own gnome shortcut")
+            << true << State::Failed << true << true << Status::Ours << named << true
+            << Row::Hidden;
     }
 
     void menuTellsTheTruth()
     {
         QFETCH(bool, hasKey);
         QFETCH(State, state);
+        QFETCH(bool, held);
         QFETCH(bool, desktop);
         QFETCH(Status, status);
         QFETCH(QString, open);
@@ -129,8 +75,9 @@ private slots:
         QFETCH(HotKeyOffer::Row, row);
         DesktopRecord record;
         record.status = status;
-        NoteApp app(offerOptions(hasKey, state, desktop ? &record : nullptr));
+        NoteApp app(offerOptions(hasKey, state, desktop ? &record : nullptr, nullptr, held));
         app.start();
+        QTRY_VERIFY(desktopAnswered(app));
         const QStringList lines = describe(app.menu());
         QCOMPARE(lines.first(), open);
         QCOMPARE(lines.contains(QStringLiteral("Phím tắt Ctrl+Alt+N…")), offerItem);
@@ -176,7 +123,7 @@ private slots:
         QTRY_COMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
         auto *banner = app.popup()->findChild<QWidget *>(QStringLiteral("hotKeyBanner"));
         QVERIFY(banner);
-        QVERIFY(banner->isVisible());
+        QTRY_VERIFY(banner->isVisible());
         for (QWidget *part : banner->findChildren<QWidget *>())
             QCOMPARE(part->focusPolicy(), Qt::NoFocus);
 
@@ -184,6 +131,7 @@ private slots:
         auto *add = banner->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
         QVERIFY(add && add->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
         QCOMPARE(record.added.size(), 1);
         QVERIFY2(record.added.first().command.endsWith(QStringLiteral("\" --toggle")),
                  qPrintable(record.added.first().command));
@@ -196,8 +144,8 @@ private slots:
         auto *undo = banner->findChild<QPushButton *>(QStringLiteral("hotKeyBannerUndo"));
         QVERIFY(undo && undo->isVisible());
         QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QCOMPARE(record.removed, 1);
-        QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QCOMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
         QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
         app.toggle();
@@ -210,7 +158,7 @@ private slots:
         {
             NoteApp app(offerOptions(false, State::Failed, &record));
             app.start();
-            QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+            QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
             auto *no = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerNo"));
             QVERIFY(no);
             QTest::mouseClick(no, Qt::LeftButton);
@@ -218,11 +166,13 @@ private slots:
         }
         NoteApp again(offerOptions(false, State::Failed, &record));
         again.start();
+        QTRY_VERIFY(again.hotKeyOffer()->settled());
         QCOMPARE(rowOf(again), HotKeyOffer::Row::Hidden);
         describe(again.menu());
         QAction *item = findAction(again.menu(), QStringLiteral("Phím tắt Ctrl+Alt+N…"));
         QVERIFY(item);
         item->trigger();
+        QTRY_VERIFY(desktopAnswered(again));
         QCOMPARE(rowOf(again), HotKeyOffer::Row::Offer);
         QVERIFY(again.popup()->isVisible());
         QVERIFY(record.added.isEmpty());
@@ -236,13 +186,124 @@ private slots:
         record.addFailure = QStringLiteral("dconf is not running");
         NoteApp app(offerOptions(false, State::Failed, &record));
         app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dconf is not running"));
         app.hotKeyOffer()->add();
-        QCOMPARE(rowOf(app), HotKeyOffer::Row::Failed);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Failed);
         auto *text = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerText"));
         QVERIFY(text);
         QVERIFY(text->text().contains(QStringLiteral("dconf is not running")));
         QVERIFY(!app.hotKeyOffer()->keyWorks());
+    }
+
+    // While the desktop is being written, the row stays as it was with its buttons waiting;
+    // the answer brings the next row, and only then is the offer answered for good.
+    void rowWaitsForTheDesktop()
+    {
+        QSemaphore gate;
+        DesktopRecord record;
+        record.gate = &gate;
+        NoteApp app(offerOptions(false, State::Failed, &record));
+        // A failing check must not leave the app's end waiting on the held request.
+        const auto openGate = qScopeGuard([&gate] { gate.release(); });
+        app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        auto *add = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
+        QVERIFY(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(app.hotKeyOffer()->busy());
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        QVERIFY(!add->isHidden());
+        QVERIFY(!add->isEnabled());
+        QVERIFY(!app.hotKeyOffer()->answered());
+        gate.release();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
+        QVERIFY(app.hotKeyOffer()->answered());
+        QCOMPARE(record.added.size(), 1);
+    }
+
+    // Where something else holds Ctrl+Alt+N, binding that key to the command cannot work: the
+    // row says what holds it when known, and asks for another key.
+    void takenKeyIsNeverSuggested_data()
+    {
+        QTest::addColumn<bool>("grabHeld");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("grab refused, no desktop shortcuts")
+            << true << false << QStringLiteral("một chương trình khác");
+        QTest::newRow("grab refused, gnome key free")
+            << true << true << QStringLiteral("một chương trình khác");
+        QTest::newRow("gnome binding holds it") << false << true << QStringLiteral("“Terminal”");
+    }
+
+    void takenKeyIsNeverSuggested()
+    {
+        QFETCH(bool, grabHeld);
+        QFETCH(bool, desktop);
+        QFETCH(QString, says);
+        DesktopRecord record;
+        if (!grabHeld) {
+            record.status = Status::Taken;
+            record.holder = QStringLiteral("Terminal");
+        }
+        NoteApp app(
+            offerOptions(grabHeld, State::Failed, desktop ? &record : nullptr, nullptr, grabHeld));
+        app.start();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Taken);
+        const QString text = rowText(app);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("gán một phím khác")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("hãy gán phím này")), qPrintable(text));
+        auto *command = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerCommand"));
+        QVERIFY(command);
+        QVERIFY(command->text().endsWith(QStringLiteral("\" --toggle")));
+        QVERIFY(!command->isHidden());
+        auto *add = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
+        QVERIFY(add && add->isHidden());
+        QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
+
+        Lang::shared().setChoice(AppLanguage::En);
+        QVERIFY2(rowText(app).contains(grabHeld ? QStringLiteral("Another program")
+                                                : QStringLiteral("“Terminal”")),
+                 qPrintable(rowText(app)));
+        QVERIFY(!rowText(app).contains(QStringLiteral("bind that key")));
+        QVERIFY(record.added.isEmpty());
+    }
+
+    // Slow or hung desktop settings never hold up the start: the popup opens and takes typing
+    // while gsettings has not answered, and the row comes once it does.
+    void startDoesNotWaitForTheDesktop()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = writeWaitingGsettings(folder.path());
+        QVERIFY(!program.isEmpty());
+        NoteApp::Options options = offerOptions(false, State::Failed, nullptr);
+        options.makeDesktopShortcut = [program]() -> std::unique_ptr<DesktopShortcut> {
+            return std::make_unique<GnomeCustomShortcut>(QStringLiteral("<Control><Alt>n"),
+                                                         program);
+        };
+        NoteApp app(options);
+        app.start();
+        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("started"))));
+        auto *view = qobject_cast<NotesView *>(app.popup()->content());
+        QVERIFY(view);
+        app.toggle();
+        QTRY_COMPARE(app.popup()->focusWidget(), static_cast<QWidget *>(view->searchField()));
+        QTest::keyClicks(view->searchField(), "abc");
+        QCOMPARE(view->searchField()->text(), QStringLiteral("abc"));
+        // Still waiting on gsettings: nothing is promised or offered yet.
+        QVERIFY(!app.hotKeyOffer()->settled());
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Hidden);
+        QCOMPARE(describe(app.menu()).first(), QStringLiteral("Mở Quillon"));
+
+        QFile release(folder.filePath(QStringLiteral("release")));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
+        QVERIFY(describe(app.menu()).contains(QStringLiteral("Phím tắt Ctrl+Alt+N…")));
+        QCOMPARE(view->searchField()->text(), QStringLiteral("abc"));
+        app.toggle();
     }
 };
 

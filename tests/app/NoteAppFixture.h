@@ -37,6 +37,7 @@ public:
         : GlobalHotKey(state)
     {
     }
+    using GlobalHotKey::setHeldElsewhere;
     using GlobalHotKey::setState;
 };
 

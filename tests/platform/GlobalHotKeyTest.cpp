@@ -94,7 +94,9 @@ private slots:
         QCOMPARE(GlobalHotKey::nextID(), quint32(1));
         int calls = 0;
         auto refused = counted(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier, calls);
-        QVERIFY(!refused);
+        QVERIFY(refused);
+        QCOMPARE(refused->state(), GlobalHotKey::State::Failed);
+        QCOMPARE(refused->id(), quint32(1));
         auto second = counted(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier, calls);
         QVERIFY(second);
         QCOMPARE(second->id(), quint32(2));
@@ -175,7 +177,10 @@ private slots:
         OtherClient other;
         QVERIFY(other.grab('p', kCtrlAlt | XCB_MOD_MASK_2));
         auto hotKey = createHotKey(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY(!hotKey);
+        // Refused, and known to be held by someone else: the app must not suggest this key.
+        QVERIFY(hotKey);
+        QCOMPARE(hotKey->state(), GlobalHotKey::State::Failed);
+        QVERIFY(hotKey->heldElsewhere());
         OtherClient third;
         QVERIFY(third.grab('p', kCtrlAlt));
         QVERIFY(third.grab('p', kCtrlAlt | XCB_MOD_MASK_LOCK));

@@ -149,6 +149,12 @@ constexpr qsizetype notesPerPart = 4096;
 
 } // namespace
 
+int SearchIndex::partsFor(qsizetype notes)
+{
+    return int(
+        std::clamp<qsizetype>(notes / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+}
+
 std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                                               const std::atomic<bool> &cancelled)
 {
@@ -183,8 +189,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
-    const int parts = int(
-        std::clamp<qsizetype>(count / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+    const int parts = partsFor(count);
     std::vector<QList<int>> found(static_cast<size_t>(parts));
     const auto scanPart = [&](int part) {
         const qsizetype begin = count * part / parts;

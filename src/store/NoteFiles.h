@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/DurableWrite.h"
+#include "store/TextBytes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -70,6 +71,10 @@ struct ReadResult {
 // there is no readable regular file. The stamp of the version compared goes to stamp on a match.
 [[nodiscard]] int whichText(const QByteArray &path, const std::vector<QStringView> &texts,
                             Stamp *stamp = nullptr);
+// Whether the file at path holds the text `text` was made from, or one of `others`, exactly as
+// read() would give it: `text` compared byte for byte, the others as whichText compares them.
+[[nodiscard]] bool holdsText(const QByteArray &path, const TextBytes::Encoded &text,
+                             const std::vector<QStringView> &others = {}, Stamp *stamp = nullptr);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its
@@ -84,7 +89,7 @@ using WriteResult = DurableWrite::Result;
 // A symbolic link is followed only as writeTarget() says; a file the save must not write over is
 // left untouched (Displaced, or Taken when known is none). A UTF-8 byte-order mark at the start of
 // the file replaced is written again before the text.
-[[nodiscard]] WriteResult writeAtomically(const QString &path, const QString &text,
+[[nodiscard]] WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,
                                           const std::optional<QStringList> &known);
 
 // Creates a new file in the same durable way, Taken when anything of that name exists. mode:

@@ -17,10 +17,10 @@ using Kind = Outcome::Kind;
 // The stamp of the file read back holding exactly text. Read rather than only looked at: when
 // another program replaced the file between our write and now, no version is trusted, so the
 // next save compares contents and makes a conflict copy instead of overwriting that text.
-std::optional<NoteFiles::Stamp> readBack(const QString &path, const QString &text)
+std::optional<NoteFiles::Stamp> readBack(const QString &path, const TextBytes::Encoded &text)
 {
     NoteFiles::Stamp stamp;
-    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0)
+    if (NoteFiles::holdsText(QFile::encodeName(path), text, {}, &stamp))
         return stamp;
     return std::nullopt;
 }
@@ -85,7 +85,7 @@ void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
     }
     outcome.kind = Kind::Conflict;
     outcome.copy = copy;
-    outcome.copyStamp = readBack(copy, request.text);
+    outcome.copyStamp = readBack(copy, TextBytes::encode(request.text));
     outcome.current = current;
     outcome.disk = disk;
 }
@@ -132,7 +132,9 @@ Outcome run(const Request &request)
         }
     }
 
-    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, request.text, known);
+    // Made once: written, then compared with what was swapped out and with the file read back.
+    const TextBytes::Encoded encoded = TextBytes::encode(request.text);
+    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, encoded, known);
     outcome.keptAside = keepAside(result.kept, path);
     if (result.outcome == NoteFiles::WriteOutcome::Failed) {
         outcome.kind = Kind::Failed;
@@ -148,7 +150,7 @@ Outcome run(const Request &request)
             return outcome;
         }
     }
-    if (const std::optional<NoteFiles::Stamp> written = readBack(path, request.text)) {
+    if (const std::optional<NoteFiles::Stamp> written = readBack(path, encoded)) {
         outcome.kind = Kind::Written;
         outcome.written = *written;
     } else {

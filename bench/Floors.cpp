@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Floors.h"
 
+#include "store/ScanParts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,12 +186,7 @@ std::vector<int> containingAmong(const std::vector<std::string> &texts, const st
                 found[size_t(part)].push_back(among[k]);
         }
     };
-    std::vector<std::future<void>> others;
-    for (int part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, scanPart, part));
-    scanPart(0);
-    for (std::future<void> &other : others)
-        other.get();
+    runParts(parts, scanPart);
     std::vector<int> all;
     for (const std::vector<int> &part : found)
         all.insert(all.end(), part.begin(), part.end());

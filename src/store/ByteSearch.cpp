@@ -48,7 +48,7 @@ const char *find(Kernel kernel, const char *haystack, size_t size, const char *n
 {
     if (kernel == Kernel::Avx2)
         return ByteSearchAvx2::find(haystack, size, needle, needleSize);
-    return findWith<Sse2Lanes>(haystack, size, needle, needleSize);
+    return findWith<Lanes<16>>(haystack, size, needle, needleSize);
 }
 
 const char *find(const char *haystack, size_t size, const char *needle, size_t needleSize)

@@ -8,23 +8,15 @@
 
 namespace {
 
-struct Avx2Lanes {
-    static constexpr size_t width = 32;
-    using Byte = __m256i;
-    static Byte splat(char c) { return _mm256_set1_epi8(c); }
-    static uint32_t candidates(const char *at, const char *atLast, Byte first, Byte last)
-    {
-        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(atLast));
-        return uint32_t(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
-    }
-};
+template <> inline uint32_t moveMask<32>(Vector<32>::type lanes)
+{
+    return uint32_t(_mm256_movemask_epi8(__builtin_bit_cast(__m256i, lanes)));
+}
 
 } // namespace
 
 const char *ByteSearchAvx2::find(const char *haystack, size_t size, const char *needle,
                                  size_t needleSize)
 {
-    return findWith<Avx2Lanes, Sse2Lanes>(haystack, size, needle, needleSize);
+    return findWith<Lanes<32>, Lanes<16>>(haystack, size, needle, needleSize);
 }

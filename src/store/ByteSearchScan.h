@@ -13,9 +13,42 @@
 
 namespace {
 
-// Lanes provides: width (starts compared a step), Byte (a byte repeated in every lane),
-// splat(c), and candidates(at, first, last): bit k set where at[k] == first and
-// at[k + distance] == last, distance given through the second pointer.
+// A vector of n bytes, as the compiler's vector extension gives it.
+template <size_t n> struct Vector {
+    typedef signed char type __attribute__((vector_size(n)));
+};
+
+// The bytes whose lanes are all ones, one bit each; each kernel's file gives its own width.
+template <size_t n> uint32_t moveMask(typename Vector<n>::type lanes);
+
+template <> inline uint32_t moveMask<16>(Vector<16>::type lanes)
+{
+    return uint32_t(_mm_movemask_epi8(__builtin_bit_cast(__m128i, lanes)));
+}
+
+// width starts compared a step: bit k of candidates(at, atLast, first, last) is set where
+// at[k] == first and atLast[k] == last (atLast is at plus the needle's length less one).
+template <size_t n> struct Lanes {
+    static constexpr size_t width = n;
+    using Byte = typename Vector<n>::type;
+    static Byte splat(char c)
+    {
+        Byte lanes;
+        std::memset(&lanes, c, n);
+        return lanes;
+    }
+    static Byte load(const char *at)
+    {
+        Byte lanes;
+        std::memcpy(&lanes, at, n);
+        return lanes;
+    }
+    static uint32_t candidates(const char *at, const char *atLast, Byte first, Byte last)
+    {
+        return moveMask<n>((load(at) == first) & (load(atLast) == last));
+    }
+};
+
 template <class Lanes>
 const char *scanStarts(const char *haystack, size_t size, const char *needle, size_t needleSize)
 {
@@ -65,19 +98,6 @@ inline const char *scanShort(const char *haystack, size_t size, const char *need
     }
     return nullptr;
 }
-
-struct Sse2Lanes {
-    static constexpr size_t width = 16;
-    using Byte = __m128i;
-    static Byte splat(char c) { return _mm_set1_epi8(c); }
-    static uint32_t candidates(const char *at, const char *atLast, Byte first, Byte last)
-    {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(atLast));
-        return uint32_t(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-    }
-};
 
 // The whole search with Lanes, the narrower lanes (if any) for short haystacks.
 template <class Lanes, class Narrower = void>

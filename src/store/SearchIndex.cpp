@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchIndex.h"
 
+#include "store/ScanParts.h"
 #include "store/SearchKeyJob.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <future>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -202,12 +202,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                 found[size_t(part)].append(i);
         }
     };
-    std::vector<std::future<void>> others;
-    for (int part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, scanPart, part));
-    scanPart(0);
-    for (std::future<void> &other : others)
-        other.get();
+    runParts(parts, scanPart);
     if (cancelled)
         return std::nullopt;
     for (const QList<int> &part : found)

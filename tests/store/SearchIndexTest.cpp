@@ -153,12 +153,20 @@ private slots:
         QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe sua")), QList<int>({0, 1}));
     }
 
-    // A search before the background folding has started gives the full, right answer.
+    // A search before the background folding has started gives the full, right answer; with
+    // many notes left, it folds them on several threads.
+    void searchBeforeTheWorkerFinished_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("few notes") << 300;
+        QTest::newRow("folded on several threads") << 6000;
+    }
     void searchBeforeTheWorkerFinished()
     {
+        QFETCH(int, count);
         const GateGuard guard;
         gateEntered = 0;
-        const QStringList texts = SearchCorpus::notes(300, 7);
+        const QStringList texts = SearchCorpus::notes(count, 7);
         const QList<Note> notes = notesOf(texts);
         SearchIndex index;
         index.replace({}, {}, notes);

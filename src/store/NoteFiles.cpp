@@ -305,13 +305,15 @@ int whichText(const QByteArray &path, const std::vector<QStringView> &texts, Sta
     return which;
 }
 
-bool holdsText(const QByteArray &path, const TextBytes::Encoded &text,
+bool holdsText(const QByteArray &path, const std::vector<const TextBytes::Encoded *> &encoded,
                const std::vector<QStringView> &others, Stamp *stamp)
 {
     return bytesMatch(
         path,
         [&](QByteArrayView content) {
-        return text.isEncodingOf(content) ||
+        return std::any_of(
+                   encoded.begin(), encoded.end(),
+                   [&](const TextBytes::Encoded *text) { return text->isEncodingOf(content); }) ||
                std::any_of(others.begin(), others.end(),
                            [&](QStringView other) { return TextBytes::encodesTo(other, content); });
         },
@@ -319,7 +321,8 @@ bool holdsText(const QByteArray &path, const TextBytes::Encoded &text,
 }
 
 WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,
-                            const std::optional<QStringList> &known)
+                            const std::optional<QStringList> &known,
+                            const TextBytes::Encoded *firstKnown)
 {
     const std::optional<QByteArray> found = writeTarget(path);
     if (!found) // not the store's to write over: left exactly as it is
@@ -332,10 +335,17 @@ WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,
         bytes.prepend("\xEF\xBB\xBF");
     const DurableWrite::Publish how =
         known ? DurableWrite::Publish::Replace : DurableWrite::Publish::NoReplace;
-    const WriteResult result = DurableWrite::write(target, bytes, how,
-                                                   [&](const QByteArray &replaced) {
-        return holdsText(replaced, text, std::vector<QStringView>(known->cbegin(), known->cend()));
-    });
+    const WriteResult result =
+        DurableWrite::write(target, bytes, how, [&](const QByteArray &replaced) {
+            // Mostly the version the store knew, compared first.
+            std::vector<QStringView> others(known->cbegin(), known->cend());
+            std::vector<const TextBytes::Encoded *> encoded{&text};
+            if (firstKnown && !others.empty()) {
+                encoded.insert(encoded.begin(), firstKnown);
+                others.erase(others.begin());
+            }
+            return holdsText(replaced, encoded, others);
+        });
     if (result.outcome == WriteOutcome::Written)
         written(path);
     return result;

@@ -98,8 +98,10 @@ Encoded encode(QStringView text)
 
 bool Encoded::isEncodingOf(QByteArrayView utf8) const
 {
+    // memcmp is not given the null data of an empty view.
     return exact && utf8.size() == bytes.size() &&
-           std::memcmp(utf8.data(), bytes.constData(), size_t(bytes.size())) == 0;
+           (bytes.isEmpty() ||
+            std::memcmp(utf8.data(), bytes.constData(), size_t(bytes.size())) == 0);
 }
 
 } // namespace TextBytes

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Floors.h"
 
+#include "store/ScanParts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -169,6 +171,34 @@ std::vector<int> containing(const std::vector<std::string> &texts, const std::st
             found.push_back(int(i));
     }
     return found;
+}
+
+std::vector<int> containingAmong(const std::vector<std::string> &texts, const std::string &needle,
+                                 const std::vector<int> &among, int parts)
+{
+    std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+    const auto scanPart = [&](int part) {
+        const size_t begin = among.size() * size_t(part) / size_t(parts);
+        const size_t end = among.size() * size_t(part + 1) / size_t(parts);
+        for (size_t k = begin; k < end; ++k) {
+            const std::string &text = texts[size_t(among[k])];
+            if (::memmem(text.data(), text.size(), needle.data(), needle.size()))
+                found[size_t(part)].push_back(among[k]);
+        }
+    };
+    runParts(parts, scanPart);
+    std::vector<int> all;
+    for (const std::vector<int> &part : found)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+size_t passOver(const std::vector<std::string> &texts)
+{
+    size_t holding = 0;
+    for (const std::string &text : texts)
+        holding += ::memchr(text.data(), 0xFF, text.size()) ? 1 : 0;
+    return holding;
 }
 
 bool durableWrite(const std::string &path, const std::string &bytes)

@@ -45,6 +45,13 @@ size_t restat(const std::string &dir, const std::vector<std::string> &names,
               std::unordered_map<std::string, Stamp> &table);
 // The indices of the texts that contain needle, found with memmem.
 std::vector<int> containing(const std::vector<std::string> &texts, const std::string &needle);
+// The same among the texts at `among` only (ascending), scanned in `parts` equal parts on as
+// many threads: the narrowing and threads a search of the store uses, with memmem.
+std::vector<int> containingAmong(const std::vector<std::string> &texts, const std::string &needle,
+                                 const std::vector<int> &among, int parts);
+// One memchr pass over every byte of the texts (for a byte UTF-8 never holds): the least any
+// scan of them costs. Returns how many held it (none, for UTF-8).
+size_t passOver(const std::vector<std::string> &texts);
 
 // A durable replacement of path: a temporary file in the same folder written, fdatasync'ed and
 // renamed over path, then the folder fsync'ed. False when any step fails.

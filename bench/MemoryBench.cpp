@@ -7,6 +7,7 @@
 #include "Rows.h"
 #include "ViewTools.h"
 #include "store/NoteStore.h"
+#include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ double residentBytes()
 }
 
 // In the child: loads the folder into a store with the notes view shown, prints the resident
-// size, searches through the search field and prints it again.
+// size, searches through the search field and prints it again once the list shows the answer.
 int measureChild(int argc, char **argv, const char *folder)
 {
     QApplication app(argc, argv);
@@ -46,6 +47,9 @@ int measureChild(int argc, char **argv, const char *folder)
         return 1;
     const double loaded = residentBytes();
     view.searchField()->setText(QStringLiteral("thoi tiet"));
+    // Read once the list shows the answer: the search keys and the rows exist by then.
+    if (!ViewTools::sleepUntil([&] { return view.model()->query() == view.searchField()->text(); }))
+        return 1;
     QApplication::processEvents();
     std::printf("%.0f %.0f\n", loaded, residentBytes());
     return 0;

@@ -119,10 +119,16 @@ void measure(const std::string &operation, int notes, const std::vector<Side> &s
         }
     }
     for (size_t s = 0; s < sides.size(); ++s) {
+        // The medians of each step, and the worst single run of any step.
         std::vector<double> wallSteps, cpuSteps;
+        double wallWorst = 0, cpuWorst = 0;
         for (int step = 0; step < steps; ++step) {
             wallSteps.push_back(median(wall[s][size_t(step)]));
             cpuSteps.push_back(median(cpu[s][size_t(step)]));
+            for (const double t : wall[s][size_t(step)])
+                wallWorst = std::max(wallWorst, t);
+            for (const double t : cpu[s][size_t(step)])
+                cpuWorst = std::max(cpuWorst, t);
         }
         char fields[512];
         std::snprintf(fields, sizeof fields,
@@ -131,9 +137,7 @@ void measure(const std::string &operation, int notes, const std::vector<Side> &s
                       "\"cpu_time\": %5$.6f, \"worst_time\": %6$.6f, \"worst_cpu_time\": %7$.6f, "
                       "\"time_unit\": \"ms\"",
                       rowName(operation, sides[s].name, notes).c_str(), rounds, steps,
-                      median(wallSteps), median(cpuSteps),
-                      *std::max_element(wallSteps.begin(), wallSteps.end()),
-                      *std::max_element(cpuSteps.begin(), cpuSteps.end()));
+                      median(wallSteps), median(cpuSteps), wallWorst, cpuWorst);
         add(fields);
     }
 }

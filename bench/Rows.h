@@ -37,7 +37,8 @@ struct Side {
 };
 
 // Runs every side once per step per round. With several steps (keystrokes), each step's median
-// over the rounds is taken; the row holds the median and the worst of those.
+// over the rounds is taken; the row holds the median of those, and the worst single run of any
+// step (the slowest keystroke a user met).
 void measure(const std::string &operation, int notes, const std::vector<Side> &sides, int rounds,
              int steps = 1);
 

@@ -2,14 +2,19 @@
 // Search on a generated notes folder, typed letter by letter: through the store, through the
 // real search field of the notes view (key event until the list has repainted), and the first
 // keystroke after a load. The floor is memmem of the folded query over the notes folded to UTF-8
-// with the app's own folding (made once, untimed), so it does the same matching work.
+// with the app's own folding (made once, untimed), so it does the same matching work: like the
+// store, it looks again only at the matches of the letters typed before and splits a scan of
+// many notes over as many threads. The kernel rows set the store's byte search beside memmem
+// and one memchr pass over the same bytes, one thread, every note.
 #include "BenchHome.h"
 #include "BenchNotes.h"
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
 #include "ViewTools.h"
+#include "store/ByteSearch.h"
 #include "store/NoteStore.h"
+#include "store/SearchIndex.h"
 #include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
 
@@ -19,6 +24,7 @@
 
 #include <malloc.h>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -48,13 +54,63 @@ int roundsFor(int notes)
     return Rows::rounds(notes >= 50000 ? 5 : notes >= 10000 ? 9 : 21);
 }
 
-// The floor side of a keystroke row; found[step] keeps its match counts for the check.
+// The floor side of a keystroke row; found[step] keeps its match counts for the check. A
+// keystroke that extends the query looks only at the notes the last one found, as the store's
+// search does, on as many threads.
 Rows::Side floorSide(const std::vector<std::string> &folded, const std::vector<Keystroke> &keys,
                      std::vector<size_t> &found)
 {
-    return {"baseline", {}, [&folded, &keys, &found](int step) {
-                found[size_t(step)] = Floors::containing(folded, keys[size_t(step)].folded).size();
+    std::vector<int> every(folded.size());
+    std::iota(every.begin(), every.end(), 0);
+    auto last = std::make_shared<std::vector<int>>();
+    return {"baseline", {}, [&folded, &keys, &found, every, last](int step) {
+                const Keystroke &key = keys[size_t(step)];
+                const std::vector<int> &among = key.firstOfQuery ? every : *last;
+                *last = Floors::containingAmong(folded, key.folded, among,
+                                                SearchIndex::partsFor(qsizetype(among.size())));
+                found[size_t(step)] = last->size();
             }};
+}
+
+size_t countWithKernel(const std::vector<std::string> &folded, const std::string &needle)
+{
+    size_t found = 0;
+    for (const std::string &text : folded)
+        found += ByteSearch::find(text.data(), text.size(), needle.data(), needle.size()) ? 1 : 0;
+    return found;
+}
+
+// The store's byte search alone (the kernel find() chooses, or the one named) against memmem
+// and against one memchr pass over the same bytes: every keystroke's query over every note, one
+// thread, so that only the kernels differ.
+void kernelKeystrokes(const std::vector<std::string> &folded, int notes, const char *operation,
+                      ByteSearch::Kernel kernel)
+{
+    if (!ByteSearch::supported(kernel))
+        return;
+    const ByteSearch::Kernel before = ByteSearch::current();
+    ByteSearch::use(kernel);
+    const std::vector<Keystroke> keys = keystrokes();
+    std::vector<size_t> ours(keys.size()), floor(keys.size());
+    size_t unexpected = 0;
+    Rows::measure(operation, notes,
+                  {{"ours",
+                    {},
+                    [&](int step) {
+        ours[size_t(step)] = countWithKernel(folded, keys[size_t(step)].folded);
+                    }},
+                   {"baseline",
+                    {},
+                    [&](int step) {
+        floor[size_t(step)] = Floors::containing(folded, keys[size_t(step)].folded).size();
+                    }},
+                  {"baseline-memchr", {}, [&](int) { unexpected += Floors::passOver(folded); }}},
+        roundsFor(notes), int(keys.size()));
+    ByteSearch::use(before);
+    if (ours != floor)
+        Rows::fail(operation, "the kernel and memmem found different numbers of notes");
+    if (unexpected != 0)
+        Rows::fail(operation, "the folded notes hold bytes that UTF-8 never holds");
 }
 
 void compare(const char *operation, const std::vector<size_t> &ours,
@@ -198,6 +254,10 @@ void runAll()
     for (int notes : Rows::counts({1000, 10000, 50000})) {
         const QString folder = CorpusFolder::cached(notes);
         const std::vector<std::string> folded = BenchNotes::foldedNotes(folder);
+        if (Rows::wanted("search kernel"))
+            kernelKeystrokes(folded, notes, "search kernel", ByteSearch::current());
+        if (Rows::wanted("search kernel sse2"))
+            kernelKeystrokes(folded, notes, "search kernel sse2", ByteSearch::Kernel::Sse2);
         if (Rows::wanted("first search keystroke"))
             firstKeystroke(folder, folded, notes);
         if (Rows::wanted("first search keystroke in field"))

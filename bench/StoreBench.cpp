@@ -234,6 +234,9 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
         Rows::fail(operation, "cannot add the note to save");
         return;
     }
+    // The load's search keys are folded first, as a few seconds after the start: otherwise
+    // that worker runs beside both sides and its CPU time counts in ours.
+    store.searchIndex().takeBackgroundKeys();
     int oursTurn = 0;
     int floorTurn = 0;
     bool floorWrote = true;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,27 @@ void releaseIfHuge(QByteArray &bytes)
         bytes = QByteArray();
 }
 
+// Reads the file at path as read() would (a leading mark dropped) and hands its bytes to
+// matches; the stamp of the version read goes to stamp when they match.
+bool bytesMatch(const QByteArray &path, const std::function<bool(QByteArrayView)> &matches,
+                Stamp *stamp)
+{
+    QByteArray *bytes = nullptr;
+    Stamp found;
+    bool matched = false;
+    if (readBytesAt(AT_FDCWD, path, bytes, found)) {
+        QByteArrayView content(*bytes);
+        if (content.startsWith("\xEF\xBB\xBF"))
+            content = content.sliced(3);
+        matched = matches(content);
+    }
+    if (bytes)
+        releaseIfHuge(*bytes);
+    if (stamp && matched)
+        *stamp = found;
+    return matched;
+}
+
 } // namespace
 
 ReadResult readAt(int folder, const QByteArray &name)
@@ -265,27 +287,38 @@ ReadResult readAt(int folder, const QByteArray &name)
 
 int whichText(const QByteArray &path, const std::vector<QStringView> &texts, Stamp *stamp)
 {
-    QByteArray *bytes = nullptr;
-    Stamp found;
     int which = -1;
-    if (readBytesAt(AT_FDCWD, path, bytes, found)) {
-        QByteArrayView content(*bytes);
-        if (content.startsWith("\xEF\xBB\xBF"))
-            content = content.sliced(3); // as read() drops it
+    bytesMatch(
+        path,
+        [&](QByteArrayView content) {
         for (size_t i = 0; i < texts.size() && which < 0; ++i) {
             if (TextBytes::encodesTo(texts[i], content))
                 which = int(i);
         }
-    }
-    if (bytes)
-        releaseIfHuge(*bytes);
-    if (stamp && which >= 0)
-        *stamp = found;
+        return which >= 0;
+        },
+        stamp);
     return which;
 }
 
-WriteResult writeAtomically(const QString &path, const QString &text,
-                            const std::optional<QStringList> &known)
+bool holdsText(const QByteArray &path, const std::vector<const TextBytes::Encoded *> &encoded,
+               const std::vector<QStringView> &others, Stamp *stamp)
+{
+    return bytesMatch(
+        path,
+        [&](QByteArrayView content) {
+        return std::any_of(
+                   encoded.begin(), encoded.end(),
+                   [&](const TextBytes::Encoded *text) { return text->isEncodingOf(content); }) ||
+               std::any_of(others.begin(), others.end(),
+                           [&](QStringView other) { return TextBytes::encodesTo(other, content); });
+        },
+        stamp);
+}
+
+WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,
+                            const std::optional<QStringList> &known,
+                            const TextBytes::Encoded *firstKnown)
 {
     const std::optional<QByteArray> found = writeTarget(path);
     if (!found) // not the store's to write over: left exactly as it is
@@ -293,17 +326,21 @@ WriteResult writeAtomically(const QString &path, const QString &text,
     const QByteArray &target = *found;
     // A mark the file had is kept: the text never shows it, and a save that dropped it would
     // rewrite the whole file in another program's eyes.
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.bytes;
     if (known && startsWithByteOrderMark(target))
         bytes.prepend("\xEF\xBB\xBF");
     const DurableWrite::Publish how =
         known ? DurableWrite::Publish::Replace : DurableWrite::Publish::NoReplace;
     const WriteResult result =
         DurableWrite::write(target, bytes, how, [&](const QByteArray &replaced) {
-            // Mostly the version the store knew: compared first.
-            std::vector<QStringView> texts(known->cbegin(), known->cend());
-            texts.emplace_back(text);
-            return whichText(replaced, texts) >= 0;
+            // Mostly the version the store knew, compared first.
+            std::vector<QStringView> others(known->cbegin(), known->cend());
+            std::vector<const TextBytes::Encoded *> encoded{&text};
+            if (firstKnown && !others.empty()) {
+                encoded.insert(encoded.begin(), firstKnown);
+                others.erase(others.begin());
+            }
+            return holdsText(replaced, encoded, others);
         });
     if (result.outcome == WriteOutcome::Written)
         written(path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/DurableWrite.h"
+#include "store/TextBytes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -70,6 +71,11 @@ struct ReadResult {
 // there is no readable regular file. The stamp of the version compared goes to stamp on a match.
 [[nodiscard]] int whichText(const QByteArray &path, const std::vector<QStringView> &texts,
                             Stamp *stamp = nullptr);
+// Whether the file at path holds one of the texts, exactly as read() would give it: those of
+// `encoded` compared byte for byte with their UTF-8, `others` as whichText compares them.
+[[nodiscard]] bool holdsText(const QByteArray &path,
+                             const std::vector<const TextBytes::Encoded *> &encoded,
+                             const std::vector<QStringView> &others = {}, Stamp *stamp = nullptr);
 
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its
@@ -84,8 +90,11 @@ using WriteResult = DurableWrite::Result;
 // A symbolic link is followed only as writeTarget() says; a file the save must not write over is
 // left untouched (Displaced, or Taken when known is none). A UTF-8 byte-order mark at the start of
 // the file replaced is written again before the text.
-[[nodiscard]] WriteResult writeAtomically(const QString &path, const QString &text,
-                                          const std::optional<QStringList> &known);
+// firstKnown: the UTF-8 of known's first text when it was made before (the last save's), so that
+// it is compared byte for byte.
+[[nodiscard]] WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,
+                                          const std::optional<QStringList> &known,
+                                          const TextBytes::Encoded *firstKnown = nullptr);
 
 // Creates a new file in the same durable way, Taken when anything of that name exists. mode:
 // its permissions (none: as the umask gives).

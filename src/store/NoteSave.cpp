@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace NoteSave {
@@ -17,12 +19,50 @@ using Kind = Outcome::Kind;
 // The stamp of the file read back holding exactly text. Read rather than only looked at: when
 // another program replaced the file between our write and now, no version is trusted, so the
 // next save compares contents and makes a conflict copy instead of overwriting that text.
-std::optional<NoteFiles::Stamp> readBack(const QString &path, const QString &text)
+std::optional<NoteFiles::Stamp> readBack(const QString &path, const TextBytes::Encoded &text)
 {
     NoteFiles::Stamp stamp;
-    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0)
+    if (NoteFiles::holdsText(QFile::encodeName(path), {&text}, {}, &stamp))
         return stamp;
     return std::nullopt;
+}
+
+// The UTF-8 of the last text this process wrote to a note: the next save of that note finds the
+// version it replaces by comparing bytes, without encoding that text again. One note only, the
+// one being typed in; saves run on the save thread and, when flushed, on the store's.
+class LastWritten {
+public:
+    std::optional<TextBytes::Encoded> of(const QString &path, const QString &text)
+    {
+        Entry entry;
+        {
+            const std::lock_guard lock(m_lock);
+            entry = m_entry; // shared copies
+        }
+        if (entry.path != path || entry.text != text)
+            return std::nullopt;
+        return entry.encoded;
+    }
+    void remember(const QString &path, const QString &text, const TextBytes::Encoded &encoded)
+    {
+        const std::lock_guard lock(m_lock);
+        m_entry = {path, text, encoded};
+    }
+
+private:
+    struct Entry {
+        QString path;
+        QString text;
+        TextBytes::Encoded encoded;
+    };
+    std::mutex m_lock;
+    Entry m_entry;
+};
+
+LastWritten &lastWritten()
+{
+    static LastWritten last;
+    return last;
 }
 
 // A version of another program that was in the way gets a conflict name of its own.
@@ -85,7 +125,7 @@ void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
     }
     outcome.kind = Kind::Conflict;
     outcome.copy = copy;
-    outcome.copyStamp = readBack(copy, request.text);
+    outcome.copyStamp = readBack(copy, TextBytes::encode(request.text));
     outcome.current = current;
     outcome.disk = disk;
 }
@@ -132,7 +172,12 @@ Outcome run(const Request &request)
         }
     }
 
-    const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, request.text, known);
+    // Made once: written, then compared with what was swapped out and with the file read back.
+    const TextBytes::Encoded encoded = TextBytes::encode(request.text);
+    const std::optional<TextBytes::Encoded> knownBytes =
+        known ? lastWritten().of(path, request.diskText) : std::nullopt;
+    const NoteFiles::WriteResult result =
+        NoteFiles::writeAtomically(path, encoded, known, knownBytes ? &*knownBytes : nullptr);
     outcome.keptAside = keepAside(result.kept, path);
     if (result.outcome == NoteFiles::WriteOutcome::Failed) {
         outcome.kind = Kind::Failed;
@@ -148,9 +193,10 @@ Outcome run(const Request &request)
             return outcome;
         }
     }
-    if (const std::optional<NoteFiles::Stamp> written = readBack(path, request.text)) {
+    if (const std::optional<NoteFiles::Stamp> written = readBack(path, encoded)) {
         outcome.kind = Kind::Written;
         outcome.written = *written;
+        lastWritten().remember(path, request.text, encoded);
     } else {
         outcome.kind = Kind::Failed;
         outcome.error = readBackDiffers();

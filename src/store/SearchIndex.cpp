@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchIndex.h"
 
+#include "store/ScanParts.h"
 #include "store/SearchKeyJob.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <future>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -149,6 +149,12 @@ constexpr qsizetype notesPerPart = 4096;
 
 } // namespace
 
+int SearchIndex::partsFor(qsizetype notes)
+{
+    return int(
+        std::clamp<qsizetype>(notes / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+}
+
 std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                                               const std::atomic<bool> &cancelled)
 {
@@ -183,8 +189,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
-    const int parts = int(
-        std::clamp<qsizetype>(count / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+    const int parts = partsFor(count);
     std::vector<QList<int>> found(static_cast<size_t>(parts));
     const auto scanPart = [&](int part) {
         const qsizetype begin = count * part / parts;
@@ -197,12 +202,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                 found[size_t(part)].append(i);
         }
     };
-    std::vector<std::future<void>> others;
-    for (int part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, scanPart, part));
-    scanPart(0);
-    for (std::future<void> &other : others)
-        other.get();
+    runParts(parts, scanPart);
     if (cancelled)
         return std::nullopt;
     for (const QList<int> &part : found)

@@ -77,6 +77,8 @@ public:
     // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores.
     static std::optional<QList<int>> search(const Snapshot &snapshot,
                                             const std::atomic<bool> &cancelled);
+    // How many threads search() splits a scan of this many notes over.
+    static int partsFor(qsizetype notes);
     // search() on this thread, its result kept as filteredRows keeps it.
     QList<int> searchHere(Snapshot snapshot) const;
     // Keeps the result of a snapshot's search to narrow the next search from, unless the notes

@@ -2,9 +2,9 @@
 #include "store/SearchKey.h"
 
 #include "store/AccentFolding.h"
+#include "store/ByteSearch.h"
 
 #include <cstring>
-#include <string.h> // memmem
 
 namespace SearchKeys {
 
@@ -100,8 +100,8 @@ bool SearchNeedle::matches(const SearchKey &key) const
     if (m_folded.isEmpty())
         return true;
     const QByteArray &haystack = key.bytes();
-    return memmem(haystack.constData(), size_t(haystack.size()), m_bytes.constData(),
-                  size_t(m_bytes.size())) != nullptr;
+    return ByteSearch::find(haystack.constData(), size_t(haystack.size()), m_bytes.constData(),
+                            size_t(m_bytes.size())) != nullptr;
 }
 
 bool SearchNeedle::matchesText(const QString &text) const

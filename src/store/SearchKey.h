@@ -5,7 +5,7 @@
 #include <QString>
 
 // Search compares texts folded with AccentFolding::searchKey. They are kept as UTF-8 so that a
-// search is a byte scan (memmem), and a substring of valid UTF-8 is a substring of the same
+// search is a byte scan (ByteSearch), and a substring of valid UTF-8 is a substring of the same
 // characters. Texts holding lone surrogates are written with them encoded like code points
 // (never as a replacement character that a query could match).
 // The key's capacity is trimmed to its size: the keys of all notes stay in memory.

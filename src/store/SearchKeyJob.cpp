@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchKeyJob.h"
 
+#include "store/ScanParts.h"
+
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 
 std::atomic<SearchKeyJob::WorkerGate> workerGate{nullptr};
+
+// Fewer texts than this left to fold are not worth starting a thread for.
+constexpr qsizetype textsPerHelper = 256;
 
 } // namespace
 
@@ -32,19 +40,24 @@ void SearchKeyJob::runOnWorker()
 {
     if (const WorkerGate gate = workerGate)
         gate();
-    while (!m_cancelled && foldNext()) {}
+    foldWhileLeft(true);
 }
 
-bool SearchKeyJob::foldNext()
+void SearchKeyJob::foldWhileLeft(bool untilCancelled)
 {
-    const qsizetype i = m_next.fetch_add(1);
-    if (i >= m_texts.size())
-        return false;
-    m_keys[size_t(i)] = SearchKey(m_texts.at(i));
+    // Counted once at the end: threads folding side by side do not take the lock per text.
+    qsizetype folded = 0;
+    while (!(untilCancelled && m_cancelled)) {
+        const qsizetype i = m_next.fetch_add(1);
+        if (i >= m_texts.size())
+            break;
+        m_keys[size_t(i)] = SearchKey(m_texts.at(i));
+        ++folded;
+    }
     const std::lock_guard lock(m_mutex);
-    if (++m_done == m_texts.size())
+    m_done += folded;
+    if (m_done == m_texts.size())
         m_allDone.notify_all();
-    return true;
 }
 
 bool SearchKeyJob::isFinished()
@@ -55,7 +68,12 @@ bool SearchKeyJob::isFinished()
 
 void SearchKeyJob::finish()
 {
-    while (foldNext()) {}
+    // A search is waiting for every key: what is left is folded on every core, not only on the
+    // worker and this thread.
+    const qsizetype left = m_texts.size() - m_next.load();
+    const int helpers = int(
+        std::clamp<qsizetype>(left / textsPerHelper, 1, std::max(1, QThread::idealThreadCount())));
+    runParts(helpers, [this](int) { foldWhileLeft(false); });
     std::unique_lock lock(m_mutex);
     m_allDone.wait(lock, [this] { return m_done == m_texts.size(); });
 }

@@ -13,8 +13,9 @@
 #include <vector>
 
 // Folds a snapshot of note texts into search keys on a worker thread. A search that needs the
-// keys before the worker is done folds alongside it: both take the next text nobody has taken,
-// so the caller waits at most for the texts already being folded elsewhere, never for a queue.
+// keys before the worker is done folds alongside it, on as many threads as there are cores:
+// each takes the next text nobody has taken, so the caller waits at most for the texts already
+// being folded elsewhere, never for a queue.
 class SearchKeyJob {
 public:
     // Runs on the worker before it folds anything; lets tests hold the worker back.
@@ -28,7 +29,7 @@ public:
 
     qsizetype size() const { return m_texts.size(); }
     bool isFinished();
-    // Folds on this thread what is left, then waits for the texts taken by the worker.
+    // Folds what is left on this thread and helpers, then waits for the texts the worker took.
     void finish();
     // The worker takes no further text; the keys are not wanted any more.
     void cancel() { m_cancelled = true; }
@@ -37,7 +38,9 @@ public:
 
 private:
     void runOnWorker();
-    bool foldNext();
+    // Folds the next text nobody has taken until none is left (or, on the worker, until
+    // cancelled).
+    void foldWhileLeft(bool untilCancelled);
 
     const QList<QString> m_texts;
     std::vector<SearchKey> m_keys;

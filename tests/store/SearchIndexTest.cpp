@@ -2,6 +2,7 @@
 #include "SearchCorpus.h"
 #include "SearchReference.h"
 #include "TestEnvironment.h"
+#include "store/ByteSearch.h"
 #include "store/SearchIndex.h"
 #include "store/SearchKeyJob.h"
 
@@ -69,7 +70,20 @@ struct GateGuard {
     }
 };
 
+// Makes the byte search use one kernel while in scope.
+struct KernelInUse {
+    explicit KernelInUse(ByteSearch::Kernel kernel)
+        : ok(ByteSearch::use(kernel))
+    {
+    }
+    ~KernelInUse() { ByteSearch::use(before); }
+    const ByteSearch::Kernel before = ByteSearch::current();
+    const bool ok;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ByteSearch::Kernel)
 
 class SearchIndexTest : public QObject {
     Q_OBJECT
@@ -77,19 +91,29 @@ class SearchIndexTest : public QObject {
 private slots:
     // Every query, in the order typed (so that narrowing is used and undone), gives the rows of
     // the plain definition, in list order. Many notes are scanned in parts on several threads.
+    // Each byte search kernel is used in turn.
     void resultsEqualThePlainSearch_data()
     {
+        QTest::addColumn<ByteSearch::Kernel>("kernel");
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("count");
-        QTest::newRow("corpus 1") << 1u << 400;
-        QTest::newRow("corpus 2") << 2u << 400;
-        QTest::newRow("corpus 3") << 3u << 400;
-        QTest::newRow("scanned in parts") << 4u << 12000;
+        for (const auto &[kernel, name] : {std::pair(ByteSearch::Kernel::Sse2, "sse2"),
+                                           std::pair(ByteSearch::Kernel::Avx2, "avx2")}) {
+            const QByteArray prefix = QByteArray(name) + ' ';
+            QTest::newRow(prefix + "corpus 1") << kernel << 1u << 400;
+            QTest::newRow(prefix + "corpus 2") << kernel << 2u << 400;
+            QTest::newRow(prefix + "corpus 3") << kernel << 3u << 400;
+            QTest::newRow(prefix + "scanned in parts") << kernel << 4u << 12000;
+        }
     }
     void resultsEqualThePlainSearch()
     {
+        QFETCH(ByteSearch::Kernel, kernel);
         QFETCH(quint32, seed);
         QFETCH(int, count);
+        const KernelInUse inUse(kernel);
+        if (!inUse.ok)
+            QSKIP("this processor cannot run this kernel");
         const QList<Note> notes = notesOf(SearchCorpus::notes(count, seed));
         QStringList keys;
         for (const Note &note : notes)
@@ -129,12 +153,20 @@ private slots:
         QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe sua")), QList<int>({0, 1}));
     }
 
-    // A search before the background folding has started gives the full, right answer.
+    // A search before the background folding has started gives the full, right answer; with
+    // many notes left, it folds them on several threads.
+    void searchBeforeTheWorkerFinished_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("few notes") << 300;
+        QTest::newRow("folded on several threads") << 6000;
+    }
     void searchBeforeTheWorkerFinished()
     {
+        QFETCH(int, count);
         const GateGuard guard;
         gateEntered = 0;
-        const QStringList texts = SearchCorpus::notes(300, 7);
+        const QStringList texts = SearchCorpus::notes(count, 7);
         const QList<Note> notes = notesOf(texts);
         SearchIndex index;
         index.replace({}, {}, notes);

@@ -3,6 +3,7 @@
 #include "store/NoteFiles.h"
 #include "store/TextBytes.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -74,13 +75,65 @@ private slots:
             << QStringLiteral("abcdefghijklmnoé") << QStringLiteral("abcdefghijklmnoé").toUtf8();
         QTest::newRow("accent inside an eight-unit block")
             << QStringLiteral("abcdéfghijklmnop") << QByteArray("abcdefghijklmnop");
+
+        // Long texts are compared a few thousand units at a time: what lies on either side of
+        // a piece's end must count as it does anywhere else.
+        const QString longViet = viet.repeated(300);
+        QTest::newRow("long vietnamese same") << longViet << longViet.toUtf8();
+        QTest::newRow("long vietnamese, last byte changed")
+            << longViet
+            << QByteArray(longViet.toUtf8()).replace(longViet.toUtf8().size() - 1, 1, "?");
+        QTest::newRow("long vietnamese, one byte more") << longViet << longViet.toUtf8() + "x";
+        for (const qsizetype at : {4095, 4096, 8191}) {
+            const QByteArray where = QByteArray::number(at);
+            QString pair = QString(at, u'a') + QStringLiteral("😀") + QString(5000, u'b');
+            QTest::newRow("pair at " + where) << pair << pair.toUtf8();
+            QString high = QString(at, u'a') + QChar(0xD83D) + QString(5000, u'b');
+            QTest::newRow("lone high surrogate at " + where)
+                << high << QByteArray(QString(high).replace(at, 1, QChar(0xFFFD)).toUtf8());
+            QString low = QString(at, u'a') + QChar(0xDE00) + QString(5000, u'b');
+            QTest::newRow("lone low surrogate at " + where)
+                << low << QByteArray(QString(low).replace(at, 1, QChar(0xFFFD)).toUtf8());
+        }
+        const QString endsHigh = QString(4096, u'a') + QChar(0xD83D);
+        QTest::newRow("long text ends in a high surrogate")
+            << endsHigh << QByteArray(4096, 'a') + "\xEF\xBF\xBD";
     }
     void agreesWithDecoding()
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         const std::optional<QString> decoded = strictDecode(bytes);
-        QCOMPARE(TextBytes::encodesTo(text, bytes), decoded && *decoded == text);
+        const bool same = decoded && *decoded == text;
+        QCOMPARE(TextBytes::encodesTo(text, bytes), same);
+        // The UTF-8 made once for a save says the same, and its bytes are those Qt writes.
+        const TextBytes::Encoded encoded = TextBytes::encode(text);
+        QCOMPARE(encoded.isEncodingOf(bytes), same);
+        QCOMPARE(encoded.bytes, text.toUtf8());
+        QCOMPARE(encoded.exact, text.isValidUtf16());
+    }
+
+    // Random mixes of ASCII runs, accented letters, pairs and unpaired surrogates, at every
+    // place of the eight-unit blocks: the bytes made are Qt's, and compare as decoding would.
+    void randomTextsEncodeLikeQt()
+    {
+        QRandomGenerator random(20270104);
+        const char16_t pool[] = {u'a',  u' ',   0x7F,   0x80,   0xE0,   0x7FF,
+                                 0x800, 0x1EDD, 0xFFFD, 0xFFFF, 0xD83D, 0xDE00};
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int length = int(random.bounded(0, 40));
+            for (int i = 0; i < length; ++i) {
+                const char16_t unit = pool[random.bounded(int(std::size(pool)))];
+                // Mostly ASCII runs, as in notes.
+                text.append(random.bounded(3) ? QChar(u'a' + random.bounded(26)) : QChar(unit));
+            }
+            const TextBytes::Encoded encoded = TextBytes::encode(text);
+            QVERIFY2(encoded.bytes == text.toUtf8(), qPrintable(text.toUtf8().toHex()));
+            const std::optional<QString> decoded = strictDecode(encoded.bytes);
+            QCOMPARE(TextBytes::encodesTo(text, encoded.bytes), decoded && *decoded == text);
+            QCOMPARE(encoded.isEncodingOf(encoded.bytes), decoded && *decoded == text);
+        }
     }
 
     // whichText reads the file as the store does (a leading mark dropped) and says which text

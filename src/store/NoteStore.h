@@ -269,6 +269,8 @@ private:
     bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.
     QString m_missingReport;
+    // The message that said a save failed, withdrawn once every text is on disk again.
+    QString m_failedReport;
     QStringList m_unreadable;
     // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
     QList<QByteArray> m_undecodable;

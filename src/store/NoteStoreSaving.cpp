@@ -225,6 +225,8 @@ void NoteStore::failSave(const QString &path, const QString &error)
     holdUnsaved(path, error);
     // On disk at once, in the recovery folder: the process may end before any later save.
     keepAside(path);
+    if (!m_message)
+        m_failedReport = saveFailedText(error);
     report(saveFailedText(error));
 }
 
@@ -326,6 +328,9 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
             releaseUnsaved(path);
             m_notes[i].diskModified = outcome.written.modified;
             m_notes[i].diskText = outcome.request.text;
+            // Every text is on disk again: a message saying otherwise would no longer be true.
+            if (m_unsaved.isEmpty() && m_message && *m_message == m_failedReport)
+                clearMessage();
         }
         break;
     case Kind::Conflict:

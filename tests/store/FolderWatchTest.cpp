@@ -204,6 +204,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).isFile() && readText(path) == "typed while away",
                                  waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!m_store->hasUnsavedText(), waitMs);
+        QVERIFY(!m_store->message()); // no longer true, so no longer said
         QCOMPARE(sortedNames(*m_store), QStringList({"a.md", "b.md"}));
         QCOMPARE(find(*m_store, path)->diskText, QStringLiteral("typed while away"));
     }

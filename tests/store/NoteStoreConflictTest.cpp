@@ -199,6 +199,27 @@ private slots:
         QVERIFY(!NoteFiles::exists(path));
     }
 
+    // The user moved on to another note before the save of the last one found another
+    // program's version: the copy is made, but the selection (and the editor with it) stays
+    // where the user is typing now.
+    void conflictLeavesAnotherSelectionAlone()
+    {
+        openWith("note.md", "start");
+        writeText(filePath("other.md"), "other");
+        m_store->reload();
+        const QString path = filePath("note.md");
+        const QString other = filePath("other.md");
+        m_store->setSelectedID(path);
+        m_store->update(path, "mine");
+        m_store->setSelectedID(other);
+        writeText(path, "theirs");
+        m_store->flush();
+        QCOMPARE(readText(filePath("note (xung đột).md")), QStringLiteral("mine"));
+        QCOMPARE(readText(path), QStringLiteral("theirs"));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(other));
+        QCOMPARE(m_store->message(), std::optional<QString>(conflictMessage.arg("mine")));
+    }
+
     // Another program replaces the file right after the store's own write, before the store
     // looked at the result: that version must not be taken for the store's own, so the next
     // save keeps it and puts the user's text into a conflict copy.

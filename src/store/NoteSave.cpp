@@ -170,6 +170,15 @@ Outcome run(const Request &request)
             }
             outcome.seenModified = disk->modified;
         }
+    } else if (request.seen && !NoteFiles::exists(path)) {
+        // The store saw the file, and another program deleted or renamed it since: writing the
+        // old name again would bring back a note that program meant to remove (or sit beside
+        // its new name as a twin). The text goes to a conflict copy instead.
+        saveAsConflict(outcome, stampNow(), std::nullopt);
+        outcome.gone = outcome.kind == Kind::Conflict;
+        // No copy either (the folder went too): as for any failed save with no file there.
+        outcome.forgetStamp = !outcome.gone;
+        return outcome;
     }
 
     // Made once: written, then compared with what was swapped out and with the file read back.
@@ -182,6 +191,9 @@ Outcome run(const Request &request)
     if (result.outcome == NoteFiles::WriteOutcome::Failed) {
         outcome.kind = Kind::Failed;
         outcome.error = result.error;
+        // With no file there, the version the store knew is no more: the user has been told the
+        // text is not saved, and the retry writes it where the note was, with no copy.
+        outcome.forgetStamp = !NoteFiles::stamp(path);
         return outcome;
     }
     if (result.outcome != NoteFiles::WriteOutcome::Written) {

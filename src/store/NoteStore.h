@@ -109,7 +109,14 @@ public:
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
     // None, with a message, while the chosen folder is missing: nothing is written anywhere.
-    std::optional<Note> create(const QString &text = {});
+    // Keep::OnceTyped: a note made empty by the new-note command, which goes again when it is
+    // left empty (see dropUntouchedNew).
+    enum class Keep { Always, OnceTyped };
+    std::optional<Note> create(const QString &text = {}, Keep keep = Keep::Always);
+    // The empty note last made with Keep::OnceTyped goes (file and all) unless the user typed
+    // in it, it is not empty on disk or another program wrote it meanwhile. Called when the
+    // notes view closes; choosing another note and making another new note do it too.
+    void dropUntouchedNew();
     // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
     // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
@@ -175,6 +182,19 @@ public:
         return m_search;
     }
 
+    // Saves again, in the background, every note whose last save failed (and that is not
+    // waiting or being saved already): for a caller that sees the folder may be writable again.
+    // False when there was none.
+    bool retryFailedSaves();
+    // Whether some note's last save failed: its text is in memory (and the recovery folder)
+    // only. saveFinished and notesChanged tell when this may have changed.
+    bool hasFailedSave() const { return !m_unsaved.isEmpty(); }
+    // Why one of them failed (the system's words), or none.
+    std::optional<QString> saveFailure() const
+    {
+        return m_unsaved.isEmpty() ? std::nullopt : std::optional(*m_unsaved.cbegin());
+    }
+
     // Number of notes whose save is waiting for its timer or under way.
     int pendingCount() const;
     // Whether some note holds text that is not on disk (or not known to be there yet).
@@ -205,8 +225,11 @@ private:
     static QString unreadableNames(const QList<QByteArray> &paths);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
+    // The notes as a load found them, sorted; says so when the selected note is no longer there.
+    void replaceLoaded(QList<Note> loaded);
     void insertAtTop(const Note &note);
     void rebuildIndex();
+    bool discardUntouchedNew();
     void cancelPending(const QString &path);
     void changedByTyping(int index);
     void saveInBackground(const QString &path);
@@ -217,6 +240,7 @@ private:
     void backgroundSaveDone(const NoteSave::Outcome &outcome);
     void applySave(const NoteSave::Outcome &outcome);
     void applyConflict(const NoteSave::Outcome &outcome);
+    void showVersionFromElsewhere(int index, const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
     void holdUnsaved(const QString &path, const QString &error);
@@ -239,10 +263,15 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<QString> m_message;
     std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
+    // The empty note made for the new-note command, until typed in or dropped.
+    std::optional<QString> m_untouchedNew;
+    bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     QString m_folder;
     bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.
     QString m_missingReport;
+    // The message that said a save failed, withdrawn once every text is on disk again.
+    QString m_failedReport;
     QStringList m_unreadable;
     // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
     QList<QByteArray> m_undecodable;

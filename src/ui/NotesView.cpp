@@ -69,6 +69,11 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     setTabOrder(m_pane->deleteButton(), m_languageMenu);
     setTabOrder(m_languageMenu, m_newNote);
     m_pane->editor()->installEventFilter(this);
+    // The note being typed in went elsewhere: the next keys must not land in another note.
+    connect(m_pane, &EditorPane::shownNoteGone, this, [this] {
+        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->selectAll();
+    });
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);
@@ -80,6 +85,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    connect(&m_store, &NoteStore::saveFinished, this, &NotesView::showSaveState);
+    connect(&m_store, &NoteStore::notesChanged, this, &NotesView::showSaveState);
     // Only closing writes: the banner never sets a message.
     connect(m_banner, &MessageBanner::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
@@ -160,6 +167,13 @@ QWidget *NotesView::buildListColumn()
     m_languageMenu = new LanguageMenu(column);
     footer->addWidget(m_languageMenu);
     footer->addStretch(1);
+    // Says that some text is only in memory, for as long as that lasts: the message about the
+    // failed save may have been closed long ago.
+    m_unsaved = new QLabel(column);
+    m_unsaved->setFont(TextStyles::caption(m_unsaved->font()));
+    TextStyles::makeSecondary(m_unsaved);
+    m_unsaved->hide();
+    footer->addWidget(m_unsaved);
     stack->addLayout(footer);
     return column;
 }
@@ -207,6 +221,16 @@ void NotesView::retranslate()
     m_list->setAccessibleName(L(QStringLiteral("Ghi chú")));
     m_banner->setCloseText(L(QStringLiteral("Đóng")));
     updateEmptyState();
+    showSaveState();
+}
+
+void NotesView::showSaveState()
+{
+    const std::optional<QString> failure = m_store.saveFailure();
+    m_unsaved->setText(L(QStringLiteral("Chưa lưu")));
+    m_unsaved->setToolTip(failure ? L(QStringLiteral("Không lưu được ghi chú: %@"), *failure)
+                                  : QString());
+    m_unsaved->setVisible(failure.has_value());
 }
 
 void NotesView::createNote()
@@ -267,6 +291,8 @@ void NotesView::hideEvent(QHideEvent *event)
     // The popup closed: a pending delete confirmation goes with it and counts as cancelled. The
     // message banner stays until the message is read.
     m_pane->cancelConfirmation();
+    // A new note left empty goes with the popup.
+    m_store.dropUntouchedNew();
 }
 
 void NotesView::showMessageIfAny()

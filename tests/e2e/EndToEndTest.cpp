@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -265,6 +266,58 @@ private slots:
         xdotool({"key", "Escape"});
         waitPopup(false);
         stopApp();
+    }
+
+    // Another program deletes the note being typed in: the next words go to the search field
+    // (where the focus went), never into another note, and the deleted note stays deleted.
+    void deletedOpenNoteTakesNoKeys()
+    {
+        stopApp();
+        writeFromOutside(notesFolder() + QStringLiteral("/giu-lai.md"), QStringLiteral("e2e-kept"));
+        startApp();
+        openEditor();
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = editorText();
+        QString note;
+        QMap<QString, QString> others;
+        for (const QString &name : noteFiles()) {
+            const QString path = notesFolder() + u'/' + name;
+            if (note.isEmpty() && readFile(path) == before)
+                note = path;
+            else
+                others.insert(path, readFile(path));
+        }
+        QVERIFY2(!note.isEmpty() && !others.isEmpty(), qPrintable(before));
+
+        // A query that finds nothing, then back into the editor (its note stays there): the
+        // search field holds text the clipboard can tell apart.
+        xdotool({"key", "ctrl+f"});
+        type(QStringLiteral("zz"));
+        const std::optional<QRect> shown = popup();
+        QVERIFY(shown);
+        click(shown->topLeft() + QPoint(420, 300));
+        QString focused;
+        QVERIFY2(QTest::qWaitFor([&] { return (focused = editorText()) == before; }, kTimeoutMs),
+                 qPrintable(focused));
+
+        QVERIFY(QFile::remove(note));
+        // The app has seen it when the focused control is the search field.
+        QVERIFY2(QTest::qWaitFor([&] { return (focused = editorText()) == "zz"; }, kTimeoutMs),
+                 qPrintable(focused));
+        // Into the field, over its query (still selected by the look above).
+        type(QStringLiteral("e2e-gone"));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return (focused = editorText()) == "e2e-gone"; }, kTimeoutMs),
+            qPrintable(focused));
+        xdotool({"key", "Escape"}); // the message
+        xdotool({"key", "Escape"}); // the popup
+        waitPopup(false);
+        stopApp();
+        QVERIFY(!QFile::exists(note));
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QCOMPARE(readFile(it.key()), it.value());
+        QCOMPARE(noteFiles().size(), others.size());
     }
 
     void cleanupTestCase()

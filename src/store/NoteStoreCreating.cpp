@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/NoteStore.h"
+
+#include "lang/Translate.h"
+#include "store/NoteNames.h"
+
+#include <utility>
+
+std::optional<Note> NoteStore::create(const QString &text, Keep keep)
+{
+    discardUntouchedNew(); // a second new note while the first is still empty: one is enough
+    if (chosenFolderIsMissing()) {
+        report(L(QStringLiteral("Không tạo được ghi chú: %@"),
+                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
+        return std::nullopt;
+    }
+    prepareFolder();
+    const QString path =
+        NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });
+    QDateTime disk = Note::distantPast();
+    const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
+    QString error = result.error;
+    if (result.outcome == NoteFiles::WriteOutcome::Written) {
+        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(path, text))
+            disk = stamp->modified;
+        else
+            error = NoteSave::readBackDiffers();
+    }
+    if (disk == Note::distantPast()) {
+        report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
+        // The text exists only in memory: keep it through refreshes and let flush try again.
+        holdUnsaved(path, error);
+    }
+    const Note note(path, text, QDateTime::currentDateTimeUtc(), disk, text);
+    insertAtTop(note);
+    if (m_unsaved.contains(path))
+        keepAside(path);
+    if (keep == Keep::OnceTyped && text.isEmpty())
+        m_untouchedNew = path;
+    assignSelection(path);
+    return note;
+}
+
+void NoteStore::dropUntouchedNew()
+{
+    if (discardUntouchedNew())
+        selectFirstIfNone();
+}
+
+bool NoteStore::discardUntouchedNew()
+{
+    if (!m_untouchedNew)
+        return false;
+    const QString path = *std::exchange(m_untouchedNew, std::nullopt);
+    takeTyped();
+    const int i = indexOf(path);
+    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_pending.contains(path) || m_saves.busy(path))
+        return false;
+    if (const auto known = m_stamps.constFind(path); known != m_stamps.cend()) {
+        if (!NoteFiles::removeIfUntouched(path, *known))
+            return false;
+    } else if (NoteFiles::exists(path)) {
+        return false; // a file the store does not know took the name: not ours to remove
+    }
+    forgetFile(path);
+    QList<Note> remaining = m_notes;
+    remaining.removeIf([&](const Note &note) { return note.path == path; });
+    replaceNotes(std::move(remaining));
+    return true;
+}

@@ -102,7 +102,7 @@ void NoteApp::start()
     auto *view = new NotesView(*m_store);
     view->setTopBanner(new UpdateBanner(*m_updates));
     new UpdateAlert(view, *m_updates);
-    m_popup->setContent(view, view->searchField());
+    m_popup->setContent(view, [view](QWidget *lastFocus) { view->focusOnOpening(lastFocus); });
     connect(m_popup, &PopupWindow::fitting, view,
             [view](QRect available) { view->fitInto(available.size()); });
 

@@ -36,12 +36,12 @@ PopupWindow::PopupWindow(QWidget *parent)
     m_dialogs = new PopupDialogs(this);
 }
 
-void PopupWindow::setContent(QWidget *content, QWidget *firstFocus)
+void PopupWindow::setContent(QWidget *content, FocusRule focusOnOpening)
 {
     if (m_content)
         m_content->deleteLater();
     m_content = content;
-    m_firstFocus = firstFocus;
+    m_focusOnOpening = std::move(focusOnOpening);
     layout()->addWidget(content);
     layout()->activate();
 }
@@ -70,16 +70,12 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
 
 void PopupWindow::giveFocus()
 {
-    // The control that had the keyboard at the last close keeps it (the editor keeps its cursor);
-    // the first time, or when that control is gone, the first-focus control gets it. Never the
-    // content itself, which takes no keys.
+    // A control that is gone, hidden or disabled since the close counts as none.
     QWidget *last = focusWidget();
-    QWidget *target = last && last != m_content && last->isVisibleTo(this) && last->isEnabled() &&
-                              last->focusPolicy() != Qt::NoFocus
-                          ? last
-                          : m_firstFocus.data();
-    if (target)
-        target->setFocus(Qt::ActiveWindowFocusReason);
+    if (last && (last == m_content || !last->isVisibleTo(this) || !last->isEnabled()))
+        last = nullptr;
+    if (m_focusOnOpening)
+        m_focusOnOpening(last);
 }
 
 bool PopupWindow::justClosedByDeactivation() const

@@ -6,6 +6,7 @@
 #include "store/NoteStore.h"
 #include "ui/Icons.h"
 #include "ui/LanguageMenu.h"
+#include "ui/NoteList.h"
 #include "ui/NoteListModel.h"
 #include "ui/NoteRowDelegate.h"
 #include "ui/SearchField.h"
@@ -132,13 +133,12 @@ QWidget *NotesView::buildListColumn()
     // The empty-state text lies over the list, centred.
     auto *listArea = new QGridLayout;
     listArea->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListView(column);
+    m_list = new NoteList(column);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NoteRowDelegate(m_list));
     m_list->setUniformItemSizes(true); // 10,000 rows lay out without measuring each one
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->setBackgroundRole(QPalette::Window);

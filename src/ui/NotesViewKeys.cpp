@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 
 // The view's keys: arrows and Return in the search field, Delete in the list, Ctrl+Tab in the
-// editor, Escape for the message banner.
+// editor, Escape for the message banner; and where the keyboard goes at an opening.
 
 void NotesView::moveSelection(int delta)
 {
@@ -52,14 +52,44 @@ bool NotesView::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (m_pane->showsEditor())
-                m_pane->editor()->setFocus(Qt::OtherFocusReason);
+            searchReturn();
             return true;
         default:
             break;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void NotesView::searchReturn()
+{
+    // The keyboard goes only into a note the person sees in the list: a selected note the search
+    // hides gives way to the first row found, and with no row there is nowhere to go.
+    if (!listShowsSelection()) {
+        if (m_model->rowCount() == 0)
+            return;
+        m_list->selectionModel()->setCurrentIndex(m_model->index(0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    }
+    if (m_pane->showsEditor())
+        m_pane->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+void NotesView::focusOnOpening(QWidget *lastFocus)
+{
+    QPlainTextEdit *editor = m_pane->editor();
+    if (lastFocus == editor && m_pane->showsEditor() && listShowsSelection()) {
+        editor->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    m_search->setFocus(Qt::ActiveWindowFocusReason);
+    m_search->selectAll();
+}
+
+bool NotesView::listShowsSelection() const
+{
+    const std::optional<QString> &id = m_store.selectedID();
+    return id && m_model->rowOf(*id) >= 0;
 }
 
 bool NotesView::editorKey(QKeyEvent *key)

@@ -51,11 +51,14 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     QList<PopupPlacement::Screen> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens << PopupPlacement::Screen{screen->geometry(), screen->availableGeometry()};
-    const QRect available = PopupPlacement::availableArea(screens, anchor, cursor);
-    emit fitting(available);
-    layout()->activate();
-    const QSize size = sizeHint().boundedTo(available.size());
-    move(PopupPlacement::topLeft(size, anchor, cursor, available));
+    const std::optional<PopupPlacement::Screen> screen =
+        PopupPlacement::screenFor(screens, anchor, cursor);
+    if (screen) {
+        emit fitting(screen->available);
+        layout()->activate();
+        const QSize size = sizeHint().boundedTo(screen->available.size());
+        move(PopupPlacement::topLeft(size, anchor, *screen, layoutDirection()));
+    }
     m_dialogs->updateLevel();
     show();
     qCDebug(lcApp) << "Popup opened";

@@ -29,8 +29,8 @@ public:
     void setContent(QWidget *content, FocusRule focusOnOpening);
     QWidget *content() const { return m_content; }
 
-    // Shows, raises and focuses the popup under anchor (or near cursor when anchor is empty), on
-    // the screen that holds the anchor (or the cursor), made to fit that screen's free area.
+    // Shows, raises and focuses the popup under anchor, or against the panel when the anchor is
+    // empty (the cursor only picks the screen then), made to fit that screen's free area.
     void open(QRect anchor, QPoint cursor);
 
     // The app's dialogs, kept above the popup.

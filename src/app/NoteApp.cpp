@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "app/PopupPlacement.h"
 #include "app/PopupWindow.h"
+#include "app/StateProbe.h"
 #include "app/StatusMenu.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
@@ -107,6 +108,7 @@ void NoteApp::start()
             [view](QRect available) { view->fitInto(available.size()); });
 
     view->setRevealer(&FileReveal::reveal);
+    StateProbe::installIfWanted(view);
 
     if (m_options.hotKey) {
         m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,

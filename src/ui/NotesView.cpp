@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,6 +71,11 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     setTabOrder(m_pane->deleteButton(), m_languageMenu);
     setTabOrder(m_languageMenu, m_newNote);
     m_pane->editor()->installEventFilter(this);
+    // Controls that take no text: what is typed there goes to the search field (see typedAside).
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_newNote, m_pane->revealButton(), m_pane->deleteButton(),
+                                          m_pane->createButton(), m_languageMenu})
+        control->installEventFilter(this);
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);

@@ -73,6 +73,7 @@ private:
     void moveSelection(int delta);
     bool editorKey(QKeyEvent *key);
     void searchReturn();
+    bool typedAside(QObject *watched, QKeyEvent *key);
     void showMessageIfAny();
     void layOutColumns();
 

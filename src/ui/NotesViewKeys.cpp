@@ -4,13 +4,15 @@
 #include "store/NoteStore.h"
 #include "ui/NoteListModel.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 
 // The view's keys: arrows and Return in the search field, Delete in the list, Ctrl+Tab in the
-// editor, Escape for the message banner; and where the keyboard goes at an opening.
+// editor, Escape for the message banner, text typed where no text goes; and where the keyboard
+// goes at an opening.
 
 void NotesView::moveSelection(int delta)
 {
@@ -31,6 +33,8 @@ bool NotesView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched == m_pane->editor())
         return editorKey(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::KeyPress && typedAside(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && watched == m_list) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier) &&
@@ -73,6 +77,26 @@ void NotesView::searchReturn()
     }
     if (m_pane->showsEditor())
         m_pane->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+bool NotesView::typedAside(QObject *watched, QKeyEvent *key)
+{
+    // Text typed while the list or a button has the keyboard would be lost (or move the list's
+    // selection by type-ahead): it starts a search instead, replacing the old query as an
+    // opening does. Space stays with the control, which it activates.
+    if (watched == m_search || watched == m_pane->editor())
+        return false;
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
+        return false;
+    m_search->setFocus(Qt::OtherFocusReason);
+    m_search->selectAll();
+    QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
+                        ushort(key->count()));
+    QCoreApplication::sendEvent(m_search, &forwarded);
+    return true;
 }
 
 void NotesView::focusOnOpening(QWidget *lastFocus)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -89,6 +90,39 @@ private slots:
         // The note the search hid is left as it was.
         if (edited != selected)
             QCOMPARE(f.store().note(selected)->text, threeNotes.at(selectedRow));
+    }
+
+    void textTypedWhereNoTextGoesStartsASearch_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("note list") << QStringLiteral("list");
+        QTest::newRow("new-note button") << QStringLiteral("new note");
+        QTest::newRow("reveal button") << QStringLiteral("reveal");
+    }
+
+    void textTypedWhereNoTextGoesStartsASearch()
+    {
+        QFETCH(QString, control);
+        ViewFixture f(QStringLiteral("aside"), threeNotes);
+        QVERIFY(f.showActive());
+        QLineEdit *search = f.view().searchField();
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("a"));
+        const QString selected = f.notePath(QStringLiteral("note-0.md"));
+        f.store().setSelectedID(selected);
+        QWidget *widget = control == QStringLiteral("list") ? f.view().list()
+                          : control == QStringLiteral("reveal")
+                              ? static_cast<QWidget *>(f.view().editorPane()->revealButton())
+                              : static_cast<QWidget *>(f.view().newNoteButton());
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        // "Đi chợ" would move the list's selection to the third note by type-ahead.
+        for (const QChar c : QStringLiteral("Di cho")) // each key to where the keyboard is
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(search->text(), QStringLiteral("Di cho"));
+        QVERIFY(search->hasFocus());
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(selected));
+        QCOMPARE(f.view().editorPane()->editor()->toPlainText(), threeNotes.at(0));
     }
 
     void focusedControlShowsAFrame_data()

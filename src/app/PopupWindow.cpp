@@ -66,6 +66,11 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     // puts the popup in the window manager's focus history, where the keyboard returns to when a
     // dialog shown over it closes.
     WindowActivation::activate(this);
+    // Closed with Escape, the popup can stay the window system's focus window for Qt (no other
+    // of our windows took the focus), so giving it the focus again tells Qt nothing: it would
+    // keep the popup inactive, with keys going to no focus widget and no caret or focus frame.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // A dialog still open from before keeps the keyboard and stays on top.
     if (!m_dialogs->bringToFront())
         giveFocus();

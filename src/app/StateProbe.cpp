@@ -3,6 +3,7 @@
 
 #include "app/Log.h"
 #include "ui/EditorPane.h"
+#include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
 #include "ui/SearchField.h"
 
@@ -69,6 +70,7 @@ void StateProbe::log() const
         {QStringLiteral("query"), m_view->searchField()->text()},
         {QStringLiteral("shown"), m_view->editorPane()->shownID()},
         {QStringLiteral("listed"), m_view->listShowsSelection()},
+        {QStringLiteral("rows"), m_view->model()->rowCount()},
         {QStringLiteral("visible"), m_view->isVisible()},
     };
     qCDebug(lcAppState).noquote() << "state"

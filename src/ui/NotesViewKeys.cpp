@@ -42,6 +42,12 @@ bool NotesView::eventFilter(QObject *watched, QEvent *event)
             m_pane->confirmDeletion();
             return true;
         }
+        // Return on a row opens it: the keyboard goes into its text.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && listShowsSelection() &&
+            m_pane->showsEditor()) {
+            m_pane->editor()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
     }
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

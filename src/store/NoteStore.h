@@ -204,6 +204,8 @@ private:
     void report(const QString &text);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
+    // The notes as a load found them, sorted; says so when the selected note is no longer there.
+    void replaceLoaded(QList<Note> loaded);
     void insertAtTop(const Note &note);
     void rebuildIndex();
     void cancelPending(const QString &path);
@@ -216,6 +218,7 @@ private:
     void backgroundSaveDone(const NoteSave::Outcome &outcome);
     void applySave(const NoteSave::Outcome &outcome);
     void applyConflict(const NoteSave::Outcome &outcome);
+    void showVersionFromElsewhere(int index, const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
     void holdUnsaved(const QString &path, const QString &error);
@@ -238,6 +241,7 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<QString> m_message;
     std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
+    bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     QString m_folder;
     bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.

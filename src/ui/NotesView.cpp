@@ -69,6 +69,11 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     setTabOrder(m_pane->deleteButton(), m_languageMenu);
     setTabOrder(m_languageMenu, m_newNote);
     m_pane->editor()->installEventFilter(this);
+    // The note being typed in went elsewhere: the next keys must not land in another note.
+    connect(m_pane, &EditorPane::shownNoteGone, this, [this] {
+        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->selectAll();
+    });
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);

@@ -175,6 +175,19 @@ public:
         return m_search;
     }
 
+    // Saves again, in the background, every note whose last save failed (and that is not
+    // waiting or being saved already): for a caller that sees the folder may be writable again.
+    // False when there was none.
+    bool retryFailedSaves();
+    // Whether some note's last save failed: its text is in memory (and the recovery folder)
+    // only. saveFinished and notesChanged tell when this may have changed.
+    bool hasFailedSave() const { return !m_unsaved.isEmpty(); }
+    // Why one of them failed (the system's words), or none.
+    std::optional<QString> saveFailure() const
+    {
+        return m_unsaved.isEmpty() ? std::nullopt : std::optional(*m_unsaved.cbegin());
+    }
+
     // Number of notes whose save is waiting for its timer or under way.
     int pendingCount() const;
     // Whether some note holds text that is not on disk (or not known to be there yet).

@@ -149,6 +149,19 @@ void NoteStore::flush()
         commit(path);
 }
 
+bool NoteStore::retryFailedSaves()
+{
+    const QStringList failed = m_unsaved.keys();
+    bool started = false;
+    for (const QString &path : failed) {
+        if (m_pending.contains(path) || m_saves.busy(path))
+            continue;
+        saveInBackground(path);
+        started = true;
+    }
+    return started;
+}
+
 void NoteStore::forgetFile(const QString &path)
 {
     cancelPending(path);

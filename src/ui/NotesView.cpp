@@ -85,6 +85,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    connect(&m_store, &NoteStore::saveFinished, this, &NotesView::showSaveState);
+    connect(&m_store, &NoteStore::notesChanged, this, &NotesView::showSaveState);
     // Only closing writes: the banner never sets a message.
     connect(m_banner, &MessageBanner::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
@@ -165,6 +167,13 @@ QWidget *NotesView::buildListColumn()
     m_languageMenu = new LanguageMenu(column);
     footer->addWidget(m_languageMenu);
     footer->addStretch(1);
+    // Says that some text is only in memory, for as long as that lasts: the message about the
+    // failed save may have been closed long ago.
+    m_unsaved = new QLabel(column);
+    m_unsaved->setFont(TextStyles::caption(m_unsaved->font()));
+    TextStyles::makeSecondary(m_unsaved);
+    m_unsaved->hide();
+    footer->addWidget(m_unsaved);
     stack->addLayout(footer);
     return column;
 }
@@ -212,6 +221,16 @@ void NotesView::retranslate()
     m_list->setAccessibleName(L(QStringLiteral("Ghi chú")));
     m_banner->setCloseText(L(QStringLiteral("Đóng")));
     updateEmptyState();
+    showSaveState();
+}
+
+void NotesView::showSaveState()
+{
+    const std::optional<QString> failure = m_store.saveFailure();
+    m_unsaved->setText(L(QStringLiteral("Chưa lưu")));
+    m_unsaved->setToolTip(failure ? L(QStringLiteral("Không lưu được ghi chú: %@"), *failure)
+                                  : QString());
+    m_unsaved->setVisible(failure.has_value());
 }
 
 void NotesView::createNote()

@@ -42,6 +42,8 @@ public:
     QListView *list() const { return m_list; }
     NoteListModel *model() const { return m_model; }
     QLabel *emptyLabel() const { return m_empty; }
+    // "Not saved" in the footer, shown while some note's last save failed.
+    QLabel *unsavedLabel() const { return m_unsaved; }
     LanguageMenu *languageMenu() const { return m_languageMenu; }
     EditorPane *editorPane() const { return m_pane; }
     // The banner showing the store's message; hidden while there is none.
@@ -65,6 +67,7 @@ private:
     void moveSelection(int delta);
     bool editorKey(QKeyEvent *key);
     void showMessageIfAny();
+    void showSaveState();
     void layOutColumns();
 
     NoteStore &m_store;
@@ -80,6 +83,7 @@ private:
     QToolButton *m_newNote = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
+    QLabel *m_unsaved = nullptr;
     LanguageMenu *m_languageMenu = nullptr;
     EditorPane *m_pane = nullptr;
 };

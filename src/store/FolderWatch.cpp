@@ -203,6 +203,7 @@ void FolderWatch::lostNames()
 void FolderWatch::changed()
 {
     m_waiting = true;
+    m_retried = false;
     if (!m_settle.isActive()) {
         m_burst.start();
         m_settle.start(settleMs);
@@ -217,10 +218,19 @@ void FolderWatch::settle()
         return;
     if (m_store.hasUnsavedText()) {
         // The store keeps unsaved text over a refresh (the save decides about conflicts). Try
-        // again once a pending save is due; text whose save failed waits for the next change
-        // (its successful save is one) or the next opening.
-        if (m_store.pendingCount() > 0)
+        // again once a pending save is due.
+        if (m_store.pendingCount() > 0) {
             m_settle.start(afterSaveMs);
+            return;
+        }
+        // Text whose save failed: the change may be the folder coming back (a drive mounted, a
+        // folder moved back, an obstacle gone), so the saves are tried again at once, once per
+        // change seen; the refresh follows when they are done.
+        if (!m_retried) {
+            m_retried = true;
+            if (m_store.retryFailedSaves())
+                m_settle.start(afterSaveMs);
+        }
         return;
     }
     m_waiting = false;

@@ -20,7 +20,8 @@ class QSocketNotifier;
 // folder is moved away, deleted or re-created. A burst of changes becomes one refresh about
 // 100 ms after it calms down: of the names the events carried when the watch has seen every
 // change since the store's last scan, else a scan. A refresh that the store declines because a
-// save is still pending is tried again once that save is due. Idle, nothing runs.
+// save is still pending is tried again once that save is due; saves that failed are tried again
+// at each change seen (the folder may be back). Idle, nothing runs.
 class FolderWatch : public QObject {
     Q_OBJECT
 
@@ -81,6 +82,7 @@ private:
     QElapsedTimer m_burst;
     bool m_waiting = false; // a change is known that the store has not taken yet
     bool m_local = false;   // the watched folder is on a file system inotify fully covers
+    bool m_retried = false; // failed saves were tried again since the last change seen
     // The store's scan count when the watch was set up or last lost events: only a later scan
     // matches what it saw.
     quint64 m_scansAtWatch = 0;

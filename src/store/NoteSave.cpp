@@ -130,6 +130,13 @@ Outcome run(const Request &request)
             }
             outcome.seenModified = disk->modified;
         }
+    } else if (request.seen && !NoteFiles::exists(path)) {
+        // The store saw the file, and another program deleted or renamed it since: writing the
+        // old name again would bring back a note that program meant to remove (or sit beside
+        // its new name as a twin). The text goes to a conflict copy instead.
+        saveAsConflict(outcome, stampNow(), std::nullopt);
+        outcome.gone = outcome.kind == Kind::Conflict;
+        return outcome;
     }
 
     const NoteFiles::WriteResult result = NoteFiles::writeAtomically(path, request.text, known);
@@ -137,6 +144,9 @@ Outcome run(const Request &request)
     if (result.outcome == NoteFiles::WriteOutcome::Failed) {
         outcome.kind = Kind::Failed;
         outcome.error = result.error;
+        // With no file there, the version the store knew is no more: the user has been told the
+        // text is not saved, and the retry writes it where the note was, with no copy.
+        outcome.forgetStamp = !NoteFiles::stamp(path);
         return outcome;
     }
     if (result.outcome != NoteFiles::WriteOutcome::Written) {

@@ -46,6 +46,9 @@ struct Outcome {
     std::optional<NoteFiles::Stamp> copyStamp;
     std::optional<QString> current;
     NoteFiles::Stamp disk;
+    // Conflict: the note's file was gone (another program deleted or renamed it), so the copy
+    // is the only file holding the text.
+    bool gone = false;
 };
 
 [[nodiscard]] Outcome run(const Request &request);

@@ -175,6 +175,19 @@ public:
         return m_search;
     }
 
+    // Saves again, in the background, every note whose last save failed (and that is not
+    // waiting or being saved already): for a caller that sees the folder may be writable again.
+    // False when there was none.
+    bool retryFailedSaves();
+    // Whether some note's last save failed: its text is in memory (and the recovery folder)
+    // only. saveFinished and notesChanged tell when this may have changed.
+    bool hasFailedSave() const { return !m_unsaved.isEmpty(); }
+    // Why one of them failed (the system's words), or none.
+    std::optional<QString> saveFailure() const
+    {
+        return m_unsaved.isEmpty() ? std::nullopt : std::optional(*m_unsaved.cbegin());
+    }
+
     // Number of notes whose save is waiting for its timer or under way.
     int pendingCount() const;
     // Whether some note holds text that is not on disk (or not known to be there yet).
@@ -204,6 +217,8 @@ private:
     void report(const QString &text);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
+    // The notes as a load found them, sorted; says so when the selected note is no longer there.
+    void replaceLoaded(QList<Note> loaded);
     void insertAtTop(const Note &note);
     void rebuildIndex();
     void cancelPending(const QString &path);
@@ -216,6 +231,7 @@ private:
     void backgroundSaveDone(const NoteSave::Outcome &outcome);
     void applySave(const NoteSave::Outcome &outcome);
     void applyConflict(const NoteSave::Outcome &outcome);
+    void showVersionFromElsewhere(int index, const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
     void holdUnsaved(const QString &path, const QString &error);
@@ -238,6 +254,7 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<QString> m_message;
     std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
+    bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     QString m_folder;
     bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.

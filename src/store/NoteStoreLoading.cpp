@@ -179,12 +179,26 @@ void NoteStore::reload(Reload when)
     m_unsaved.clear();
     m_stamps = std::move(stamps);
     noteFolderPresence(missing); // before the views hear of the notes, so they can tell why none
-    replaceNotes(sortedAsLoaded(std::move(loaded)));
-    m_asScanned = true;
+    replaceLoaded(std::move(loaded));
     m_unreadable = unreadable;
     m_undecodable = undecodable;
     announceUnreadable();
     selectFirstIfNone();
+}
+
+void NoteStore::replaceLoaded(QList<Note> loaded)
+{
+    const Note *selected = m_selectedID ? note(*m_selectedID) : nullptr;
+    const QString title = selected ? selected->title() : QString();
+    replaceNotes(sortedAsLoaded(std::move(loaded)));
+    m_asScanned = true;
+    // The note the user was looking at went (deleted or renamed by another program): said
+    // before the selection moves on, so that nobody wonders where it went. A move of the whole
+    // folder changes every name, and its caller says what happened.
+    if (selected && indexOf(*m_selectedID) < 0 && !m_movingAll)
+        report(L(QStringLiteral("Ghi chú “%@” vừa bị xoá hoặc đổi tên ở nơi khác (dịch vụ đồng "
+                                "bộ hoặc chương trình khác)."),
+                 title));
 }
 
 void NoteStore::announceUnreadable()

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -49,6 +50,7 @@ void NoteStore::deleteNote(const QString &path)
 
 std::optional<QString> NoteStore::moveAll(const QString &to)
 {
+    const QScopedValueRollback moving(m_movingAll, true);
     flush();
     const QString target = standardFolder(to);
     const QString canonicalTarget = QFileInfo(target).canonicalFilePath();

@@ -192,8 +192,7 @@ bool NoteStore::refreshNames(const std::set<std::string> &names, Reload when)
             loaded.append(std::move(*entry.note));
     }
     m_unsaved.clear();
-    replaceNotes(sortedAsLoaded(std::move(loaded)));
-    m_asScanned = true;
+    replaceLoaded(std::move(loaded));
     m_unreadable = std::move(unreadable);
     m_undecodable = std::move(undecodable);
     announceUnreadable();

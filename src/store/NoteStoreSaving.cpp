@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -29,6 +30,14 @@ QString conflictText(const QString &title)
     return L(QStringLiteral("Ghi chú “%@” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn "
                             "thảo khác). Để không mất chữ, Quillon lưu bản bạn đang gõ thành một "
                             "ghi chú mới."),
+             title);
+}
+
+QString goneText(const QString &title)
+{
+    return L(QStringLiteral("Ghi chú “%@” vừa bị xoá hoặc đổi tên ở nơi khác (dịch vụ đồng bộ hoặc "
+                            "chương trình khác). Để không mất chữ, Quillon lưu bản bạn đang gõ "
+                            "thành một ghi chú mới."),
              title);
 }
 
@@ -140,6 +149,19 @@ void NoteStore::flush()
         commit(path);
 }
 
+bool NoteStore::retryFailedSaves()
+{
+    const QStringList failed = m_unsaved.keys();
+    bool started = false;
+    for (const QString &path : failed) {
+        if (m_pending.contains(path) || m_saves.busy(path))
+            continue;
+        saveInBackground(path);
+        started = true;
+    }
+    return started;
+}
+
 void NoteStore::forgetFile(const QString &path)
 {
     cancelPending(path);
@@ -153,9 +175,16 @@ void NoteStore::prepareFolder()
 {
     // The default folder is the app's own: when it vanished, it is made again. A folder the user
     // chose is never made behind their back (it may be a drive that is not mounted).
-    if (listingFolder() == QDir::cleanPath(defaultFolder()) && !QDir().mkpath(listingFolder()))
+    if (listingFolder() != QDir::cleanPath(defaultFolder()) || QFileInfo::exists(listingFolder()))
+        return;
+    if (!QDir().mkpath(listingFolder())) {
         qCWarning(lcStore) << "cannot make the notes folder"
                            << listingFolder(); // the save says why
+        return;
+    }
+    // Every file went with the folder, which says nothing of any one note: each is written
+    // again under its own name, not as the copy of a note deleted elsewhere.
+    m_stamps.clear();
 }
 
 void NoteStore::failSave(const QString &path, const QString &error)
@@ -297,24 +326,15 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     // since, which the copy's own save writes.
     const int i = indexOf(path);
     const QString latest = i >= 0 ? m_notes.at(i).text : saved;
+    // Only the note being typed in hands the editor over to its copy: the user who moved on
+    // to another note keeps typing there.
+    const bool wasSelected = m_selectedID == path;
     cancelPending(path);
     m_again.remove(path);
-    if (i >= 0) {
-        Note &original = m_notes[i];
-        if (outcome.current) {
-            original.text = *outcome.current;
-            original.diskText = *outcome.current;
-            m_search.invalidate(i);
-            m_stamps.insert(path, outcome.disk);
-        } else {
-            // Nothing readable to show: the note keeps the user's text (safe in the copy), and
-            // no version is remembered, so every later save compares again and never
-            // overwrites the unreadable file.
-            m_stamps.remove(path);
-        }
-        original.diskModified = outcome.disk.modified;
-        original.modified = outcome.disk.modified;
-    }
+    if (i >= 0 && !outcome.gone)
+        showVersionFromElsewhere(i, outcome);
+    else if (outcome.gone)
+        m_stamps.remove(path);
 
     if (outcome.copyStamp)
         m_stamps.insert(copy, *outcome.copyStamp);
@@ -322,10 +342,21 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
         holdUnsaved(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
-    m_selectedID = copy;
-    m_lastConflict = {copy, path};
+    if (wasSelected) {
+        m_selectedID = copy;
+        m_lastConflict = {copy, path};
+    }
     const QDateTime copyTime = outcome.copyStamp ? outcome.copyStamp->modified : now();
-    insertAtTop(Note(copy, latest, now(), copyTime, saved));
+    const Note copyNote(copy, latest, now(), copyTime, saved);
+    if (outcome.gone) {
+        // The note's file is gone: the copy takes the note's place in one change of the list.
+        QList<Note> notes = m_notes;
+        notes.removeIf([&](const Note &note) { return note.path == path; });
+        notes.prepend(copyNote);
+        replaceNotes(std::move(notes));
+    } else {
+        insertAtTop(copyNote);
+    }
     if (latest != saved)
         changedByTyping(0);
     // The text goes on in the copy: once that is on disk or kept, the note's own recovery file
@@ -336,6 +367,26 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
             RecoveryFiles::discard(recovered->file);
         m_recovered.erase(recovered);
     }
-    emit selectedIDChanged();
-    report(conflictText(Note(path, saved, {}).title()));
+    if (wasSelected)
+        emit selectedIDChanged();
+    const QString title = Note(path, saved, {}).title();
+    report(outcome.gone ? goneText(title) : conflictText(title));
+}
+
+void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)
+{
+    Note &original = m_notes[i];
+    if (outcome.current) {
+        original.text = *outcome.current;
+        original.diskText = *outcome.current;
+        m_search.invalidate(i);
+        m_stamps.insert(original.path, outcome.disk);
+    } else {
+        // Nothing readable to show: the note keeps the user's text (safe in the copy), and no
+        // version is remembered, so every later save compares again and never overwrites the
+        // unreadable file.
+        m_stamps.remove(original.path);
+    }
+    original.diskModified = outcome.disk.modified;
+    original.modified = outcome.disk.modified;
 }

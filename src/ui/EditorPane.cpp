@@ -5,6 +5,7 @@
 #include "lang/Translate.h"
 #include "store/NoteStore.h"
 #include "ui/Icons.h"
+#include "ui/OutsideChange.h"
 #include "ui/Separator.h"
 #include "ui/TextStyles.h"
 
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <utility>
@@ -167,6 +170,22 @@ void EditorPane::refresh()
 
 void EditorPane::present(const Note *note)
 {
+    // Where typing goes: the focus widget of the window, also while it is hidden (it gets the
+    // keyboard again when the window opens).
+    const QWidget *focus = window()->focusWidget();
+    const bool hadKeyboard = focus && (focus == m_editorForm || m_editorForm->isAncestorOf(focus));
+    // The shown note is gone from the store (deleted or renamed elsewhere, or dropped): the
+    // keyboard must not carry on into whatever shows next, unless that is the conflict copy
+    // holding the very text the user was typing.
+    const bool shownGone = !m_shownID.isEmpty() && m_store.indexOf(m_shownID) < 0 &&
+                           !(note && m_store.isConflictCopyOf(note->id(), m_shownID));
+    showNote(note);
+    if (hadKeyboard && shownGone)
+        emit shownNoteGone();
+}
+
+void EditorPane::showNote(const Note *note)
+{
     if (!note) {
         m_shownID.clear();
         m_stack->setCurrentWidget(m_placeholder);
@@ -187,25 +206,63 @@ void EditorPane::present(const Note *note)
     // conflict copy just made from the shown note, which holds exactly what the editor shows:
     // the user keeps typing where they were. Any other note, even one with the same text,
     // starts a fresh undo history, so that undoing never reaches into another note.
+    const bool sameNote = note->id() == m_shownID;
     const bool sameText = m_source.size() == note->text.size() && m_source.text() == note->text;
-    const bool keep = !wasReadOnly && sameText &&
-                      (note->id() == m_shownID || m_store.isConflictCopyOf(note->id(), m_shownID));
-    if (!keep) {
+    const bool keep =
+        !wasReadOnly && sameText && (sameNote || m_store.isConflictCopyOf(note->id(), m_shownID));
+    if (!keep && sameNote && !wasReadOnly) {
+        followOutsideChange(note->text);
+    } else if (!keep) {
         m_loading = true;
-        // The same note read again keeps its cursor where the new text still reaches.
-        const int cursor = note->id() == m_shownID ? m_editor->textCursor().position() : 0;
         m_editor->setPlainText(note->text);
         m_source.reset(note->text);
-        if (cursor > 0) {
-            QTextCursor moved = m_editor->textCursor();
-            moved.setPosition(qMin(cursor, m_editor->document()->characterCount() - 1));
-            m_editor->setTextCursor(moved);
-        }
         m_loading = false;
     }
     m_shownID = note->id();
     showWordCount();
     m_stack->setCurrentWidget(m_editorForm);
+}
+
+void EditorPane::followOutsideChange(const QString &text)
+{
+    // Only the span that differs is replaced, as one step of the undo history: the cursor (and
+    // a selection) keeps its place in the text around it, the end when it was at the end, and
+    // the user's own steps can still be undone.
+    NoteText incoming;
+    incoming.reset(text);
+    const OutsideChange change = OutsideChange::between(m_source.raw(), incoming.raw());
+    QTextDocument *document = m_editor->document();
+    // A word the input method is still composing lives in the layout of the cursor's block,
+    // not in the text: it is put back where the cursor is afterwards.
+    const QTextBlock composing = m_editor->textCursor().block();
+    const QString preedit = composing.layout() ? composing.layout()->preeditAreaText() : QString();
+
+    const QTextCursor before = m_editor->textCursor();
+    const int anchor = int(change.map(before.anchor()));
+    const int position = int(change.map(before.position()));
+
+    m_loading = true;
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    edit.setPosition(int(change.from));
+    edit.setPosition(int(change.from + change.removed), QTextCursor::KeepAnchor);
+    edit.insertText(incoming.raw().mid(change.from, change.added));
+    edit.endEditBlock();
+    m_source = std::move(incoming);
+    if (m_editor->textCursor().anchor() != anchor ||
+        m_editor->textCursor().position() != position) {
+        QTextCursor mapped = m_editor->textCursor();
+        mapped.setPosition(anchor);
+        mapped.setPosition(position, QTextCursor::KeepAnchor);
+        m_editor->setTextCursor(mapped);
+    }
+    if (!preedit.isEmpty()) {
+        const QTextCursor cursor = m_editor->textCursor();
+        const QTextBlock block = cursor.block();
+        block.layout()->setPreeditArea(cursor.position() - block.position(), preedit);
+        document->markContentsDirty(block.position(), block.length());
+    }
+    m_loading = false;
 }
 
 void EditorPane::presentReadOnly(const Note *note)

@@ -62,12 +62,20 @@ public:
     // Creates an empty note and puts the cursor in its editor.
     void createNote();
 
+signals:
+    // The note in the editor went from the store (deleted or renamed by another program) while
+    // the keyboard was in the editor: the pane shows what is selected now, and the keyboard
+    // belongs somewhere else than that note.
+    void shownNoteGone();
+
 private:
     QWidget *buildEditorForm();
     QWidget *buildPlaceholder();
     void retranslate();
     void refresh();
     void present(const Note *note);
+    void showNote(const Note *note);
+    void followOutsideChange(const QString &text);
     void presentReadOnly(const Note *note);
     void showTooLargeText();
     void editorTextChanged();

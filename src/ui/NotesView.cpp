@@ -76,6 +76,9 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
          std::initializer_list<QWidget *>{m_newNote, m_pane->revealButton(), m_pane->deleteButton(),
                                           m_pane->createButton(), m_languageMenu})
         control->installEventFilter(this);
+    // The note being typed in went elsewhere: the next keys must not land in another note.
+    connect(m_pane, &EditorPane::shownNoteGone, this,
+            [this] { focusSearch(Qt::OtherFocusReason); });
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);
@@ -87,6 +90,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
             &NotesView::selectionFromList);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NotesView::selectionFromStore);
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
+    connect(&m_store, &NoteStore::saveFinished, this, &NotesView::showSaveState);
+    connect(&m_store, &NoteStore::notesChanged, this, &NotesView::showSaveState);
     // Only closing writes: the banner never sets a message.
     connect(m_banner, &MessageBanner::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
@@ -128,10 +133,7 @@ QWidget *NotesView::buildListColumn()
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QAction::triggered, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-        m_search->selectAll();
-    });
+    connect(find, &QAction::triggered, this, [this] { focusSearch(Qt::ShortcutFocusReason); });
     addAction(find);
     header->addWidget(m_newNote);
     stack->addLayout(header);
@@ -166,6 +168,13 @@ QWidget *NotesView::buildListColumn()
     m_languageMenu = new LanguageMenu(column);
     footer->addWidget(m_languageMenu);
     footer->addStretch(1);
+    // Says that some text is only in memory, for as long as that lasts: the message about the
+    // failed save may have been closed long ago.
+    m_unsaved = new QLabel(column);
+    m_unsaved->setFont(TextStyles::caption(m_unsaved->font()));
+    TextStyles::makeSecondary(m_unsaved);
+    m_unsaved->hide();
+    footer->addWidget(m_unsaved);
     stack->addLayout(footer);
     return column;
 }
@@ -213,6 +222,16 @@ void NotesView::retranslate()
     m_list->setAccessibleName(L(QStringLiteral("Ghi chú")));
     m_banner->setCloseText(L(QStringLiteral("Đóng")));
     updateEmptyState();
+    showSaveState();
+}
+
+void NotesView::showSaveState()
+{
+    const std::optional<QString> failure = m_store.saveFailure();
+    m_unsaved->setText(L(QStringLiteral("Chưa lưu")));
+    m_unsaved->setToolTip(failure ? L(QStringLiteral("Không lưu được ghi chú: %@"), *failure)
+                                  : QString());
+    m_unsaved->setVisible(failure.has_value());
 }
 
 void NotesView::createNote()

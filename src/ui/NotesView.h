@@ -50,6 +50,8 @@ public:
     QListView *list() const { return m_list; }
     NoteListModel *model() const { return m_model; }
     QLabel *emptyLabel() const { return m_empty; }
+    // "Not saved" in the footer, shown while some note's last save failed.
+    QLabel *unsavedLabel() const { return m_unsaved; }
     LanguageMenu *languageMenu() const { return m_languageMenu; }
     EditorPane *editorPane() const { return m_pane; }
     // The banner showing the store's message; hidden while there is none.
@@ -73,8 +75,10 @@ private:
     void moveSelection(int delta);
     bool editorKey(QKeyEvent *key);
     void searchReturn();
+    void focusSearch(Qt::FocusReason reason);
     bool typedAside(QObject *watched, QKeyEvent *key);
     void showMessageIfAny();
+    void showSaveState();
     void layOutColumns();
 
     NoteStore &m_store;
@@ -90,6 +94,7 @@ private:
     QToolButton *m_newNote = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
+    QLabel *m_unsaved = nullptr;
     LanguageMenu *m_languageMenu = nullptr;
     EditorPane *m_pane = nullptr;
 };

@@ -97,8 +97,7 @@ bool NotesView::typedAside(QObject *watched, QKeyEvent *key)
     const QString text = key->text();
     if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
         return false;
-    m_search->setFocus(Qt::OtherFocusReason);
-    m_search->selectAll();
+    focusSearch(Qt::OtherFocusReason);
     QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
                         ushort(key->count()));
     QCoreApplication::sendEvent(m_search, &forwarded);
@@ -112,7 +111,13 @@ void NotesView::focusOnOpening(QWidget *lastFocus)
         editor->setFocus(Qt::ActiveWindowFocusReason);
         return;
     }
-    m_search->setFocus(Qt::ActiveWindowFocusReason);
+    focusSearch(Qt::ActiveWindowFocusReason);
+}
+
+void NotesView::focusSearch(Qt::FocusReason reason)
+{
+    // Its text selected: typing replaces an old query, Backspace clears it.
+    m_search->setFocus(reason);
     m_search->selectAll();
 }
 

@@ -168,6 +168,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sortedNames(*m_store).contains("c.md"), waitMs);
     }
 
+    // A save that failed because the folder was away (or something stood in the note's place)
+    // is tried again as soon as the watch sees the folder back, not only at the next flush.
+    void failedSaveRetriedWhenFolderIsBack_data()
+    {
+        QTest::addColumn<bool>("folderMoved");
+        QTest::newRow("folder moved away and back") << true;
+        QTest::newRow("a folder in the note's place, then removed") << false;
+    }
+
+    void failedSaveRetriedWhenFolderIsBack()
+    {
+        QFETCH(bool, folderMoved);
+        openWatched(folderMoved ? "retry-moved" : "retry-obstacle");
+        const QString path = filePath("a.md");
+        const QString away = m_folder + QStringLiteral("-away");
+        if (folderMoved) {
+            renamePath(m_folder, away);
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
+        }
+        m_store->update(path, "typed while away");
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->hasFailedSave(), waitMs);
+        QVERIFY(m_store->message()->startsWith(QStringLiteral("Không lưu được ghi chú: ")));
+        // What the watch saw so far is taken; the text is still only in memory.
+        QTRY_VERIFY_WITH_TIMEOUT(m_watch->isIdle(), waitMs);
+        QVERIFY(m_store->hasFailedSave());
+        QVERIFY(!QFileInfo(path).isFile());
+
+        if (folderMoved)
+            renamePath(away, m_folder);
+        else
+            QVERIFY(QDir().rmdir(path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).isFile() && readText(path) == "typed while away",
+                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->hasUnsavedText(), waitMs);
+        QCOMPARE(sortedNames(*m_store), QStringList({"a.md", "b.md"}));
+        QCOMPARE(find(*m_store, path)->diskText, QStringLiteral("typed while away"));
+    }
+
     void parentFolderComesBack()
     {
         openWatched("parent/notes");

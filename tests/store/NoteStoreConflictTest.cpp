@@ -9,6 +9,10 @@ using namespace StoreTest;
 
 namespace {
 
+const QString goneMessage = QStringLiteral(
+    "Ghi chú “%1” vừa bị xoá hoặc đổi tên ở nơi khác (dịch vụ đồng bộ hoặc chương trình khác). Để "
+    "không mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
+
 const QString conflictMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Để không "
     "mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
@@ -20,8 +24,7 @@ enum class Outside {
     OtherContent,         // other content, later time
     OtherWithinSecond,    // other content right after the store's own write
     OtherSameSizeOldTime, // other content of the same size, the old time set back
-    Delete,
-    ReplaceSame, // another file with the same content renamed over it
+    ReplaceSame,          // another file with the same content renamed over it
     InvalidUtf8,
     UsersText, // exactly the text the user has now
 };
@@ -53,7 +56,6 @@ private slots:
             << Outside::OtherWithinSecond << true << QByteArray("theirs") << "theirs";
         QTest::newRow("same size, old time set back")
             << Outside::OtherSameSizeOldTime << true << QByteArray("BASE") << "BASE";
-        QTest::newRow("deleted") << Outside::Delete << false << QByteArray("mine") << "mine";
         QTest::newRow("replaced by the same content")
             << Outside::ReplaceSame << false << QByteArray("mine") << "mine";
         QTest::newRow("replaced by invalid UTF-8")
@@ -95,9 +97,6 @@ private slots:
         case Outside::OtherSameSizeOldTime:
             writeText(path, "BASE");
             setModified(path, own.tv_sec, own.tv_nsec);
-            break;
-        case Outside::Delete:
-            QFile::remove(path);
             break;
         case Outside::ReplaceSame:
             writeText(filePath(".tmp"), "base");
@@ -146,6 +145,58 @@ private slots:
         } else {
             QCOMPARE(readText(path), QStringLiteral("mine again"));
         }
+    }
+
+    // Another program deletes or renames the note while the user's text waits for its save:
+    // the old name is not written again (that would bring back a note the other program
+    // removed); the text goes to a conflict copy, which the editor carries on in when the note
+    // was the one being typed in, and which leaves the selection alone when it was not.
+    void goneWhileTyping_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("deleted") << false << true;
+        QTest::newRow("renamed") << true << true;
+        QTest::newRow("deleted, another note selected meanwhile") << false << false;
+    }
+
+    void goneWhileTyping()
+    {
+        QFETCH(bool, renamed);
+        QFETCH(bool, selected);
+        openWith("note.md", "start");
+        writeText(filePath("other.md"), "other");
+        setModified(filePath("other.md"), 1600000000);
+        m_store->reload();
+        const QString path = filePath("note.md");
+        const QString other = filePath("other.md");
+        m_store->setSelectedID(path);
+        m_store->update(path, "mine");
+        if (!selected)
+            m_store->setSelectedID(other);
+        if (renamed)
+            QVERIFY(QFile::rename(path, filePath("moved.md")));
+        else
+            QVERIFY(QFile::remove(path));
+
+        m_store->flush();
+        const QString copy = filePath("note (xung đột).md");
+        QVERIFY(!NoteFiles::exists(path));
+        QCOMPARE(readText(copy), QStringLiteral("mine"));
+        QCOMPARE(fileNames(m_store->notes()), (QStringList{"note (xung đột).md", "other.md"}));
+        QCOMPARE(find(*m_store, copy)->diskText, QStringLiteral("mine"));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(selected ? copy : other));
+        QCOMPARE(m_store->isConflictCopyOf(copy, path), selected);
+        QCOMPARE(m_store->message(), std::optional<QString>(goneMessage.arg("mine")));
+        QVERIFY(!m_store->hasUnsavedText());
+        if (renamed)
+            QCOMPARE(readText(filePath("moved.md")), QStringLiteral("start"));
+
+        // Typing on in the copy saves the copy, and the old name stays free.
+        m_store->update(copy, "mine and more");
+        m_store->flush();
+        QCOMPARE(readText(copy), QStringLiteral("mine and more"));
+        QVERIFY(!NoteFiles::exists(path));
     }
 
     // Another program replaces the file right after the store's own write, before the store

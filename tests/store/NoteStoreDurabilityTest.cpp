@@ -307,6 +307,17 @@ private slots:
         QFETCH(bool, noFlags);
         openWith(TestEnvironment::instance().makeFolder("race"), "start");
         const QString path = filePath("note.md");
+        if (absent) {
+            // Gone, and a save failed since (a folder in its place): the next save makes the
+            // file anew under its name, and never over one that appears meanwhile.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
+            m_store->update(path, "failed");
+            m_store->flush();
+            QVERIFY(m_store->hasUnsavedText());
+            m_store->clearMessage();
+            QVERIFY(QDir().rmdir(path));
+        }
         DurableWrite::setRenameFlagsUnsupported(noFlags);
         bool wrote = false;
         DurableWrite::setBeforePublishHook([&](const QString &target) {
@@ -321,8 +332,6 @@ private slots:
                 writeText(path, theirs);
             }
         });
-        if (absent)
-            QVERIFY(QFile::remove(path));
         m_store->update(path, "mine");
         m_store->flush();
         QCOMPARE(wrote, !theirs.isEmpty());

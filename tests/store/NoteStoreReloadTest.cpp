@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 using namespace StoreTest;
@@ -218,6 +220,58 @@ private slots:
         store->reload(watched ? NoteStore::Reload::IfChanged : NoteStore::Reload::Always);
         QCOMPARE(notes.count(), 1);
         QCOMPARE(find(*store, folder + "/c.md")->text, QStringLiteral("Xe"));
+    }
+
+    // The note the user was looking at is deleted or renamed by another program: one short
+    // message says so, whichever way the load takes the change. Other notes going, or the
+    // user's own move of the folder, say nothing.
+    void selectedNoteGoneIsSaid_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("change"); // remove, rename or move the folder
+        QTest::addColumn<bool>("byName");
+        QTest::addColumn<QString>("message"); // empty: none
+        const QString gone = QStringLiteral("Ghi chú “Xê” vừa bị xoá hoặc đổi tên ở nơi khác "
+                                            "(dịch vụ đồng bộ hoặc chương trình khác).");
+        QTest::newRow("selected deleted") << "c.md"
+                                          << "remove" << false << gone;
+        QTest::newRow("selected deleted, by name") << "c.md"
+                                                   << "remove" << true << gone;
+        QTest::newRow("selected renamed, by name") << "c.md"
+                                                   << "rename" << true << gone;
+        QTest::newRow("another note deleted") << "a.md"
+                                              << "remove" << false << QString();
+        QTest::newRow("folder moved by the user") << "c.md"
+                                                  << "move" << false << QString();
+    }
+
+    void selectedNoteGoneIsSaid()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, change);
+        QFETCH(bool, byName);
+        QFETCH(QString, message);
+        const QString folder = TestEnvironment::instance().makeFolder("gone");
+        writeFolder(folder);
+        auto store = openStore(folder);
+        store->setSelectedID(folder + "/" + selected);
+        const std::set<std::string> names{"c.md", "moved.md"};
+        if (change == "move") {
+            const QString target = TestEnvironment::instance().makeFolder("gone-target");
+            QCOMPARE(store->moveAll(target), std::nullopt);
+        } else {
+            if (change == "rename")
+                renameOver(folder + "/c.md", folder + "/moved.md");
+            else
+                QVERIFY(QFile::remove(folder + "/c.md"));
+            if (byName)
+                QVERIFY(store->refreshNames(names, NoteStore::Reload::IfChanged));
+            else
+                store->reload(NoteStore::Reload::IfChanged);
+        }
+        QCOMPARE(store->message(), message.isEmpty() ? std::nullopt : std::optional(message));
+        QVERIFY(store->selectedID());
+        QVERIFY(find(*store, *store->selectedID()));
     }
 
     // An edit is put in its place by the next opening: the list is sorted only then.

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -295,6 +296,45 @@ private slots:
         // No preview: the description is the date alone.
         QCOMPARE(view.model()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
                  view.model()->index(2).data(NoteListModel::DateTextRole).toString());
+    }
+
+    // While a save has failed, the footer says the text is not saved, whatever became of the
+    // message; it goes once the save succeeds. In both languages.
+    void footerSaysWhileTextIsUnsaved_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Vietnamese") << false << "Chưa lưu";
+        QTest::newRow("English") << true << "Not saved";
+    }
+
+    void footerSaysWhileTextIsUnsaved()
+    {
+        QFETCH(bool, english);
+        Lang::shared().setChoice(english ? AppLanguage::En : AppLanguage::Vi);
+        const auto restore = qScopeGuard([] { Lang::shared().setChoice(AppLanguage::Vi); });
+        ViewFixture f(QStringLiteral("footer-unsaved"), {QStringLiteral("Ghi chú")});
+        QVERIFY(f.showActive());
+        QLabel *label = f.view().unsavedLabel();
+        QVERIFY(!label->isVisible());
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // the save cannot write there
+
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        editor->setFocus();
+        typeText(editor, QStringLiteral(" mới"));
+        f.store().flush();
+        QVERIFY(label->isVisible());
+        QTEST(label->text(), "label");
+        QVERIFY(!label->toolTip().isEmpty());
+        f.store().clearMessage(); // the message read and closed: the footer still says it
+        QVERIFY(label->isVisible());
+
+        QVERIFY(QDir().rmdir(path));
+        f.store().flush();
+        QVERIFY(!label->isVisible());
+        QCOMPARE(ViewFixture::readFile(path), QStringLiteral(" mớiGhi chú"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
 #include "ui/SearchField.h"
+#include "widgets/MessageBanner.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -72,6 +73,7 @@ void StateProbe::log() const
         {QStringLiteral("listed"), m_view->listShowsSelection()},
         {QStringLiteral("rows"), m_view->model()->rowCount()},
         {QStringLiteral("visible"), m_view->isVisible()},
+        {QStringLiteral("message"), m_view->messageBanner()->isVisible()},
     };
     qCDebug(lcAppState).noquote() << "state"
                                   << QString::fromUtf8(

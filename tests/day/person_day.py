@@ -30,6 +30,8 @@ TOOLS = ("Xvfb", "xfwm4", "xfce4-panel", "dbus-daemon", "dbus-send", "xdotool", 
 FIRST_ROW_Y = 62
 ROW_HEIGHT = 38
 ROW_X = 110
+# Seconds a person's pointer takes to travel to the panel (not a wait for the app).
+POINTER_TRAVEL = 0.5
 ACTIONS = ["hotkey", "tray", "row", "ctrl_tab", "escape", "other_window", "word", "word",
            "word", "return", "ctrl_n", "clear", "rewrite", "delete"]
 
@@ -146,6 +148,9 @@ class Day:
         self.toggle_and_wait(keys="ctrl+alt+n")
 
     def tray(self):
+        # A hand takes a moment to reach the panel: the app takes a click that follows its own
+        # close within 0.4 s for the same click that closed it (the panel activating first).
+        time.sleep(POINTER_TRAVEL)
         self.toggle_and_wait(click=self.session.tray_icon_point())
 
     def row(self):
@@ -163,8 +168,15 @@ class Day:
         self._xdotool("key", "--clearmodifiers", "ctrl+Tab")
 
     def escape(self):
-        if self.is_open():
-            self._xdotool("key", "--clearmodifiers", "Escape")
+        state = self.state()
+        if not state:
+            return
+        self._xdotool("key", "--clearmodifiers", "Escape")
+        if state["message"]:
+            # The first Escape closes the store's message, the next one the popup.
+            wait_for("Escape did not close the message",
+                     lambda: not (self.state() or {"message": False})["message"], 10)
+        else:
             wait_for("Escape did not close the popup", lambda: not self.is_open(), 10)
 
     def other_window(self):
@@ -186,13 +198,18 @@ class Day:
         if word in after["query"]:
             return
         if after["focus"] == "editor" and after["listed"] and after["shown"]:
-            path = after["shown"]
-            try:
-                wait_for("", lambda: word in self.read(path), 10)
-            except SessionError:
-                raise Broken("%r typed in the editor is not in %s" % (word, path))
-            self.ledger[word] = path
-            return
+            # Saved a moment later; where the note was removed meanwhile, the text goes to a copy
+            # that the editor then shows.
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                if after["listed"] and word in self.read(after["shown"]):
+                    self.ledger[word] = after["shown"]
+                    return
+                time.sleep(0.2)
+                after = self.state() or after
+            where = [p for p in self.note_files() if word in self.read(p)]
+            raise Broken("%r typed in the editor is not in the note it shows, but in %s; "
+                         "state after: %s" % (word, where, after))
         raise Broken("%r went nowhere the person sees: before %s, after %s" % (word, before,
                                                                              after))
 
@@ -255,7 +272,10 @@ class Day:
 
     def do(self, action):
         self.steps.append(action)
-        getattr(self, "ret" if action == "return" else action)()
+        try:
+            getattr(self, "ret" if action == "return" else action)()
+        except SessionError as error:
+            raise Broken(str(error))
         self.check_disk()
 
     def run_case(self, name, actions):
@@ -268,7 +288,7 @@ class Day:
         self.steps = []
 
     def close(self):
-        if self.is_open():
+        while self.is_open():
             self.escape()
 
     def run_random(self, count):
@@ -328,6 +348,9 @@ def main():
         return 0
     except (Broken, SessionError) as failure:
         print("FAIL: %s" % failure)
+        shot = os.environ.get("QUILLON_DAY_FAILURE_SHOT")
+        if shot:
+            session.screenshot(shot)
         for name in ("session.log", "quillon.log"):
             path = os.path.join(session.work, name)
             if os.path.exists(path):

@@ -73,7 +73,8 @@ void StateProbe::log() const
         {QStringLiteral("listed"), m_view->listShowsSelection()},
         {QStringLiteral("rows"), m_view->model()->rowCount()},
         {QStringLiteral("visible"), m_view->isVisible()},
-        {QStringLiteral("message"), m_view->messageBanner()->isVisible()},
+        {QStringLiteral("message"),
+         m_view->messageBanner()->isVisible() ? m_view->messageBanner()->text() : QString()},
     };
     qCDebug(lcAppState).noquote() << "state"
                                   << QString::fromUtf8(

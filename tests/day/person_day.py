@@ -174,8 +174,8 @@ class Day:
         self._xdotool("key", "--clearmodifiers", "Escape")
         if state["message"]:
             # The first Escape closes the store's message, the next one the popup.
-            wait_for("Escape did not close the message",
-                     lambda: not (self.state() or {"message": False})["message"], 10)
+            wait_for("Escape did not close the message %r" % state["message"],
+                     lambda: (self.state() or {"message": ""})["message"] != state["message"], 10)
         else:
             wait_for("Escape did not close the popup", lambda: not self.is_open(), 10)
 
@@ -354,7 +354,7 @@ def main():
         for name in ("session.log", "quillon.log"):
             path = os.path.join(session.work, name)
             if os.path.exists(path):
-                tail = open(path, errors="replace").read()[-1500:]
+                tail = open(path, errors="replace").read()[-4000:]
                 print("--- %s (end) ---\n%s" % (name, tail))
         return 1
     finally:

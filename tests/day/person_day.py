@@ -213,6 +213,22 @@ class Day:
         raise Broken("%r went nowhere the person sees: before %s, after %s" % (word, before,
                                                                              after))
 
+    def pointer_mid(self):
+        self._xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+
+    def placed_by_panel(self):
+        """Before the tray's place is known: against the panel at its right end, not at the
+        pointer."""
+        _, rect = self.popup_window()
+        if not rect:
+            raise Broken("the popup is not open")
+        free = self.session.workarea()
+        against = (rect[1] == free[1] if self.session.panel_edge == "top"
+                   else rect[1] + rect[3] == free[1] + free[3])
+        if rect[0] + rect[2] != free[0] + free[2] or not against:
+            raise Broken("the popup opened at %s, not against the %s panel's right end" % (
+                rect, self.session.panel_edge))
+
     def ret(self):
         self._xdotool("key", "--clearmodifiers", "Return")
 
@@ -313,7 +329,7 @@ FIXED_CASES = [
     ("the open note deleted by another program", ["hotkey", "ctrl_n", "word", "delete", "word"]),
     ("the open note rewritten by another program", ["hotkey", "row", "return", "word", "rewrite",
                                                     "word"]),
-    ("the first hot key", ["hotkey", "word"]),
+    ("the first hot key", ["pointer_mid", "hotkey", "placed_by_panel", "word"]),
 ]
 
 

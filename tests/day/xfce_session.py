@@ -148,10 +148,15 @@ class XfceSession:
                           "string:org.kde.StatusNotifierWatcher"])
         return "boolean true" in reply.stdout
 
-    def _strut_applied(self):
+    def workarea(self):
+        """The free area the window manager reports (x, y, width, height), or None."""
         workarea = self.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
         values = [int(v) for v in workarea.split("=")[-1].split(",")[:4]] if "=" in workarea else []
-        return len(values) == 4 and values[3] < SCREEN[1]
+        return tuple(values) if len(values) == 4 else None
+
+    def _strut_applied(self):
+        area = self.workarea()
+        return area is not None and area[3] < SCREEN[1]
 
     def tray_icon_point(self):
         """Where the icon lies: the notification area is the last plugin, at the right end."""

@@ -17,6 +17,7 @@ import glob
 import json
 import os
 import random
+import signal
 import sys
 import time
 
@@ -308,7 +309,9 @@ class Day:
             self.escape()
 
     def run_random(self, count):
-        for _ in range(count):
+        for step in range(count):
+            if step and step % 250 == 0:
+                print("%d random steps passed" % step, flush=True)
             action = self.random.choice(ACTIONS)
             try:
                 self.do(action)
@@ -347,6 +350,8 @@ def main():
     if missing:
         print("SKIP: not installed: " + ", ".join(missing))
         return SKIP
+    # Stopped from outside (a time limit): the session's processes are stopped all the same.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     seed = arguments.seed or random.SystemRandom().randrange(1, 2**31)
     print("QUILLON_DAY_SEED=%d" % seed, flush=True)
     session = XfceSession(arguments.panel)

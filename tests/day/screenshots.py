@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Pictures of the popup under xfwm4 and xfce4-panel, as a person meets it: the first hot key
 after start with the panel at the top and at the bottom, and an opening after a click on a row,
-Escape and a click into another window.
+Escape and a click into another window, and the list's focus frame after a click on a row.
   screenshots.py <quillon> <folder>"""
 
 import os
@@ -37,6 +37,8 @@ def main():
     shoot(binary, folder, "top", ["hotkey", "ctrl_n", "word", "escape", "hotkey", "row",
                                   "escape", "other_window", "hotkey"],
           "reopen-after-list-click.png")
+    shoot(binary, folder, "top", ["hotkey", "ctrl_n", "word", "escape", "hotkey", "row"],
+          "list-has-the-keyboard.png")
     return 0
 
 

@@ -328,6 +328,32 @@ WriteResult renameFree(const QByteArray &from, const QByteArray &to)
     return DurableWrite::renameNoReplace(from, to);
 }
 
+bool removeIfUntouched(const QString &path, const Stamp &known)
+{
+    // Moved aside first (a hidden name, which nothing lists), so that a version another program
+    // puts in its place meanwhile is never the one removed; then removed only when it is still
+    // the empty file the store knew (a rename changes only the status-change time).
+    const QByteArray from = QFile::encodeName(path);
+    const qsizetype slash = from.lastIndexOf('/');
+    const QByteArray aside = from.left(slash + 1) + '.' + from.mid(slash + 1) + ".discarded";
+    if (DurableWrite::renameNoReplace(from, aside).outcome != WriteOutcome::Written)
+        return false;
+    struct stat info {};
+    if (::lstat(aside.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+        const Stamp now = stampOf(info);
+        if (now.inode == known.inode && now.device == known.device &&
+            now.modifiedNs == known.modifiedNs && known.size == 0 && ::unlink(aside) == 0)
+            return true;
+    }
+    // Not the file the store made, or it cannot go: back under its name, or beside it when a
+    // file took the name meanwhile.
+    if (DurableWrite::renameNoReplace(aside, from).outcome != WriteOutcome::Written &&
+        DurableWrite::renameNoReplace(aside, NoteNames::movedPath(from.left(slash), from))
+                .outcome != WriteOutcome::Written)
+        qCWarning(lcStore) << "a file stays hidden at" << aside;
+    return false;
+}
+
 bool move(const QByteArray &from, const QByteArray &to, QString *error)
 {
     const WriteResult renamed = DurableWrite::renameNoReplace(from, to);

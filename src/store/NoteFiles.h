@@ -95,6 +95,10 @@ using WriteResult = DurableWrite::Result;
 // Gives a file a free name `to`, never replacing anything there (Taken when `to` exists).
 [[nodiscard]] WriteResult renameFree(const QByteArray &from, const QByteArray &to);
 
+// Removes the note file at path when it is still the empty file of the version known (never
+// a file another program wrote into or put there meanwhile). False when it stays.
+[[nodiscard]] bool removeIfUntouched(const QString &path, const Stamp &known);
+
 // Moves a note file, named by its bytes, to a free name `to`. Across volumes the file is copied:
 // its modification time and permissions are kept and the copy flushed to disk before the source
 // goes.

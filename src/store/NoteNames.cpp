@@ -91,6 +91,13 @@ QString conflictPath(const QString &notePath)
     });
 }
 
+bool isConflictCopy(const QString &notePath)
+{
+    const QStringView name = QStringView(notePath).mid(notePath.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return conflictCopyEnd().match(dot > 0 ? name.left(dot) : name).hasMatch();
+}
+
 QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath)
 {
     const QByteArray name = sourcePath.mid(sourcePath.lastIndexOf('/') + 1);

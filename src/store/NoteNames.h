@@ -22,6 +22,10 @@ QString newNotePath(const QString &folder, const std::function<QDateTime()> &now
 // instead of a second marker.
 QString conflictPath(const QString &notePath);
 
+// Whether the note at path is named as a conflict copy (in either interface language, numbered
+// or not).
+bool isConflictCopy(const QString &notePath);
+
 // The place for a note moved into folder: its own name when free, else its name without the
 // extension + " 2", " 3" … + ".md". Paths as bytes: a name need not be valid UTF-8.
 QByteArray movedPath(const QByteArray &folder, const QByteArray &sourcePath);

@@ -136,6 +136,8 @@ Outcome run(const Request &request)
         // its new name as a twin). The text goes to a conflict copy instead.
         saveAsConflict(outcome, stampNow(), std::nullopt);
         outcome.gone = outcome.kind == Kind::Conflict;
+        // No copy either (the folder went too): as for any failed save with no file there.
+        outcome.forgetStamp = !outcome.gone;
         return outcome;
     }
 

@@ -98,6 +98,8 @@ void NoteStore::noteFolderPresence(bool missing)
 void NoteStore::setSelectedID(const std::optional<QString> &id)
 {
     takeTyped();
+    if (m_untouchedNew && id != m_untouchedNew)
+        discardUntouchedNew(); // left empty for another note
     m_lastConflict.reset();
     assignSelection(id);
 }

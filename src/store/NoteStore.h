@@ -109,7 +109,14 @@ public:
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
     // None, with a message, while the chosen folder is missing: nothing is written anywhere.
-    std::optional<Note> create(const QString &text = {});
+    // Keep::OnceTyped: a note made empty by the new-note command, which goes again when it is
+    // left empty (see dropUntouchedNew).
+    enum class Keep { Always, OnceTyped };
+    std::optional<Note> create(const QString &text = {}, Keep keep = Keep::Always);
+    // The empty note last made with Keep::OnceTyped goes (file and all) unless the user typed
+    // in it, it is not empty on disk or another program wrote it meanwhile. Called when the
+    // notes view closes; choosing another note and making another new note do it too.
+    void dropUntouchedNew();
     // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
     // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
@@ -221,6 +228,7 @@ private:
     void replaceLoaded(QList<Note> loaded);
     void insertAtTop(const Note &note);
     void rebuildIndex();
+    bool discardUntouchedNew();
     void cancelPending(const QString &path);
     void changedByTyping(int index);
     void saveInBackground(const QString &path);
@@ -254,6 +262,8 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<QString> m_message;
     std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
+    // The empty note made for the new-note command, until typed in or dropped.
+    std::optional<QString> m_untouchedNew;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     QString m_folder;
     bool m_folderMissing = false;

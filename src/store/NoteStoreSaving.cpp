@@ -51,8 +51,9 @@ QString theirsKeptText(const QString &title)
 
 } // namespace
 
-std::optional<Note> NoteStore::create(const QString &text)
+std::optional<Note> NoteStore::create(const QString &text, Keep keep)
 {
+    discardUntouchedNew(); // a second new note while the first is still empty: one is enough
     if (chosenFolderIsMissing()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"),
                  L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
@@ -79,8 +80,38 @@ std::optional<Note> NoteStore::create(const QString &text)
     insertAtTop(note);
     if (m_unsaved.contains(path))
         keepAside(path);
+    if (keep == Keep::OnceTyped && text.isEmpty())
+        m_untouchedNew = path;
     assignSelection(path);
     return note;
+}
+
+void NoteStore::dropUntouchedNew()
+{
+    if (discardUntouchedNew())
+        selectFirstIfNone();
+}
+
+bool NoteStore::discardUntouchedNew()
+{
+    if (!m_untouchedNew)
+        return false;
+    const QString path = *std::exchange(m_untouchedNew, std::nullopt);
+    takeTyped();
+    const int i = indexOf(path);
+    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_pending.contains(path) || m_saves.busy(path))
+        return false;
+    if (const auto known = m_stamps.constFind(path); known != m_stamps.cend()) {
+        if (!NoteFiles::removeIfUntouched(path, *known))
+            return false;
+    } else if (NoteFiles::exists(path)) {
+        return false; // a file the store does not know took the name: not ours to remove
+    }
+    forgetFile(path);
+    QList<Note> remaining = m_notes;
+    remaining.removeIf([&](const Note &note) { return note.path == path; });
+    replaceNotes(std::move(remaining));
+    return true;
 }
 
 void NoteStore::update(const QString &path, const QString &text)
@@ -92,6 +123,8 @@ void NoteStore::update(const QString &path, const QString &text)
     Note &note = m_notes[i];
     if (note.text == text)
         return;
+    if (m_untouchedNew == path)
+        m_untouchedNew.reset(); // typed in: kept even if emptied again
     note.text = text;
     changedByTyping(i);
 }

@@ -8,6 +8,8 @@ void NoteStore::typed(const QString &path, Typing typing)
     const int i = indexOf(path);
     if (i < 0)
         return;
+    if (m_untouchedNew == path)
+        m_untouchedNew.reset(); // typed in: kept even if emptied again
     m_typed = Typed{path, std::move(typing)};
     changedByTyping(i);
 }

@@ -339,7 +339,8 @@ void EditorPane::showWordCount()
 
 void EditorPane::createNote()
 {
-    m_store.create();
+    // Left empty, it goes again: new notes made and never used do not pile up.
+    m_store.create({}, NoteStore::Keep::OnceTyped);
     if (showsEditor())
         m_editor->setFocus(Qt::OtherFocusReason);
 }

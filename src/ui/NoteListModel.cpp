@@ -2,6 +2,8 @@
 #include "ui/NoteListModel.h"
 
 #include "lang/Lang.h"
+#include "lang/Translate.h"
+#include "store/NoteNames.h"
 #include "store/NoteStore.h"
 #include "ui/RowDate.h"
 
@@ -221,8 +223,14 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+        // A conflict copy holds the same title as its note: the row says which one it is.
+        return NoteNames::isConflictCopy(note->path)
+                   ? note->title + u' ' + L(QStringLiteral("(xung đột)"))
+                   : note->title;
     case TitleRole:
         return note->title;
+    case ConflictRole:
+        return NoteNames::isConflictCopy(note->path);
     case Qt::AccessibleDescriptionRole: {
         const QString date = RowDate::format(note->modified, Lang::shared().locale());
         const QString preview = note->preview;
@@ -252,5 +260,6 @@ QHash<int, QByteArray> NoteListModel::roleNames() const
     names.insert(PreviewRole, "preview");
     names.insert(DateTextRole, "date");
     names.insert(ModifiedRole, "modified");
+    names.insert(ConflictRole, "conflict");
     return names;
 }

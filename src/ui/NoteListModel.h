@@ -26,6 +26,7 @@ public:
         PreviewRole,
         DateTextRole, // the modified time as shown, in the interface locale
         ModifiedRole,
+        ConflictRole, // whether the note is named as a conflict copy
     };
 
     explicit NoteListModel(NoteStore &store, QObject *parent = nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/NoteRowDelegate.h"
 
+#include "lang/Translate.h"
 #include "ui/NoteListModel.h"
 #include "ui/TextStyles.h"
 
@@ -61,8 +62,27 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     // A title or preview is one line; tabs inside it would draw as boxes.
     QString titleText = index.data(NoteListModel::TitleRole).toString();
     titleText.replace(u'\t', u' ');
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(titleText, Qt::ElideRight, titleRect.width()));
+    // A conflict copy's marker follows the title and is never cut: the title gives way.
+    const QString marker = index.data(NoteListModel::ConflictRole).toBool()
+                               ? L(QStringLiteral("(xung đột)"))
+                               : QString();
+    const int markerWidth = marker.isEmpty()
+                                ? 0
+                                : qMin(titleMetrics.horizontalAdvance(marker) + 1 + detailSpacing,
+                                       titleRect.width() / 2);
+    const QString shownTitle =
+        titleMetrics.elidedText(titleText, Qt::ElideRight, titleRect.width() - markerWidth);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+    if (!marker.isEmpty()) {
+        const int left =
+            titleRect.left() + titleMetrics.horizontalAdvance(shownTitle) + detailSpacing;
+        painter->setPen(dimmed);
+        const QRect markerRect(left, titleRect.top(), titleRect.right() + 1 - left,
+                               titleRect.height());
+        painter->drawText(markerRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(marker, Qt::ElideRight, markerRect.width()));
+        painter->setPen(text);
+    }
 
     painter->setFont(detail);
     painter->setPen(dimmed);

@@ -292,6 +292,8 @@ void NotesView::hideEvent(QHideEvent *event)
     // The popup closed: a pending delete confirmation goes with it and counts as cancelled. The
     // message banner stays until the message is read.
     m_pane->cancelConfirmation();
+    // A new note left empty goes with the popup.
+    m_store.dropUntouchedNew();
 }
 
 void NotesView::showMessageIfAny()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -46,6 +47,41 @@ class NoteListModelTest : public QObject {
 
 private slots:
     void initTestCase() { Lang::shared().setChoice(AppLanguage::Vi); }
+
+    // A conflict copy holds its note's title: its row says it is the copy, in the interface
+    // language, whichever language named the file. Names that only look alike are plain notes.
+    void conflictCopyRowSaysSo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("the note itself") << "a.md" << false << "Mua sữa";
+        QTest::newRow("its copy") << "a (xung đột).md" << false << "Mua sữa (xung đột)";
+        QTest::newRow("a numbered copy") << "a (xung đột) 2.md" << false << "Mua sữa (xung đột)";
+        QTest::newRow("a copy named in English")
+            << "a (conflict).MD" << false << "Mua sữa (xung đột)";
+        QTest::newRow("English interface") << "a (xung đột).md" << true << "Mua sữa (conflict)";
+        QTest::newRow("marker not at the end") << "a (xung đột) b.md" << false << "Mua sữa";
+        QTest::newRow("marker without its space") << "a(xung đột).md" << false << "Mua sữa";
+    }
+
+    void conflictCopyRowSaysSo()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, english);
+        Lang::shared().setChoice(english ? AppLanguage::En : AppLanguage::Vi);
+        const auto restore = qScopeGuard([] { Lang::shared().setChoice(AppLanguage::Vi); });
+        const QString folder = TestEnvironment::instance().makeFolder("conflict-row");
+        ViewFixture::writeFile(folder + "/" + name, "Mua sữa\ntrứng");
+        NoteStore store(folder);
+        NoteListModel model(store);
+        QCOMPARE(model.rowCount(), 1);
+        QFETCH(QString, row);
+        const QModelIndex index = model.index(0);
+        QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), row);
+        QCOMPARE(index.data(NoteListModel::TitleRole).toString(), QStringLiteral("Mua sữa"));
+        QCOMPARE(index.data(NoteListModel::ConflictRole).toBool(), row != "Mua sữa");
+    }
 
     void changes_data()
     {

@@ -336,6 +336,47 @@ private slots:
         QVERIFY(!label->isVisible());
         QCOMPARE(ViewFixture::readFile(path), QStringLiteral(" mớiGhi chú"));
     }
+
+    // Ctrl+N again and again, or a new note left for another or with the popup closing, leaves
+    // no empty files behind; a new note the user typed in stays.
+    void emptyNewNotesDoNotPileUp()
+    {
+        ViewFixture f(QStringLiteral("empty-new"), {QStringLiteral("Một"), QStringLiteral("Hai")});
+        QVERIFY(f.showActive());
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        const auto files = [&] { return QDir(f.folder()).entryList(QDir::Files).size(); };
+        editor->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(files(), 3);
+        QCOMPARE(f.store().notes().size(), 3);
+        QVERIFY(editor->hasFocus()); // typing goes into the new note
+
+        // Another row chosen: the empty note goes, and the row chosen is the one selected.
+        const QString second = f.notePath(QStringLiteral("note-1.md"));
+        const QModelIndex row = f.view().model()->index(f.view().model()->rowOf(second));
+        QTest::mouseClick(f.view().list()->viewport(), Qt::LeftButton, {},
+                          f.view().list()->visualRect(row).center());
+        QCOMPARE(f.store().selectedID(), std::optional<QString>(second));
+        QCOMPARE(files(), 2);
+        QCOMPARE(f.rowTitles(), (QStringList{"Một", "Hai"}));
+
+        // Made and left as the popup closes.
+        f.view().newNoteButton()->click();
+        QCOMPARE(files(), 3);
+        f.view().hide();
+        QCOMPARE(files(), 2);
+        QCOMPARE(f.store().notes().size(), 2);
+
+        // Typed in: it stays.
+        QVERIFY(f.showActive());
+        f.view().newNoteButton()->click();
+        typeText(editor, QStringLiteral("Mới"));
+        f.view().hide();
+        f.store().flush();
+        QCOMPARE(files(), 3);
+        QCOMPARE(f.store().notes().first().text, QStringLiteral("Mới"));
+    }
 };
 
 QUILLON_TEST_MAIN_WITH(QApplication, NotesViewTest)

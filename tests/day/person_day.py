@@ -172,13 +172,18 @@ class Day:
         state = self.state()
         if not state:
             return
-        self._xdotool("key", "--clearmodifiers", "Escape")
-        if state["message"]:
-            # The first Escape closes the store's message, the next one the popup.
-            wait_for("Escape did not close the message %r" % state["message"],
-                     lambda: (self.state() or {"message": ""})["message"] != state["message"], 10)
-        else:
+        if not state["message"]:
+            self._xdotool("key", "--clearmodifiers", "Escape")
             wait_for("Escape did not close the popup", lambda: not self.is_open(), 10)
+            return
+        # The first Escape closes the store's message, the next one the popup. An outside change
+        # made just before (a second note deleted) may bring the same words again once more.
+        for _ in range(2):
+            self._xdotool("key", "--clearmodifiers", "Escape")
+            after = self.state()
+            if not after or after["message"] != state["message"]:
+                return
+        raise Broken("Escape did not close the message %r" % state["message"])
 
     def other_window(self):
         window = self._xdotool("search", "--name", "^xmessage$").split()

@@ -92,6 +92,25 @@ private slots:
             QCOMPARE(f.store().note(selected)->text, threeNotes.at(selectedRow));
     }
 
+    void returnOnARowGoesIntoItsText()
+    {
+        ViewFixture f(QStringLiteral("row-return"), threeNotes);
+        QVERIFY(f.showActive());
+        QListView *list = f.view().list();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        f.store().setSelectedID(f.notePath(QStringLiteral("note-1.md")));
+        QTest::keyClick(list, Qt::Key_Return);
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        QVERIFY(editor->hasFocus());
+        QCOMPARE(f.view().editorPane()->shownID(), f.notePath(QStringLiteral("note-1.md")));
+        // Nothing selected: Return stays with the list.
+        list->setFocus();
+        f.store().setSelectedID(std::nullopt);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(list->hasFocus());
+    }
+
     void textTypedWhereNoTextGoesStartsASearch_data()
     {
         QTest::addColumn<QString>("control");

@@ -4,6 +4,8 @@
 #include "app/AboutDialog.h"
 #include "app/AppIcon.h"
 #include "app/FolderChooser.h"
+#include "app/HotKeyBanner.h"
+#include "app/HotKeyOffer.h"
 #include "app/Log.h"
 #include "app/PopupPlacement.h"
 #include "app/PopupWindow.h"
@@ -11,6 +13,8 @@
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
+#include "platform/DesktopShortcut.h"
+#include "platform/ExecArgument.h"
 #include "platform/FileReveal.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/LoginItem.h"
@@ -33,6 +37,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +45,10 @@ QSettings userSettings()
 {
     return QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"));
 }
+
+const QString kHotKeyOfferAnsweredKey = QStringLiteral("hotKeyOfferAnswered");
+// A portal that has not answered by then is taken as giving no key, for the welcome note.
+constexpr int kWelcomeWaitMs = 5000;
 
 } // namespace
 
@@ -99,8 +108,11 @@ void NoteApp::start()
         openNow = !m_options.autostart;
     }
 
+    startHotKey();
+
     auto *view = new NotesView(*m_store);
     view->setTopBanner(new UpdateBanner(*m_updates));
+    view->setTopBanner(new HotKeyBanner(*m_offer), {});
     new UpdateAlert(view, *m_updates);
     m_popup->setContent(view, view->searchField());
     connect(m_popup, &PopupWindow::fitting, view,
@@ -108,19 +120,68 @@ void NoteApp::start()
 
     view->setRevealer(&FileReveal::reveal);
 
-    if (m_options.hotKey) {
-        m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
-                                QStringLiteral("open-quillon"), L(QStringLiteral("Mở Quillon")));
-        if (m_hotKey)
-            connect(m_hotKey.get(), &GlobalHotKey::activated, this, &NoteApp::toggle);
-    }
-
-    QSettings settings = userSettings();
-    NoteSettings::welcomeOnFirstStart(settings, *m_store);
+    welcomeWhenSettled();
 
     m_updates->start();
 
     if (openNow)
+        toggle();
+}
+
+void NoteApp::startHotKey()
+{
+    if (m_options.makeHotKey)
+        m_hotKey = m_options.makeHotKey();
+    else if (m_options.hotKey)
+        m_hotKey = createHotKey(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier,
+                                QStringLiteral("open-quillon"), L(QStringLiteral("Mở Quillon")));
+    if (m_hotKey)
+        connect(m_hotKey.get(), &GlobalHotKey::activated, this, &NoteApp::toggle);
+
+    std::unique_ptr<DesktopShortcut> desktop = m_options.makeDesktopShortcut
+                                                   ? m_options.makeDesktopShortcut()
+                                                   : DesktopShortcut::forThisSession();
+    const QString command =
+        ExecArgument::quoted(QCoreApplication::applicationFilePath()) + QStringLiteral(" --toggle");
+    m_offer = new HotKeyOffer(std::move(desktop), command,
+                              userSettings().value(kHotKeyOfferAnsweredKey).toBool(), this);
+    connect(m_offer, &HotKeyOffer::answeredNow, this,
+            [] { userSettings().setValue(kHotKeyOfferAnsweredKey, true); });
+    // Hosts that read the menu over D-Bus may keep the old titles until it changes.
+    connect(m_offer, &HotKeyOffer::changed, this, [this] {
+        if (m_tray)
+            rebuildMenu();
+    });
+    m_offer->follow(m_hotKey.get());
+}
+
+void NoteApp::welcomeWhenSettled()
+{
+    m_welcomePending = true;
+    if (m_offer->settled()) {
+        seedPendingWelcome();
+        return;
+    }
+    connect(m_offer, &HotKeyOffer::changed, this, [this] {
+        if (m_offer->settled())
+            seedPendingWelcome();
+    });
+    QTimer::singleShot(kWelcomeWaitMs, this, &NoteApp::seedPendingWelcome);
+}
+
+void NoteApp::seedPendingWelcome()
+{
+    if (!m_welcomePending)
+        return;
+    m_welcomePending = false;
+    QSettings settings = userSettings();
+    NoteSettings::welcomeOnFirstStart(settings, *m_store, m_offer->keyWorks());
+}
+
+void NoteApp::showHotKeyOffer()
+{
+    m_offer->reopen();
+    if (!m_popup->isVisible())
         toggle();
 }
 
@@ -161,6 +222,8 @@ void NoteApp::toggle()
     // Changes made by other programs show at every opening; the watch spares the scan when it
     // has seen none.
     m_watch->refreshBeforeOpening();
+    // Opened before the portal answered: the welcome note is there all the same.
+    seedPendingWelcome();
     // Under the tray icon whenever its place is known, whatever opened the popup (hot key too).
     const QRect anchor =
         m_tray ? PopupPlacement::trayAnchor(m_tray->geometry(), m_trayClick) : QRect();
@@ -177,6 +240,9 @@ void NoteApp::rebuildMenu()
 {
     StatusMenuCommands commands;
     commands.open = [this] { toggle(); };
+    commands.hotKeyWorks = m_offer && m_offer->keyWorks();
+    if (m_offer && m_offer->hasMenuItem())
+        commands.hotKeyOffer = [this] { showHotKeyOffer(); };
     commands.revealFolder = [this] { revealFolder(); };
     commands.chooseFolder = [this] { chooseFolder(); };
     commands.toggleLogin = [this] { toggleLogin(); };

@@ -14,8 +14,10 @@
 #include <optional>
 
 class AboutDialog;
+class DesktopShortcut;
 class FolderWatch;
 class GlobalHotKey;
+class HotKeyOffer;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
@@ -33,6 +35,10 @@ public:
         bool autostart = false;
         // Register Ctrl+Alt+N (tests that run several apps in one process turn it off).
         bool hotKey = true;
+        // Seams for tests: what stands for the hot key and the desktop's custom shortcuts
+        // (unset: the session's own, see createHotKey and DesktopShortcut::forThisSession).
+        std::function<std::unique_ptr<GlobalHotKey>()> makeHotKey = {};
+        std::function<std::unique_ptr<DesktopShortcut>()> makeDesktopShortcut = {};
     };
 
     // Creates the store (which loads the notes folder) and the popup.
@@ -64,6 +70,7 @@ public:
     QMenu *menu() const { return m_menu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     FolderWatch *folderWatch() const { return m_watch; }
+    HotKeyOffer *hotKeyOffer() const { return m_offer; }
     AboutDialog *aboutDialog() const;
 
     // Seams for the folder chooser and for opening a folder, so tests can stand in for the user
@@ -75,6 +82,11 @@ private:
     void createTrayIcon();
     void trayActivated(int reason);
     void rebuildMenu();
+    void startHotKey();
+    // The welcome note, once the hot key's binding has ended (its text depends on it).
+    void welcomeWhenSettled();
+    void seedPendingWelcome();
+    void showHotKeyOffer();
     QWidget *dialogParent() const;
     void folderNotOpened(const QString &folder);
 
@@ -86,6 +98,8 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     PopupWindow *m_popup = nullptr;
     std::unique_ptr<GlobalHotKey> m_hotKey;
+    HotKeyOffer *m_offer = nullptr;
+    bool m_welcomePending = false;
     QMenu *m_menu = nullptr;
     TrayWatcher *m_trayWatcher = nullptr;
     // Keeps the store in step with other programs' changes while the app runs.

@@ -38,7 +38,10 @@ void populate(QMenu *menu, const StatusMenuCommands &commands)
     for (QMenu *submenu : oldSubmenus)
         submenu->deleteLater();
 
-    addCommand(menu, L(QStringLiteral("Mở Quillon (Ctrl+Alt+N)")), drawer, commands.open);
+    addCommand(menu,
+               commands.hotKeyWorks ? L(QStringLiteral("Mở Quillon (Ctrl+Alt+N)"))
+                                    : L(QStringLiteral("Mở Quillon")),
+               drawer, commands.open);
     addCommand(menu, L(QStringLiteral("Mở thư mục ghi chú")), drawer, commands.revealFolder);
     addCommand(menu, L(QStringLiteral("Đổi thư mục lưu ghi chú…")), drawer, commands.chooseFolder);
     menu->addSeparator();
@@ -47,6 +50,9 @@ void populate(QMenu *menu, const StatusMenuCommands &commands)
         addCommand(menu, L(QStringLiteral("Mở cùng máy")), drawer, commands.toggleLogin);
     login->setCheckable(true);
     login->setChecked(LoginItem::isEnabled());
+    if (commands.hotKeyOffer)
+        addCommand(menu, L(QStringLiteral("Phím tắt Ctrl+Alt+N…")), drawer, commands.hotKeyOffer)
+            ->setObjectName(QStringLiteral("hotKeyMenuItem"));
 
     QMenu *languages = menu->addMenu(MenuText::escaped(L(QStringLiteral("Ngôn ngữ")), drawer));
     const AppLanguage chosen = Lang::shared().choice();

@@ -10,6 +10,10 @@ class QMenu;
 // What the tray menu's items do; every command runs on the main thread.
 struct StatusMenuCommands {
     std::function<void()> open;
+    // Ctrl+Alt+N opens the app: only then does the open item name it.
+    bool hotKeyWorks = false;
+    // Shows the hot key offer; no item when empty.
+    std::function<void()> hotKeyOffer;
     std::function<void()> revealFolder;
     std::function<void()> chooseFolder;
     std::function<void()> toggleLogin;

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     QtTranslations::install(QtTranslations::startLanguage(), Bundle::dataFolder());
     UnixSignals::quitOnTermination();
 
-    NoteApp noteApp(NoteApp::Options{autostart, true});
+    NoteApp noteApp(NoteApp::Options{.autostart = autostart});
     // Losing the display ends the process without a quit: what a quit keeps is kept first.
     const DisplayLoss::KeepBeforeExit keepOnLoss([&noteApp] { noteApp.keepBeforeExit(); });
     QObject::connect(&instance, &SingleInstance::messageReceived, &noteApp,

@@ -23,9 +23,10 @@ QHash<quint32, GlobalHotKey *> &live()
 
 } // namespace
 
-GlobalHotKey::GlobalHotKey(QObject *parent)
+GlobalHotKey::GlobalHotKey(State initial, QObject *parent)
     : QObject(parent)
     , m_id(s_nextID++)
+    , m_state(initial)
 {
     live().insert(m_id, this);
 }
@@ -33,6 +34,14 @@ GlobalHotKey::GlobalHotKey(QObject *parent)
 GlobalHotKey::~GlobalHotKey()
 {
     live().remove(m_id);
+}
+
+void GlobalHotKey::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
 }
 
 quint32 GlobalHotKey::nextID()

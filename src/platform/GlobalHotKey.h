@@ -17,9 +17,14 @@ class GlobalHotKey : public QObject {
     Q_OBJECT
 
 public:
+    // Whether presses reach this instance: a grab is bound at once, a portal's shortcut only
+    // once the desktop has confirmed it, and may fail instead.
+    enum class State { Binding, Bound, Failed };
+
     ~GlobalHotKey() override;
 
     quint32 id() const { return m_id; }
+    State state() const { return m_state; }
 
     // The id the next instance will receive; ids start at 1 and are never reused.
     static quint32 nextID();
@@ -29,10 +34,14 @@ public:
 
 signals:
     void activated();
+    // Emitted when a binding that was under way ends (Bound or Failed).
+    void stateChanged(GlobalHotKey::State state);
 
 protected:
     // Takes the next id; the registration is live (reachable by dispatch) from here on.
-    explicit GlobalHotKey(QObject *parent = nullptr);
+    explicit GlobalHotKey(State initial = State::Bound, QObject *parent = nullptr);
+
+    void setState(State state);
 
     // For a backend's press handler, called from the event dispatch: dispatch(id) runs later
     // from the event loop, so a receiver may freely open windows or destroy hot keys.
@@ -40,6 +49,7 @@ protected:
 
 private:
     quint32 m_id;
+    State m_state;
 };
 
 // Registers key + modifiers with the backend the session offers: a grab on X11, elsewhere the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/LoginItem.h"
 
+#include "platform/ExecArgument.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,15 +45,9 @@ bool isEnabled()
 
 QString execArgument(const QString &argument)
 {
-    // Inside double quotes, ", `, $ and \ take a backslash; then the whole value is a string
-    // value whose own backslashes are doubled; % introduces field codes, so it is doubled too.
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
+    // The quoted argument is then a string value whose own backslashes are doubled; %
+    // introduces field codes, so it is doubled too.
+    const QString quoted = ExecArgument::quoted(argument);
     QString value;
     for (const QChar c : std::as_const(quoted)) {
         if (c == u'\\')

@@ -65,7 +65,8 @@ std::unique_ptr<PortalHotKey> PortalHotKey::create(Qt::Key key, Qt::KeyboardModi
 }
 
 PortalHotKey::PortalHotKey(QString name, QString description, QString trigger)
-    : m_name(std::move(name))
+    : GlobalHotKey(State::Binding)
+    , m_name(std::move(name))
     , m_description(std::move(description))
     , m_trigger(std::move(trigger))
 {
@@ -89,30 +90,47 @@ PortalHotKey::~PortalHotKey()
                    QDBus::NoBlock);
 }
 
+QVariant PortalHotKey::shortcutList() const
+{
+    const QList<PortalShortcut> shortcuts{{m_name,
+                                           {{QStringLiteral("description"), m_description},
+                                            {QStringLiteral("preferred_trigger"), m_trigger}}}};
+    return QVariant::fromValue(shortcuts);
+}
+
 void PortalHotKey::createSession()
 {
     const QString token = QStringLiteral("quillon_session_%1").arg(id());
+    // Plasma 5.27 takes the shortcuts from here and ignores BindShortcuts' list; other portals
+    // ignore the option.
     const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("session_handle_token"), token}};
+                              {QStringLiteral("session_handle_token"), token},
+                              {QStringLiteral("shortcuts"), shortcutList()}};
     request(QStringLiteral("CreateSession"), {options}, token,
-            SLOT(sessionCreated(uint, QVariantMap)));
+            SLOT(sessionCreated(uint, QVariantMap)), &PortalHotKey::fail);
+}
+
+void PortalHotKey::listShortcuts()
+{
+    const QString token = QStringLiteral("quillon_list_%1").arg(id());
+    const QVariantMap options{{QStringLiteral("handle_token"), token}};
+    request(QStringLiteral("ListShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(m_session)), options}, token,
+            SLOT(shortcutsListed(uint, QVariantMap)), &PortalHotKey::listRejected);
 }
 
 void PortalHotKey::bindShortcuts()
 {
     const QString token = QStringLiteral("quillon_bind_%1").arg(id());
-    const QList<PortalShortcut> shortcuts{{m_name,
-                                           {{QStringLiteral("description"), m_description},
-                                            {QStringLiteral("preferred_trigger"), m_trigger}}}};
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
-             QString(), options},
-            token, SLOT(shortcutsBound(uint, QVariantMap)));
+            {QVariant::fromValue(QDBusObjectPath(m_session)), shortcutList(), QString(), options},
+            token, SLOT(shortcutsBound(uint, QVariantMap)), &PortalHotKey::fail);
 }
 
 void PortalHotKey::request(const QString &method, const QList<QVariant> &arguments,
-                           const QString &token, const char *responseSlot)
+                           const QString &token, const char *responseSlot,
+                           void (PortalHotKey::*rejected)(const QString &why))
 {
     // Listen before asking, so that a quick Response is not missed.
     stopListening();
@@ -125,23 +143,26 @@ void PortalHotKey::request(const QString &method, const QList<QVariant> &argumen
     auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
     const QString expected = m_requestPath;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, expected, responseSlot](QDBusPendingCallWatcher *finished) {
-        requestSent(finished, expected, responseSlot);
+            [this, expected, responseSlot, rejected](QDBusPendingCallWatcher *finished) {
+        requestSent(finished, expected, responseSlot, rejected);
     });
 }
 
 void PortalHotKey::requestSent(QDBusPendingCallWatcher *watcher, const QString &expectedPath,
-                               const char *responseSlot)
+                               const char *responseSlot,
+                               void (PortalHotKey::*rejected)(const QString &why))
 {
     watcher->deleteLater();
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
-        fail(reply.error().name() + QStringLiteral(": ") + reply.error().message());
+        if (state() != State::Failed && m_requestPath == expectedPath)
+            (this->*rejected)(reply.error().name() + QStringLiteral(": ") +
+                              reply.error().message());
         return;
     }
     // Portals older than handle_token pick their own path: follow it.
     const QString path = reply.value().path();
-    if (m_state == State::Failed || path == expectedPath || m_requestPath != expectedPath)
+    if (state() == State::Failed || path == expectedPath || m_requestPath != expectedPath)
         return;
     stopListening();
     m_requestPath = path;
@@ -163,7 +184,7 @@ void PortalHotKey::stopListening()
 void PortalHotKey::sessionCreated(uint response, const QVariantMap &results)
 {
     stopListening();
-    if (m_state == State::Failed)
+    if (state() == State::Failed)
         return;
     const QVariant handle = results.value(QStringLiteral("session_handle"));
     m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
@@ -172,20 +193,49 @@ void PortalHotKey::sessionCreated(uint response, const QVariantMap &results)
         fail(QStringLiteral("the session was refused (response %1)").arg(response));
         return;
     }
+    listShortcuts();
+}
+
+void PortalHotKey::shortcutsListed(uint response, const QVariantMap &results)
+{
+    stopListening();
+    if (state() == State::Failed)
+        return;
+    // Bound already (from the session's options, or kept by the desktop from an earlier run):
+    // binding again would only bring up the desktop's settings.
+    if (response == 0 &&
+        PortalShortcuts::lists(results.value(QStringLiteral("shortcuts")), m_name)) {
+        qCDebug(lcPlatform) << "The desktop portal has the global shortcut already";
+        setState(State::Bound);
+        return;
+    }
+    bindShortcuts();
+}
+
+void PortalHotKey::listRejected(const QString &why)
+{
+    // A portal that cannot list may still bind.
+    qCDebug(lcPlatform).noquote() << "The desktop portal did not list its shortcuts:" << why;
+    stopListening();
     bindShortcuts();
 }
 
 void PortalHotKey::shortcutsBound(uint response, const QVariantMap &results)
 {
-    Q_UNUSED(results);
     stopListening();
-    if (m_state == State::Failed)
+    if (state() == State::Failed)
         return;
     // 1: the user said no in the desktop's dialog; 2: anything else went wrong.
     if (response != 0) {
         fail(QStringLiteral("the shortcut was not bound (response %1)").arg(response));
         return;
     }
+    // The answer lists what the desktop really bound; a success without ours binds nothing.
+    if (!PortalShortcuts::lists(results.value(QStringLiteral("shortcuts")), m_name)) {
+        fail(QStringLiteral("the portal's answer does not list the shortcut"));
+        return;
+    }
+    qCDebug(lcPlatform) << "The desktop portal bound the global shortcut";
     setState(State::Bound);
 }
 
@@ -193,24 +243,20 @@ void PortalHotKey::portalActivated(const QDBusMessage &signal)
 {
     // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
     const QList<QVariant> arguments = signal.arguments();
-    if (m_state != State::Bound || arguments.size() < 2 ||
+    if (state() != State::Bound || arguments.size() < 2 ||
         arguments.at(0).value<QDBusObjectPath>().path() != m_session ||
         arguments.at(1).toString() != m_name)
         return;
     postPress(id());
 }
 
-void PortalHotKey::setState(State state)
-{
-    m_state = state;
-    emit stateChanged(state);
-}
-
 void PortalHotKey::fail(const QString &why)
 {
-    if (m_state == State::Failed)
+    if (state() == State::Failed)
         return;
     stopListening();
-    qCWarning(lcPlatform).noquote() << "No global shortcut from the desktop portal:" << why;
+    qCWarning(lcPlatform).noquote()
+        << "No global shortcut from the desktop portal:" << why
+        << "- bind `quillon --toggle` to a key in the desktop's settings";
     setState(State::Failed);
 }

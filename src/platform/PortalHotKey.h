@@ -14,14 +14,15 @@ class QDBusPendingCallWatcher;
 
 // A global shortcut bound through the desktop portal (org.freedesktop.portal.GlobalShortcuts),
 // the way Wayland desktops give one: the app asks once, the desktop confirms with the user and
-// reports each press with Activated. Binding is asynchronous; a portal that refuses or fails
-// leaves the instance inert (one log line), so the app carries on without a shortcut.
+// reports each press with Activated. Binding is asynchronous: the session is created with the
+// shortcut in its options (the only list some desktops read), the portal's list is read, and
+// BindShortcuts is called only when that list lacks ours, since some desktops open their
+// settings at every bind. A portal that refuses, fails, or answers without our shortcut leaves
+// the instance inert in state Failed (one log line), so the app carries on without a shortcut.
 class PortalHotKey final : public GlobalHotKey {
     Q_OBJECT
 
 public:
-    enum class State { Binding, Bound, Failed };
-
     // Whether the session bus has a portal that offers global shortcuts.
     [[nodiscard]] static bool isAvailable();
 
@@ -34,29 +35,28 @@ public:
                                                               const QString &description);
     ~PortalHotKey() override;
 
-    State state() const { return m_state; }
-
-signals:
-    void stateChanged(PortalHotKey::State state);
-
 private slots:
     // Replies of the portal's Request objects and its Activated signal, from D-Bus.
     void sessionCreated(uint response, const QVariantMap &results);
+    void shortcutsListed(uint response, const QVariantMap &results);
     void shortcutsBound(uint response, const QVariantMap &results);
     void portalActivated(const QDBusMessage &signal);
 
 private:
     PortalHotKey(QString name, QString description, QString trigger);
+    // Our one shortcut as the portal's list type, a(sa{sv}).
+    QVariant shortcutList() const;
     void createSession();
+    void listShortcuts();
     void bindShortcuts();
     // Calls a portal method that answers through a Request object's Response signal, which is
-    // delivered to `responseSlot`.
+    // delivered to `responseSlot`. A call the portal rejects goes to `rejected` with the reason.
     void request(const QString &method, const QList<QVariant> &arguments, const QString &token,
-                 const char *responseSlot);
+                 const char *responseSlot, void (PortalHotKey::*rejected)(const QString &why));
     void requestSent(QDBusPendingCallWatcher *watcher, const QString &expectedPath,
-                     const char *responseSlot);
+                     const char *responseSlot, void (PortalHotKey::*rejected)(const QString &why));
     void stopListening();
-    void setState(State state);
+    void listRejected(const QString &why);
     void fail(const QString &why);
 
     QString m_name;
@@ -66,5 +66,4 @@ private:
     // The Request object whose Response is awaited, and the slot that takes it.
     QString m_requestPath;
     const char *m_responseSlot = nullptr;
-    State m_state = State::Binding;
 };

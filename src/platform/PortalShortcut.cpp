@@ -4,6 +4,8 @@
 #include <QDBusMetaType>
 #include <QStringList>
 
+#include <algorithm>
+
 QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut)
 {
     argument.beginStructure();
@@ -30,6 +32,22 @@ void registerTypes()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+bool lists(const QVariant &shortcuts, const QString &id)
+{
+    QList<PortalShortcut> list;
+    if (shortcuts.userType() == qMetaTypeId<QDBusArgument>()) {
+        // Anything but the documented type is no list of ours (and would not demarshal).
+        const QDBusArgument argument = shortcuts.value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String("a(sa{sv})"))
+            return false;
+        argument >> list;
+    } else {
+        list = shortcuts.value<QList<PortalShortcut>>();
+    }
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&id](const PortalShortcut &shortcut) { return shortcut.id == id; });
 }
 
 QString trigger(Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <Qt>
 
@@ -23,6 +24,10 @@ namespace PortalShortcuts {
 
 // Makes PortalShortcut and lists of it known to QtDBus; safe to call more than once.
 void registerTypes();
+
+// Whether a list of shortcuts from the portal (a(sa{sv}), as it arrives in a results map) has
+// one with this id.
+bool lists(const QVariant &shortcuts, const QString &id);
 
 // The trigger in the portal's notation ("CTRL+ALT+n": modifiers, then the key's XKB name), or
 // empty when the key has no name here.

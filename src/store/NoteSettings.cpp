@@ -23,7 +23,7 @@ void rememberFolder(QSettings &settings, const QString &folder)
     settings.setValue(folderKey, folder);
 }
 
-void welcomeOnFirstStart(QSettings &settings, NoteStore &store)
+void welcomeOnFirstStart(QSettings &settings, NoteStore &store, bool hotKeyWorks)
 {
     // Asked again at a later start when the folder is away now, so its notes can be looked at.
     if (settings.value(welcomeShownKey).toBool() || store.folderMissing())
@@ -31,7 +31,7 @@ void welcomeOnFirstStart(QSettings &settings, NoteStore &store)
     // A chosen folder is set only by an earlier run that moved the notes: not a new user, even
     // when that folder is empty now.
     if (store.notes().isEmpty() && !settings.contains(folderKey))
-        store.create(welcomeText()); // a failure is reported by the store itself
+        store.create(welcomeText(hotKeyWorks)); // a failure is reported by the store itself
     settings.setValue(welcomeShownKey, true);
 }
 

@@ -22,6 +22,6 @@ void rememberFolder(QSettings &settings, const QString &folder);
 
 // The welcome note on the very first start only (into an empty folder), remembered in the
 // settings: a folder that is empty later, or a user who chose a folder earlier, gets none.
-void welcomeOnFirstStart(QSettings &settings, NoteStore &store);
+void welcomeOnFirstStart(QSettings &settings, NoteStore &store, bool hotKeyWorks = true);
 
 } // namespace NoteSettings

@@ -43,7 +43,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     // Exactly as large as the content: a shown banner adds its height to the 620 × 440, and the
     // view shrinks back when the banner hides.
     root->setSizeConstraint(QLayout::SetFixedSize);
-    m_bannerSlot = new QHBoxLayout;
+    m_bannerSlot = new QVBoxLayout;
     m_bannerSlot->setContentsMargins(0, 0, 0, 0);
     root->addLayout(m_bannerSlot);
     m_banner = new MessageBanner(this);
@@ -164,9 +164,9 @@ QWidget *NotesView::buildListColumn()
     return column;
 }
 
-void NotesView::setTopBanner(QWidget *banner)
+void NotesView::setTopBanner(QWidget *banner, Qt::Alignment alignment)
 {
-    m_bannerSlot->addWidget(banner, 0, Qt::AlignHCenter);
+    m_bannerSlot->addWidget(banner, 0, alignment);
 }
 
 void NotesView::setRevealer(EditorPane::Revealer revealer)

@@ -10,7 +10,7 @@ class LanguageMenu;
 class MessageBanner;
 class NoteListModel;
 class NoteStore;
-class QHBoxLayout;
+class QVBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QListView;
@@ -29,8 +29,9 @@ class NotesView : public QWidget {
 public:
     explicit NotesView(NoteStore &store, QWidget *parent = nullptr);
 
-    // Places a widget (the update banner) along the top edge, centred. The view takes it over.
-    void setTopBanner(QWidget *banner);
+    // Places a widget (the update banner) along the top edge, below those placed before it:
+    // centred, or across the whole width with no alignment. The view takes it over.
+    void setTopBanner(QWidget *banner, Qt::Alignment alignment = Qt::AlignHCenter);
     void setRevealer(EditorPane::Revealer revealer);
     // Keeps the view 620 × 440 (plus the update banner) where that fits in `available`, and
     // shrinks the list and editor to fit a smaller screen. The message banner takes its height
@@ -73,7 +74,7 @@ private:
     // The room for the message banner, the list and the editor together.
     QSize m_room;
 
-    QHBoxLayout *m_bannerSlot = nullptr;
+    QVBoxLayout *m_bannerSlot = nullptr;
     MessageBanner *m_banner = nullptr;
     QWidget *m_columns = nullptr;
     SearchField *m_search = nullptr;

@@ -6,7 +6,10 @@
 
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "app/NoteApp.h"
 #include "lang/Lang.h"
+#include "platform/DesktopShortcut.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/LoginItem.h"
 #include "store/NoteSettings.h"
 #include "store/NoteStore.h"
@@ -26,6 +29,28 @@ inline const QString kWelcome = QStringLiteral(
     "gõ.\n- Mỗi ghi chú là một file Markdown, mở được bằng mọi trình soạn thảo.\n- Bấm chuột phải vào "
     "biểu tượng trên khay hệ thống để mở thư mục ghi chú, hoặc chuyển sang một thư mục được đồng bộ "
     "(Nextcloud, Syncthing, Dropbox…) để dùng trên nhiều máy.");
+
+// Stands for the app's hot key: bound at once (as an X11 grab), or in the state a test sets.
+class TestHotKey : public GlobalHotKey {
+public:
+    explicit TestHotKey(State state = State::Bound)
+        : GlobalHotKey(state)
+    {
+    }
+    using GlobalHotKey::setState;
+};
+
+// A test's app: no real key registered and no desktop settings read; Ctrl+Alt+N counts as
+// bound, as after a successful grab, unless the test gives other seams.
+inline NoteApp::Options appOptions(bool autostart = true)
+{
+    NoteApp::Options options;
+    options.autostart = autostart;
+    options.hotKey = false;
+    options.makeHotKey = [] { return std::make_unique<TestHotKey>(); };
+    options.makeDesktopShortcut = [] { return std::unique_ptr<DesktopShortcut>(); };
+    return options;
+}
 
 inline QStringList noteFiles(const QString &folder)
 {
@@ -93,6 +118,8 @@ inline void resetAppState()
     QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon")).remove(NoteSettings::folderKey);
     QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
         .remove(NoteSettings::welcomeShownKey);
+    QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
+        .remove(QStringLiteral("hotKeyOfferAnswered"));
     Lang::shared().setChoice(AppLanguage::Vi);
     QCOMPARE(LoginItem::set(false), std::nullopt);
 }

@@ -17,7 +17,7 @@ private slots:
 
     void menuInVietnamese()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         const QStringList expected{
             QStringLiteral("Mở Quillon (Ctrl+Alt+N)"),
@@ -35,7 +35,7 @@ private slots:
 
     void languageItemSwitchesTheMenuLanguage()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         describe(app.menu());
         QAction *english = findAction(app.menu(), QStringLiteral("English"));
@@ -53,7 +53,7 @@ private slots:
 
     void loginItemFollowsTheSystem()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Mở cùng máy"))->trigger();
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(QDir().mkpath(LoginItem::autostartPath()));
         const auto cleanup =
             qScopeGuard([] { QDir(LoginItem::autostartPath()).removeRecursively(); });
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         describe(app.menu());
         QTest::ignoreMessage(QtWarningMsg,
@@ -94,7 +94,7 @@ private slots:
 
     void revealOpensTheNotesFolder()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         QStringList opened;
         app.setFolderOpener([&opened](const QString &folder) { opened << folder; });
         app.start();
@@ -105,7 +105,7 @@ private slots:
 
     void chooseFolderMovesTheNotes()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         const QString target = TestEnvironment::instance().makeFolder(QStringLiteral("Synced"));
         app.setFolderChooser([target](QWidget *) { return std::optional<QString>(target); });
         app.start();
@@ -122,7 +122,7 @@ private slots:
 
     void chooseFolderCancelledChangesNothing()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.setFolderChooser([](QWidget *) { return std::optional<QString>(); });
         app.start();
         app.chooseFolder();
@@ -132,7 +132,7 @@ private slots:
 
     void refusedFolderShowsTheStoresExplanation()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.setFolderChooser(
             [](QWidget *) { return std::optional<QString>(QStringLiteral("/etc")); });
         app.start();
@@ -166,7 +166,7 @@ private slots:
         qputenv(
             "PATH",
             TestEnvironment::instance().makeFolder(QStringLiteral("no-programs")).toLocal8Bit());
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Mở thư mục ghi chú"))->trigger();
@@ -180,7 +180,7 @@ private slots:
 
     void aboutShowsVersionAndBuild()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         describe(app.menu());
         findAction(app.menu(), QStringLiteral("Giới thiệu Quillon " QUILLON_TEST_VERSION))

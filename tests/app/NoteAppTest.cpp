@@ -21,13 +21,13 @@ private slots:
     {
         const QString folder = NoteStore::defaultFolder();
         {
-            NoteApp app({.autostart = true, .hotKey = false});
+            NoteApp app(appOptions());
             app.start();
             const QStringList files = noteFiles(folder);
             QCOMPARE(files.size(), 1);
             QCOMPARE(TestFiles::readText(folder + u'/' + files.first()), kWelcome);
         }
-        NoteApp again({.autostart = true, .hotKey = false});
+        NoteApp again(appOptions());
         again.start();
         QCOMPARE(noteFiles(folder).size(), 1);
     }
@@ -36,13 +36,13 @@ private slots:
     {
         const QString folder = NoteStore::defaultFolder();
         {
-            NoteApp app({.autostart = true, .hotKey = false});
+            NoteApp app(appOptions());
             app.start();
             QCOMPARE(noteFiles(folder).size(), 1);
         }
         // The user deleted it: the folder stays empty at the next start.
         QVERIFY(QDir(folder).removeRecursively());
-        NoteApp again({.autostart = true, .hotKey = false});
+        NoteApp again(appOptions());
         again.start();
         QCOMPARE(noteFiles(folder), QStringList());
         QVERIFY(again.store().notes().isEmpty());
@@ -53,7 +53,7 @@ private slots:
         const QString folder = TestEnvironment::instance().makeFolder("app-missing") + "/usb/Notes";
         QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
             .setValue(NoteSettings::folderKey, folder);
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         app.toggle(); // an opening reads the folder again
         QVERIFY(!QFileInfo::exists(folder));
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(QDir().mkpath(NoteStore::defaultFolder()));
         TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/mine.md"),
                              QStringLiteral("mine"));
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         QCOMPARE(noteFiles(NoteStore::defaultFolder()), QStringList{QStringLiteral("mine.md")});
     }
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(bool, autostart);
         QFETCH(bool, open);
-        NoteApp app({.autostart = autostart, .hotKey = false});
+        NoteApp app(appOptions(autostart));
         app.start();
         QVERIFY(!app.trayIcon());
         QCOMPARE(app.popup()->isVisible(), open);
@@ -112,7 +112,7 @@ private slots:
     void closingThePopupWritesPendingEdits()
     {
         QFETCH(QString, how);
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         app.toggle();
         QVERIFY(app.popup()->isVisible());
@@ -134,7 +134,7 @@ private slots:
 
     void autostartMessageNeverOpens()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         app.handleMessage("autostart");
         QVERIFY(!app.popup()->isVisible());
@@ -142,7 +142,7 @@ private slots:
 
     void quittingWritesPendingEdits()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         const QString path = app.store().notes().first().path;
         app.store().update(path, QStringLiteral("trước khi thoát"));
@@ -156,7 +156,7 @@ private slots:
     // store takes it when it needs it), and quitting writes it.
     void quittingRightAfterAKeyWritesIt()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         app.toggle();
         const QString path = app.store().notes().first().path;
@@ -198,7 +198,7 @@ private slots:
             QFile::remove(fallback);
             QDir(recovered).removeRecursively(); // no news for the next start
         });
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         const QString path = app.store().notes().first().path;
         QVERIFY(QFile::remove(path));
@@ -240,7 +240,7 @@ private slots:
         }
         QVERIFY(QDir().mkpath(folder));
         TestFiles::writeText(folder + QStringLiteral("/mine.md"), QStringLiteral("mine"));
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         QCOMPARE(app.store().folder(), folder);
         QCOMPARE(app.store().scanCount(), 1U);
@@ -257,7 +257,7 @@ private slots:
 
     void openingRereadsTheFolder()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         QCOMPARE(app.store().notes().size(), 1);
         TestFiles::writeText(NoteStore::defaultFolder() + QStringLiteral("/from elsewhere.md"),

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "NoteAppFixture.h"
 #include "TestEnvironment.h"
 #include "app/NoteApp.h"
 #include "app/PopupDialogs.h"
@@ -52,7 +53,7 @@ private slots:
     {
         QFETCH(QSize, available);
         QFETCH(QSize, expected);
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
         QVERIFY(view);
@@ -66,7 +67,7 @@ private slots:
 
     void openingGivesTheKeyboardToAControl()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
         QVERIFY(view);
@@ -98,7 +99,7 @@ private slots:
 
     void dialogsLowerThePopupWhileTheyShow()
     {
-        NoteApp app({.autostart = true, .hotKey = false});
+        NoteApp app(appOptions());
         app.start();
         app.toggle();
         QWindow *popup = app.popup()->windowHandle();

@@ -65,10 +65,11 @@ inline int appLogCount(const char *line)
                    .count(QLatin1String(line)));
 }
 
+// 620x440, taller by the rows across its top (the hot key offer where the key is held).
 inline std::optional<QRect> popup()
 {
     for (const QRect &r : appWindows())
-        if (r.size() == QSize(620, 440))
+        if (r.width() == 620 && r.height() >= 440)
             return r;
     return std::nullopt;
 }

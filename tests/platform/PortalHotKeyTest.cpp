@@ -51,14 +51,27 @@ public:
 
     uint version() const { return 1; }
 
+    // What BindShortcuts' answer holds under "shortcuts": what was bound (as the portal says it
+    // should), an empty list (Plasma 5.27, which binds only CreateSession's list), or nothing.
+    enum class BindAnswer { Bound, Empty, Missing };
+
     // How the next calls are answered: a D-Bus error, or the Response code.
     bool createFails = false;
     uint createResponse = 0;
+    bool listFails = false;
+    uint listResponse = 0;
     bool bindFails = false;
     uint bindResponse = 0;
+    BindAnswer bindAnswer = BindAnswer::Bound;
+    // Plasma 5.27: the shortcuts in CreateSession's options are bound and listed from then on.
+    bool readsSessionShortcuts = false;
 
     QString session;
-    QList<PortalShortcut> bound;
+    // What CreateSession's options offered, and what BindShortcuts was given, call by call.
+    QList<PortalShortcut> offered;
+    QList<QList<PortalShortcut>> bindCalls;
+    // What the desktop holds for the app: ListShortcuts answers with it.
+    QList<PortalShortcut> kept;
     FakeSession sessionObject;
 
     void activate(const QString &sessionPath, const QString &shortcutId)
@@ -81,6 +94,9 @@ public slots:
         session = handlePath(QStringLiteral("session"),
                              options.value(QStringLiteral("session_handle_token")).toString());
         m_connection.registerObject(session, &sessionObject, QDBusConnection::ExportAllSlots);
+        offered = qdbus_cast<QList<PortalShortcut>>(options.value(QStringLiteral("shortcuts")));
+        if (readsSessionShortcuts)
+            kept = offered;
         respond(options, createResponse, {{QStringLiteral("session_handle"), session}});
         return QDBusObjectPath(
             handlePath(QStringLiteral("request"), options.value("handle_token").toString()));
@@ -96,8 +112,28 @@ public slots:
                            QStringLiteral("cannot bind"));
             return {};
         }
-        bound = shortcuts;
-        respond(options, bindResponse, {});
+        bindCalls << shortcuts;
+        QVariantMap results;
+        if (bindAnswer == BindAnswer::Bound) {
+            kept = shortcuts;
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
+        } else if (bindAnswer == BindAnswer::Empty) {
+            results.insert(QStringLiteral("shortcuts"),
+                           QVariant::fromValue(QList<PortalShortcut>()));
+        }
+        respond(options, bindResponse, results);
+        return QDBusObjectPath(
+            handlePath(QStringLiteral("request"), options.value("handle_token").toString()));
+    }
+
+    QDBusObjectPath ListShortcuts(const QDBusObjectPath &sessionPath, const QVariantMap &options)
+    {
+        if (listFails || sessionPath.path() != session) {
+            sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                           QStringLiteral("no list here"));
+            return {};
+        }
+        respond(options, listResponse, {{QStringLiteral("shortcuts"), QVariant::fromValue(kept)}});
         return QDBusObjectPath(
             handlePath(QStringLiteral("request"), options.value("handle_token").toString()));
     }
@@ -124,6 +160,7 @@ private:
 
     QDBusConnection m_connection;
 };
+Q_DECLARE_METATYPE(FakeGlobalShortcuts::BindAnswer)
 
 class PortalHotKeyTest : public QObject {
     Q_OBJECT
@@ -197,8 +234,39 @@ private slots:
         QCOMPARE(PortalShortcuts::trigger(Qt::Key(key), Qt::KeyboardModifiers(modifiers)), trigger);
     }
 
+    void bindsTheShortcutAndReportsPresses_data()
+    {
+        using Answer = FakeGlobalShortcuts::BindAnswer;
+        QTest::addColumn<bool>("readsSessionShortcuts");
+        QTest::addColumn<bool>("keptFromBefore");
+        QTest::addColumn<bool>("listFails");
+        QTest::addColumn<Answer>("bindAnswer");
+        QTest::addColumn<int>("bindCalls");
+        // A portal that binds what BindShortcuts lists, on the first start.
+        QTest::newRow("binds what the list lacks") << false << false << false << Answer::Bound << 1;
+        // Binds CreateSession's list, answers BindShortcuts with an empty one and would open
+        // System Settings: never called.
+        QTest::newRow("plasma 5.27") << true << false << false << Answer::Empty << 0;
+        // The desktop kept the shortcut from an earlier run: binding again would only bring up
+        // its settings.
+        QTest::newRow("plasma 6, a later start") << false << true << false << Answer::Empty << 0;
+        QTest::newRow("no ListShortcuts") << false << false << true << Answer::Bound << 1;
+    }
+
     void bindsTheShortcutAndReportsPresses()
     {
+        QFETCH(bool, readsSessionShortcuts);
+        QFETCH(bool, keptFromBefore);
+        QFETCH(bool, listFails);
+        QFETCH(FakeGlobalShortcuts::BindAnswer, bindAnswer);
+        QFETCH(int, bindCalls);
+        m_portal->readsSessionShortcuts = readsSessionShortcuts;
+        if (keptFromBefore)
+            m_portal->kept = {{QStringLiteral("open-quillon"), {}}};
+        m_portal->listFails = listFails;
+        m_portal->bindAnswer = bindAnswer;
+        QTest::failOnWarning(QRegularExpression(".*"));
+
         QVERIFY(PortalHotKey::isAvailable());
         // Not X11 (the offscreen platform here), so the portal is the backend.
         std::unique_ptr<GlobalHotKey> hotKey =
@@ -206,14 +274,23 @@ private slots:
                          QStringLiteral("open-quillon"), QStringLiteral("Mở Quillon"));
         auto *portalKey = qobject_cast<PortalHotKey *>(hotKey.get());
         QVERIFY(portalKey);
+        QSignalSpy states(portalKey, &GlobalHotKey::stateChanged);
         QTRY_COMPARE(portalKey->state(), PortalHotKey::State::Bound);
+        QCOMPARE(states.size(), 1);
 
-        QCOMPARE(m_portal->bound.size(), 1);
-        const PortalShortcut shortcut = m_portal->bound.first();
-        QCOMPARE(shortcut.id, QStringLiteral("open-quillon"));
-        QCOMPARE(shortcut.properties.value("description").toString(), QStringLiteral("Mở Quillon"));
-        QCOMPARE(shortcut.properties.value("preferred_trigger").toString(),
-                 QStringLiteral("CTRL+ALT+n"));
+        // The session's options and every bind carry the same one shortcut.
+        QCOMPARE(m_portal->bindCalls.size(), bindCalls);
+        QList<QList<PortalShortcut>> sent = m_portal->bindCalls;
+        sent.prepend(m_portal->offered);
+        for (const QList<PortalShortcut> &shortcuts : std::as_const(sent)) {
+            QCOMPARE(shortcuts.size(), 1);
+            const PortalShortcut shortcut = shortcuts.first();
+            QCOMPARE(shortcut.id, QStringLiteral("open-quillon"));
+            QCOMPARE(shortcut.properties.value("description").toString(),
+                     QStringLiteral("Mở Quillon"));
+            QCOMPARE(shortcut.properties.value("preferred_trigger").toString(),
+                     QStringLiteral("CTRL+ALT+n"));
+        }
 
         QSignalSpy pressed(hotKey.get(), &GlobalHotKey::activated);
         m_portal->activate(m_portal->session, QStringLiteral("open-quillon"));
@@ -235,29 +312,50 @@ private slots:
 
     void refusalLeavesASilentHotKey_data()
     {
+        using Answer = FakeGlobalShortcuts::BindAnswer;
         QTest::addColumn<bool>("createFails");
         QTest::addColumn<uint>("createResponse");
+        QTest::addColumn<uint>("listResponse");
         QTest::addColumn<bool>("bindFails");
         QTest::addColumn<uint>("bindResponse");
+        QTest::addColumn<Answer>("bindAnswer");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("session call fails") << true << 0u << false << 0u << "no sessions today";
-        QTest::newRow("session refused") << false << 2u << false << 0u << "session was refused";
-        QTest::newRow("bind call fails") << false << 0u << true << 0u << "cannot bind";
-        QTest::newRow("user said no") << false << 0u << false << 1u << "not bound \\(response 1\\)";
-        QTest::newRow("bind failed") << false << 0u << false << 2u << "not bound \\(response 2\\)";
+        const QString unlisted = QStringLiteral("answer does not list the shortcut");
+        QTest::newRow("session call fails")
+            << true << 0u << 0u << false << 0u << Answer::Bound << "no sessions today";
+        QTest::newRow("session refused")
+            << false << 2u << 0u << false << 0u << Answer::Bound << "session was refused";
+        QTest::newRow("bind call fails")
+            << false << 0u << 0u << true << 0u << Answer::Bound << "cannot bind";
+        QTest::newRow("user said no")
+            << false << 0u << 0u << false << 1u << Answer::Bound << "not bound \\(response 1\\)";
+        QTest::newRow("bind failed")
+            << false << 0u << 0u << false << 2u << Answer::Bound << "not bound \\(response 2\\)";
+        // Success with an empty list: a desktop that reads only the session's options, where
+        // those did not take.
+        QTest::newRow("bind answer lacks ours")
+            << false << 0u << 0u << false << 0u << Answer::Empty << unlisted;
+        QTest::newRow("bind answer has no list")
+            << false << 0u << 0u << false << 0u << Answer::Missing << unlisted;
+        QTest::newRow("list refused, bind answer lacks ours")
+            << false << 0u << 2u << false << 0u << Answer::Empty << unlisted;
     }
 
     void refusalLeavesASilentHotKey()
     {
         QFETCH(bool, createFails);
         QFETCH(uint, createResponse);
+        QFETCH(uint, listResponse);
         QFETCH(bool, bindFails);
         QFETCH(uint, bindResponse);
+        QFETCH(FakeGlobalShortcuts::BindAnswer, bindAnswer);
         QFETCH(QString, logged);
         m_portal->createFails = createFails;
         m_portal->createResponse = createResponse;
+        m_portal->listResponse = listResponse;
         m_portal->bindFails = bindFails;
         m_portal->bindResponse = bindResponse;
+        m_portal->bindAnswer = bindAnswer;
 
         // Exactly one line says why; any other warning fails the test.
         QTest::ignoreMessage(

@@ -144,8 +144,8 @@ public:
             !run(QStringLiteral("gdbus"),
                  {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"),
                   service, QStringLiteral("-o"), menu, QStringLiteral("-m"),
-                  QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("0"),
-                  QStringLiteral("-1"), QStringLiteral("[]")},
+                  QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("--"),
+                  QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")},
                  &layout))
             return {};
         QStringList labels;

@@ -3,6 +3,7 @@
 
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
+#include "XServer.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,14 +19,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 // One real desktop session brought up for a test: a session bus of the test's own (no service
 // files, so nothing starts unless started here), a private runtime folder and Wayland socket
-// name, and the desktop's programs, each started here by its id, logging beside the test program,
-// and stopped in reverse order. The app under test runs in it and tells what its popup does in
-// its own log (quillon.app).
+// name, and the desktop's programs, each started here, logging beside the test program,
+// and stopped in reverse order, each by its id. The app under test runs in it and tells what its
+// popup does in its own log (quillon.app).
 class DesktopSession {
 public:
     static constexpr int timeoutMs = 30000;
@@ -83,6 +85,25 @@ public:
         return m_processes.back().get();
     }
 
+    // A program of the desktop that is ready once it holds its name on the session bus.
+    struct Service {
+        const char *log;
+        const char *program;
+        const char *busName;
+    };
+    // Starts them in order, each once the one before is ready; the empty text when all are,
+    // else which did not start and its log.
+    QString startServices(std::initializer_list<Service> services)
+    {
+        for (const Service &service : services) {
+            if (!start(QString::fromLatin1(service.log), QString::fromLatin1(service.program)) ||
+                !waitForName(QString::fromLatin1(service.busName)))
+                return QStringLiteral("%1 did not start:\n%2")
+                    .arg(QLatin1String(service.program), log(QString::fromLatin1(service.log)));
+        }
+        return {};
+    }
+
     // Runs a program of the session to its end; its output in `out`. False when it fails.
     bool run(const QString &program, const QStringList &arguments, QString *out = nullptr) const
     {
@@ -91,7 +112,7 @@ public:
         process.start(program, arguments);
         const bool ended = process.waitForFinished(timeoutMs);
         if (!ended)
-            stop(&process);
+            XServer::stopProcess(&process);
         if (out)
             *out = QString::fromUtf8(process.readAllStandardOutput());
         if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -198,22 +219,10 @@ public:
                what + QStringLiteral(".log");
     }
 
-    // Ends a process started here, by its own id.
-    static void stop(QProcess *process)
-    {
-        if (!process || process->state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process->processId()), SIGTERM);
-        if (!process->waitForFinished(timeoutMs)) {
-            ::kill(pid_t(process->processId()), SIGKILL);
-            process->waitForFinished(timeoutMs);
-        }
-    }
-
     void stopAll()
     {
         for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
-            stop(it->get());
+            XServer::stopProcess(it->get());
         m_processes.clear();
         m_app = nullptr;
     }

@@ -50,24 +50,14 @@ public:
         if (!startShell())
             return QStringLiteral("gnome-shell did not start:\n") +
                    m_session.log(QStringLiteral("gnome-shell"));
-        const struct {
-            const char *log;
-            const char *program;
-            const char *busName;
-        } services[] = {
+        const QString failed = m_session.startServices({
             {"portal-gnome", portalGnome, "org.freedesktop.impl.portal.desktop.gnome"},
             {"portal-gtk", portalGtk, "org.freedesktop.impl.portal.desktop.gtk"},
             {"portal", portal, "org.freedesktop.portal.Desktop"},
             {"media-keys", mediaKeys, "org.gnome.SettingsDaemon.MediaKeys"},
-        };
-        for (const auto &service : services) {
-            if (!m_session.start(QString::fromLatin1(service.log),
-                                 QString::fromLatin1(service.program)) ||
-                !DesktopSession::waitForName(QString::fromLatin1(service.busName)))
-                return QStringLiteral("%1 did not start:\n%2")
-                    .arg(QLatin1String(service.program),
-                         m_session.log(QString::fromLatin1(service.log)));
-        }
+        });
+        if (!failed.isEmpty())
+            return failed;
         return {};
     }
 

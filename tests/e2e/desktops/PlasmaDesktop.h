@@ -41,24 +41,14 @@ public:
             return QStringLiteral("kbuildsycoca5 failed");
         if (!startKWin())
             return QStringLiteral("KWin did not start:\n") + m_session.log(QStringLiteral("kwin"));
-        const struct {
-            const char *log;
-            const char *program;
-            const char *busName;
-        } services[] = {
+        const QString failed = m_session.startServices({
             {"kded", "kded5", "org.kde.StatusNotifierWatcher"},
             {"activities", activityManager, "org.kde.ActivityManager"},
             {"portal-kde", portalBackend, "org.freedesktop.impl.portal.desktop.kde"},
             {"portal", portal, "org.freedesktop.portal.Desktop"},
-        };
-        for (const auto &service : services) {
-            if (!m_session.start(QString::fromLatin1(service.log),
-                                 QString::fromLatin1(service.program)) ||
-                !DesktopSession::waitForName(QString::fromLatin1(service.busName)))
-                return QStringLiteral("%1 did not start:\n%2")
-                    .arg(QLatin1String(service.program),
-                         m_session.log(QString::fromLatin1(service.log)));
-        }
+        });
+        if (!failed.isEmpty())
+            return failed;
         if (!m_session.start(QStringLiteral("plasmashell"), QStringLiteral("plasmashell")) ||
             !QTest::qWaitFor(&DesktopSession::trayHostRegistered, DesktopSession::timeoutMs))
             return QStringLiteral("plasmashell's tray did not start:\n") +

@@ -78,8 +78,10 @@ private:
         QVERIFY(m_desktop.pressCtrlAltN());
         QTRY_COMPARE_WITH_TIMEOUT(session().closed(), 1, kTimeoutMs);
 
-        // By now (the portal's answer and two key presses later) a settings window the portal
-        // opened would be on the screen.
+        // Plasma 5.27's portal opens System Settings at every BindShortcuts call, whatever it
+        // binds: the key must have come from the session's own shortcuts. And by now (the
+        // portal's answer and two key presses later) a settings window it opened would be up.
+        QVERIFY2(m_binds == 0, "the app asked the portal to bind, which opens System Settings");
         const QStringList settings = m_desktop.captions(QStringLiteral("systemsettings"));
         QVERIFY2(settings.isEmpty(), qPrintable(QStringLiteral("System Settings came up: ") +
                                                 settings.join(QStringLiteral(", "))));

@@ -53,6 +53,10 @@ public:
             !QTest::qWaitFor(&DesktopSession::trayHostRegistered, DesktopSession::timeoutMs))
             return QStringLiteral("plasmashell's tray did not start:\n") +
                    m_session.log(QStringLiteral("plasmashell"));
+        // The desktop and the panel on the screen, as a person sees them after logging in.
+        if (!QTest::qWaitFor([this] { return captions(QStringLiteral("plasmashell")).size() >= 2; },
+                             DesktopSession::timeoutMs))
+            return QStringLiteral("plasmashell shows no desktop and panel");
         return {};
     }
 

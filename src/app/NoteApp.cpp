@@ -180,6 +180,7 @@ void NoteApp::startHotKey()
         if (m_tray)
             rebuildMenu();
     });
+    connect(m_popup, &PopupWindow::closed, m_offer, &HotKeyOffer::popupClosed);
     m_offer->follow(m_hotKey.get());
 }
 

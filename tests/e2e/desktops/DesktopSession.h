@@ -8,8 +8,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -130,13 +131,28 @@ public:
         return QTest::qWaitFor([&] { return bus->isServiceRegistered(name).value(); }, timeoutMs);
     }
 
+    // One D-Bus property, read without introspecting the object (QDBusInterface would build
+    // and keep a meta-object per interface it meets).
+    static QVariant busProperty(const QString &service, const QString &path,
+                                const QString &interface, const QString &name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << interface << name;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
     // The tray's watcher: whether a host (the panel's tray) is there, and the items registered.
     static QVariant watcherProperty(const char *name)
     {
-        QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                               QStringLiteral("/StatusNotifierWatcher"),
-                               QStringLiteral("org.kde.StatusNotifierWatcher"));
-        return watcher.isValid() ? watcher.property(name) : QVariant();
+        return busProperty(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QString::fromLatin1(name));
     }
     static bool trayHostRegistered()
     {
@@ -158,8 +174,11 @@ public:
         const QString item = items.constFirst();
         const qsizetype slash = item.indexOf(u'/');
         const QString service = item.left(slash).remove(u'@');
-        QDBusInterface sni(service, item.mid(slash), QStringLiteral("org.kde.StatusNotifierItem"));
-        const QString menu = qvariant_cast<QDBusObjectPath>(sni.property("Menu")).path();
+        const QString menu =
+            qvariant_cast<QDBusObjectPath>(busProperty(service, item.mid(slash),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"),
+                                                       QStringLiteral("Menu")))
+                .path();
         QString layout;
         if (menu.isEmpty() ||
             !run(QStringLiteral("gdbus"),

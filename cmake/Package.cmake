@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# `cpack` (`make package`) turns the install rules into build/quillon_<version>_<arch>.deb. The
+# `cpack` (`make package`) turns the install rules into
+# build-package/quillon_<version>_<arch>.deb. The
 # libraries it needs come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so
 # they are named here.
 set(QUILLON_MAINTAINER "Quillon maintainers <maintainers@quillon.example.org>"

@@ -8,7 +8,9 @@ source=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # The configure step exactly as the package target runs it, into a scratch folder.
-configure=$(make -s -n -C "$source" package PACKAGE_BUILD="$scratch/build" | grep -m1 '^cmake -S')
+# CMAKE_FLAGS emptied: `make test CMAKE_FLAGS=…` exports its own to the programs it runs.
+configure=$(make -s -n -C "$source" package PACKAGE_BUILD="$scratch/build" CMAKE_FLAGS= |
+  grep -m1 '^cmake -S')
 case $configure in
   *"-B $scratch/build "*) ;;
   *) echo "FAIL: 'make -n package' configures no build of its own: '$configure'"; exit 1 ;;

@@ -77,8 +77,8 @@ public:
             QStringLiteral(QUILLON_BIN_DIR) + QStringLiteral("/quillon_kwin_screenshot"), {path});
     }
 
-    // The windows KWin manages, as {"class", "caption", "active"} objects, read by a KWin script
-    // that prints them into KWin's log.
+    // The windows KWin manages, as {"class", "caption", "active", "skipTaskbar", "skipSwitcher"}
+    // objects, read by a KWin script that prints them into KWin's log.
     QJsonArray windows()
     {
         const QString mark = QStringLiteral("quillon-windows-%1:").arg(++m_windowQueries);
@@ -87,13 +87,14 @@ public:
         QFile file(script);
         if (!file.open(QIODevice::WriteOnly))
             return {};
-        file.write(
-            QStringLiteral("print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
-                           "    return {class: String(c.resourceClass), caption: c.caption,\n"
-                           "            active: c === workspace.activeClient};\n"
-                           "})));\n")
-                .arg(mark)
-                .toUtf8());
+        file.write(QStringLiteral(
+                       "print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
+                       "    return {class: String(c.resourceClass), caption: c.caption,\n"
+                       "            active: c === workspace.activeClient,\n"
+                       "            skipTaskbar: c.skipTaskbar, skipSwitcher: c.skipSwitcher};\n"
+                       "})));\n")
+                       .arg(mark)
+                       .toUtf8());
         file.close();
         const QString plugin = QStringLiteral("quillon-windows-%1").arg(m_windowQueries);
         QDBusMessage load = QDBusMessage::createMethodCall(
@@ -125,14 +126,23 @@ public:
         return QJsonDocument::fromJson(line.toUtf8()).array();
     }
 
-    // Captions of the windows of one program (its window class holds the name).
-    QStringList captions(const QString &windowClass)
+    // The windows of one program (its window class holds the name).
+    QJsonArray windowsOf(const QString &windowClass)
     {
-        QStringList found;
+        QJsonArray found;
         for (const QJsonValue &window : windows())
             if (window[QStringLiteral("class")].toString().contains(windowClass,
                                                                     Qt::CaseInsensitive))
-                found << window[QStringLiteral("caption")].toString();
+                found << window;
+        return found;
+    }
+
+    // Captions of the windows of one program.
+    QStringList captions(const QString &windowClass)
+    {
+        QStringList found;
+        for (const QJsonValue &window : windowsOf(windowClass))
+            found << window[QStringLiteral("caption")].toString();
         return found;
     }
 

@@ -37,8 +37,8 @@ public:
         env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
         env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
         env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portalFolder());
-        if (!grantFakeInput())
-            return QStringLiteral("kbuildsycoca5 failed");
+        if (!installDesktopFiles())
+            return QStringLiteral("the desktop files were not installed");
         if (!startKWin())
             return QStringLiteral("KWin did not start:\n") + m_session.log(QStringLiteral("kwin"));
         const QString failed = m_session.startServices({
@@ -77,8 +77,9 @@ public:
             QStringLiteral(QUILLON_BIN_DIR) + QStringLiteral("/quillon_kwin_screenshot"), {path});
     }
 
-    // The windows KWin manages, as {"class", "caption", "active", "skipTaskbar", "skipSwitcher"}
-    // objects, read by a KWin script that prints them into KWin's log.
+    // The windows KWin manages, as {"class", "caption", "active", "skipTaskbar", "skipSwitcher",
+    // "icon"} objects (the icon's name in the theme), read by a KWin script that prints them into
+    // KWin's log.
     QJsonArray windows()
     {
         const QString mark = QStringLiteral("quillon-windows-%1:").arg(++m_windowQueries);
@@ -87,14 +88,16 @@ public:
         QFile file(script);
         if (!file.open(QIODevice::WriteOnly))
             return {};
-        file.write(QStringLiteral(
-                       "print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
-                       "    return {class: String(c.resourceClass), caption: c.caption,\n"
-                       "            active: c === workspace.activeClient,\n"
-                       "            skipTaskbar: c.skipTaskbar, skipSwitcher: c.skipSwitcher};\n"
-                       "})));\n")
-                       .arg(mark)
-                       .toUtf8());
+        file.write(
+            QStringLiteral(
+                "print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
+                "    return {class: String(c.resourceClass), caption: c.caption,\n"
+                "            active: c === workspace.activeClient,\n"
+                "            skipTaskbar: c.skipTaskbar, skipSwitcher: c.skipSwitcher,\n"
+                "            icon: (String(c.icon).match(/QIcon\\(\"([^\"]*)\"/) || [])[1]};\n"
+                "})));\n")
+                .arg(mark)
+                .toUtf8());
         file.close();
         const QString plugin = QStringLiteral("quillon-windows-%1").arg(m_windowQueries);
         QDBusMessage load = QDBusMessage::createMethodCall(
@@ -164,14 +167,23 @@ private:
         return folder;
     }
 
-    // KWin lets a client use its fake-input interface when a desktop file running that very
-    // program asks for it.
-    bool grantFakeInput() const
+    // The app's launcher and icon, as installing puts them (the build tree has neither): KWin and
+    // the taskbar find the app's icon through the desktop file its windows name. And KWin lets a
+    // client use its fake-input interface when a desktop file running that very program asks for
+    // it.
+    bool installDesktopFiles() const
     {
-        const QString folder =
-            TestEnvironment::instance().dataHome() + QStringLiteral("/applications");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/quillon-test-input.desktop"));
+        const QString data = TestEnvironment::instance().dataHome();
+        const QString applications = data + QStringLiteral("/applications");
+        const QString icons = data + QStringLiteral("/icons/hicolor/scalable/apps");
+        const QString resources = QStringLiteral(QUILLON_SOURCE_DIR "/resources");
+        if (!QDir().mkpath(applications) || !QDir().mkpath(icons) ||
+            !QFile::copy(resources + QStringLiteral("/quillon.desktop"),
+                         applications + QStringLiteral("/quillon.desktop")) ||
+            !QFile::copy(resources + QStringLiteral("/quillon.svg"),
+                         icons + QStringLiteral("/quillon.svg")))
+            return false;
+        QFile file(applications + QStringLiteral("/quillon-test-input.desktop"));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillon test input\n"

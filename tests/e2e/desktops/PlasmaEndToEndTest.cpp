@@ -95,9 +95,9 @@ private:
                  "the window list is empty: the KWin script failed");
     }
 
-    // Waits for the popup on the screen and, as a part of the tray icon, out of the taskbar and
-    // the window switcher (Alt+Tab); the empty text then, else the popup's windows as KWin has
-    // them.
+    // Waits for the popup on the screen, as a part of the tray icon out of the taskbar and the
+    // window switcher (Alt+Tab), and with the app's icon, found through the desktop file its
+    // window names; the empty text then, else the popup's windows as KWin has them.
     QString popupShownOffTaskbar()
     {
         QJsonArray popup;
@@ -106,7 +106,8 @@ private:
             return !popup.isEmpty() &&
                    std::all_of(popup.begin(), popup.end(), [](const QJsonValue &window) {
                        return window[QStringLiteral("skipTaskbar")].toBool() &&
-                              window[QStringLiteral("skipSwitcher")].toBool();
+                              window[QStringLiteral("skipSwitcher")].toBool() &&
+                              window[QStringLiteral("icon")].toString() == QLatin1String("quillon");
                    });
         };
         if (QTest::qWaitFor(shownOffTaskbar, kTimeoutMs))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TaskbarHint.h"
 
+#include "platform/PlasmaTaskbarHint.h"
 #include "platform/X11Connection.h"
 
 #include <QList>
@@ -34,8 +35,11 @@ namespace TaskbarHint {
 void keepOff(QWidget *window)
 {
     xcb_connection_t *c = X11Connection::connection();
-    if (!c)
+    if (!c) {
+        window->winId(); // the native window, whose surface takes the hint
+        PlasmaTaskbarHint::keepOff(window->windowHandle());
         return;
+    }
     const xcb_atom_t state = X11Connection::atom("_NET_WM_STATE");
     const std::array<xcb_atom_t, 2> skips{X11Connection::atom("_NET_WM_STATE_SKIP_TASKBAR"),
                                           X11Connection::atom("_NET_WM_STATE_SKIP_PAGER")};

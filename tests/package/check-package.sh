@@ -26,7 +26,8 @@ check "Package" [ "$(field Package)" = quillon ]
 check "Version $(field Version)" [ "$(field Version)" = "$version" ]
 check "Architecture" [ "$(field Architecture)" = "$arch" ]
 depends=$(field Depends)
-for lib in libqt6widgets6 libqt6svg6 libsodium23 libxcb1 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6svg6 libsodium23 libxcb1 libwayland-client0 qt6-qpa-plugins \
+  "qt6-base-abi (= "; do
   check "Depends lacks $lib: $depends" grep -q "$lib" <<<"$depends"
 done
 

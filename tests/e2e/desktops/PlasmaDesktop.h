@@ -37,8 +37,8 @@ public:
         env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
         env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
         env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portalFolder());
-        if (!grantFakeInput())
-            return QStringLiteral("kbuildsycoca5 failed");
+        if (!installDesktopFiles())
+            return QStringLiteral("the desktop files were not installed");
         if (!startKWin())
             return QStringLiteral("KWin did not start:\n") + m_session.log(QStringLiteral("kwin"));
         const QString failed = m_session.startServices({
@@ -77,8 +77,9 @@ public:
             QStringLiteral(QUILLON_BIN_DIR) + QStringLiteral("/quillon_kwin_screenshot"), {path});
     }
 
-    // The windows KWin manages, as {"class", "caption", "active"} objects, read by a KWin script
-    // that prints them into KWin's log.
+    // The windows KWin manages, as {"class", "caption", "active", "skipTaskbar", "skipSwitcher",
+    // "icon"} objects (the icon's name in the theme), read by a KWin script that prints them into
+    // KWin's log.
     QJsonArray windows()
     {
         const QString mark = QStringLiteral("quillon-windows-%1:").arg(++m_windowQueries);
@@ -88,10 +89,13 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return {};
         file.write(
-            QStringLiteral("print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
-                           "    return {class: String(c.resourceClass), caption: c.caption,\n"
-                           "            active: c === workspace.activeClient};\n"
-                           "})));\n")
+            QStringLiteral(
+                "print('%1' + JSON.stringify(workspace.clientList().map(function (c) {\n"
+                "    return {class: String(c.resourceClass), caption: c.caption,\n"
+                "            active: c === workspace.activeClient,\n"
+                "            skipTaskbar: c.skipTaskbar, skipSwitcher: c.skipSwitcher,\n"
+                "            icon: (String(c.icon).match(/QIcon\\(\"([^\"]*)\"/) || [])[1]};\n"
+                "})));\n")
                 .arg(mark)
                 .toUtf8());
         file.close();
@@ -125,14 +129,23 @@ public:
         return QJsonDocument::fromJson(line.toUtf8()).array();
     }
 
-    // Captions of the windows of one program (its window class holds the name).
-    QStringList captions(const QString &windowClass)
+    // The windows of one program (its window class holds the name).
+    QJsonArray windowsOf(const QString &windowClass)
     {
-        QStringList found;
+        QJsonArray found;
         for (const QJsonValue &window : windows())
             if (window[QStringLiteral("class")].toString().contains(windowClass,
                                                                     Qt::CaseInsensitive))
-                found << window[QStringLiteral("caption")].toString();
+                found << window;
+        return found;
+    }
+
+    // Captions of the windows of one program.
+    QStringList captions(const QString &windowClass)
+    {
+        QStringList found;
+        for (const QJsonValue &window : windowsOf(windowClass))
+            found << window[QStringLiteral("caption")].toString();
         return found;
     }
 
@@ -154,14 +167,23 @@ private:
         return folder;
     }
 
-    // KWin lets a client use its fake-input interface when a desktop file running that very
-    // program asks for it.
-    bool grantFakeInput() const
+    // The app's launcher and icon, as installing puts them (the build tree has neither): KWin and
+    // the taskbar find the app's icon through the desktop file its windows name. And KWin lets a
+    // client use its fake-input interface when a desktop file running that very program asks for
+    // it.
+    bool installDesktopFiles() const
     {
-        const QString folder =
-            TestEnvironment::instance().dataHome() + QStringLiteral("/applications");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/quillon-test-input.desktop"));
+        const QString data = TestEnvironment::instance().dataHome();
+        const QString applications = data + QStringLiteral("/applications");
+        const QString icons = data + QStringLiteral("/icons/hicolor/scalable/apps");
+        const QString resources = QStringLiteral(QUILLON_SOURCE_DIR "/resources");
+        if (!QDir().mkpath(applications) || !QDir().mkpath(icons) ||
+            !QFile::copy(resources + QStringLiteral("/quillon.desktop"),
+                         applications + QStringLiteral("/quillon.desktop")) ||
+            !QFile::copy(resources + QStringLiteral("/quillon.svg"),
+                         icons + QStringLiteral("/quillon.svg")))
+            return false;
+        QFile file(applications + QStringLiteral("/quillon-test-input.desktop"));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillon test input\n"

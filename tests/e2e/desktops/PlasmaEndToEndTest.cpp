@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real binary on a real KDE Plasma 5.27 Wayland desktop, headless, on a private bus: its tray
 // icon in plasmashell's tray, Ctrl+Alt+N pressed through KWin bound by the desktop portal, no
-// System Settings window at the first or a later start, `quillon --toggle`.
+// System Settings window at the first or a later start, `quillon --toggle`, the popup out of the
+// taskbar and the switcher at every opening.
 // QUILLON_SHOTS_DIR=<folder> also saves pictures of the desktop with the popup open there.
 #include "PlasmaDesktop.h"
+
+#include <algorithm>
 
 class PlasmaEndToEndTest : public QObject {
     Q_OBJECT
@@ -25,6 +28,9 @@ private slots:
         const int closed = session().closed();
         QVERIFY(session().toggle());
         QTRY_COMPARE_WITH_TIMEOUT(session().opened(), opened + 1, kTimeoutMs);
+        // Shown again by the same process, on a new surface.
+        const QString shown = popupShownOffTaskbar();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         saveShot(QStringLiteral("kde-toggle.png"));
         QVERIFY(session().toggle());
         QTRY_COMPARE_WITH_TIMEOUT(session().closed(), closed + 1, kTimeoutMs);
@@ -72,8 +78,8 @@ private:
 
         QVERIFY(m_desktop.pressCtrlAltN());
         QTRY_COMPARE_WITH_TIMEOUT(session().opened(), 1, kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_desktop.captions(QStringLiteral("quillon")).isEmpty(),
-                                 kTimeoutMs);
+        const QString shown = popupShownOffTaskbar();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         saveShot(QStringLiteral("kde-%1-start-popup.png").arg(which));
         QVERIFY(m_desktop.pressCtrlAltN());
         QTRY_COMPARE_WITH_TIMEOUT(session().closed(), 1, kTimeoutMs);
@@ -87,6 +93,27 @@ private:
                                                 settings.join(QStringLiteral(", "))));
         QVERIFY2(!m_desktop.windows().isEmpty(),
                  "the window list is empty: the KWin script failed");
+    }
+
+    // Waits for the popup on the screen, as a part of the tray icon out of the taskbar and the
+    // window switcher (Alt+Tab), and with the app's icon, found through the desktop file its
+    // window names; the empty text then, else the popup's windows as KWin has them.
+    QString popupShownOffTaskbar()
+    {
+        QJsonArray popup;
+        const auto shownOffTaskbar = [&] {
+            popup = m_desktop.windowsOf(QStringLiteral("quillon"));
+            return !popup.isEmpty() &&
+                   std::all_of(popup.begin(), popup.end(), [](const QJsonValue &window) {
+                       return window[QStringLiteral("skipTaskbar")].toBool() &&
+                              window[QStringLiteral("skipSwitcher")].toBool() &&
+                              window[QStringLiteral("icon")].toString() == QLatin1String("quillon");
+                   });
+        };
+        if (QTest::qWaitFor(shownOffTaskbar, kTimeoutMs))
+            return {};
+        return QStringLiteral("the popup's windows in KWin: ") +
+               QString::fromUtf8(QJsonDocument(popup).toJson(QJsonDocument::Compact));
     }
 
     void saveShot(const QString &name) const

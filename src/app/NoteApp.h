@@ -21,6 +21,7 @@ class HotKeyOffer;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class TrayWatcher;
 class UpdateChecker;
 
@@ -65,8 +66,8 @@ public:
     void about();
     void quit();
     // What a quit keeps, for an end without one (the display gone): every text on disk or in
-    // the recovery folder. No view hears of it.
-    void keepBeforeExit();
+    // the recovery folder. No view hears of it. False when some text could not be kept.
+    bool keepBeforeExit();
 
     NoteStore &store() { return *m_store; }
     PopupWindow *popup() const { return m_popup; }
@@ -81,8 +82,17 @@ public:
     void setFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser);
     void setFolderOpener(std::function<void(const QString &folder)> opener);
 
+signals:
+    // The kind of tray the icon was made for is gone and the other kind is there: only a new
+    // process can show the icon now (Qt picks the kind once per process).
+    void trayKindUnreachable();
+
 private:
     void createTrayIcon();
+    // Makes the icon again when its kind of tray restarted, or asks for a restart when only the
+    // other kind is left.
+    void followTrayHosts();
+    bool trayKindGone() const;
     void openUnderTheTrayIcon(int triesLeft = 20);
     void trayActivated(int reason);
     void rebuildMenu();
@@ -106,6 +116,12 @@ private:
     bool m_welcomePending = false;
     QMenu *m_menu = nullptr;
     TrayWatcher *m_trayWatcher = nullptr;
+    // The kind of tray the icon was made for, and the start of that tray it was made in.
+    enum class TrayKind { StatusNotifier, XEmbed };
+    TrayKind m_trayKind = TrayKind::XEmbed;
+    int m_trayStart = 0;
+    // A tray that changes kind is given a moment to settle before a restart is asked for.
+    QTimer *m_traySwitch = nullptr;
     // Keeps the store in step with other programs' changes while the app runs.
     FolderWatch *m_watch = nullptr;
     QPointer<AboutDialog> m_about;

@@ -112,9 +112,10 @@ void NoteApp::start()
         if (!trayKindGone())
             return;
         // Never under a user who is typing: the restart waits for the popup to close.
-        if (m_popup->isVisible())
+        if (m_popup->isVisible()) {
+            qCDebug(lcApp) << "The restart for the new tray waits for the popup to close";
             m_traySwitch->start();
-        else
+        } else
             emit trayKindUnreachable();
     });
     m_trayWatcher->watch();

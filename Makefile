@@ -7,7 +7,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run package soak
+.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run package soak test-day
 
 deps:
 	@bash scripts/install-deps
@@ -68,3 +68,9 @@ package:
 SOAK_SECONDS ?= 600
 soak: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen QUILLON_SOAK_SECONDS=$(SOAK_SECONDS) ./bin/test_sync_storm
+
+# A person's day of 5,000 random steps under xfwm4 and xfce4-panel (tests/day); DAY_STEPS changes
+# the length, QUILLON_DAY_SEED=<n> replays a run.
+DAY_STEPS ?= 5000
+test-day: build
+	@python3 tests/day/person_day.py $(BUILD)/bin/quillon --steps $(DAY_STEPS)

@@ -160,6 +160,15 @@ void HotKeyOffer::dismiss()
     emitChanged();
 }
 
+void HotKeyOffer::popupClosed()
+{
+    if (!m_justAdded && !m_reopened)
+        return;
+    m_justAdded = false;
+    m_reopened = false;
+    emitChanged();
+}
+
 void HotKeyOffer::reopen()
 {
     m_reopened = true;

@@ -67,6 +67,9 @@ public:
     void dismiss();
     // Shows the row again (from the tray menu), whatever was answered before.
     void reopen();
+    // The popup closed: a row that said "added" or was brought back from the menu has been
+    // seen, and an answered offer stays out of the way at the next opening.
+    void popupClosed();
 
 signals:
     void changed();

@@ -2,3 +2,4 @@
 #include "app/Log.h"
 
 Q_LOGGING_CATEGORY(lcApp, "quillon.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAppState, "quillon.app.state", QtInfoMsg)

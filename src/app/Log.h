@@ -4,3 +4,5 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
+// The popup's typing state on a key press, for tests that drive the real binary (StateProbe).
+Q_DECLARE_LOGGING_CATEGORY(lcAppState)

@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "app/PopupPlacement.h"
 #include "app/PopupWindow.h"
+#include "app/StateProbe.h"
 #include "app/StatusMenu.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
@@ -128,11 +129,12 @@ void NoteApp::start()
     view->setTopBanner(new UpdateBanner(*m_updates));
     view->setTopBanner(new HotKeyBanner(*m_offer), {});
     new UpdateAlert(view, *m_updates);
-    m_popup->setContent(view, view->searchField());
+    m_popup->setContent(view, [view](QWidget *lastFocus) { view->focusOnOpening(lastFocus); });
     connect(m_popup, &PopupWindow::fitting, view,
             [view](QRect available) { view->fitInto(available.size()); });
 
     view->setRevealer(&FileReveal::reveal);
+    StateProbe::installIfWanted(view);
 
     // On the very first start a 16-pixel tray icon is easy to miss: the popup opens once, with
     // the welcome note, to show where Quillon lives. Never at login, never after an upgrade.
@@ -190,6 +192,7 @@ void NoteApp::startHotKey()
         if (m_tray)
             rebuildMenu();
     });
+    connect(m_popup, &PopupWindow::closed, m_offer, &HotKeyOffer::popupClosed);
     m_offer->follow(m_hotKey.get());
 }
 

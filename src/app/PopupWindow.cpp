@@ -37,12 +37,12 @@ PopupWindow::PopupWindow(QWidget *parent)
     m_dialogs = new PopupDialogs(this);
 }
 
-void PopupWindow::setContent(QWidget *content, QWidget *firstFocus)
+void PopupWindow::setContent(QWidget *content, FocusRule focusOnOpening)
 {
     if (m_content)
         m_content->deleteLater();
     m_content = content;
-    m_firstFocus = firstFocus;
+    m_focusOnOpening = std::move(focusOnOpening);
     layout()->addWidget(content);
     layout()->activate();
 }
@@ -52,11 +52,14 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     QList<PopupPlacement::Screen> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens << PopupPlacement::Screen{screen->geometry(), screen->availableGeometry()};
-    const QRect available = PopupPlacement::availableArea(screens, anchor, cursor);
-    emit fitting(available);
-    layout()->activate();
-    const QSize size = sizeHint().boundedTo(available.size());
-    move(PopupPlacement::topLeft(size, anchor, cursor, available));
+    const std::optional<PopupPlacement::Screen> screen =
+        PopupPlacement::screenFor(screens, anchor, cursor);
+    if (screen) {
+        emit fitting(screen->available);
+        layout()->activate();
+        const QSize size = sizeHint().boundedTo(screen->available.size());
+        move(PopupPlacement::topLeft(size, anchor, *screen, layoutDirection()));
+    }
     m_dialogs->updateLevel();
     TaskbarHint::keepOff(this);
     show();
@@ -65,6 +68,11 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
     // puts the popup in the window manager's focus history, where the keyboard returns to when a
     // dialog shown over it closes.
     WindowActivation::activate(this);
+    // Closed with Escape, the popup can stay the window system's focus window for Qt (no other
+    // of our windows took the focus), so giving it the focus again tells Qt nothing: it would
+    // keep the popup inactive, with keys going to no focus widget and no caret or focus frame.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // A dialog still open from before keeps the keyboard and stays on top.
     if (!m_dialogs->bringToFront())
         giveFocus();
@@ -72,16 +80,12 @@ void PopupWindow::open(QRect anchor, QPoint cursor)
 
 void PopupWindow::giveFocus()
 {
-    // The control that had the keyboard at the last close keeps it (the editor keeps its cursor);
-    // the first time, or when that control is gone, the first-focus control gets it. Never the
-    // content itself, which takes no keys.
+    // A control that is gone, hidden or disabled since the close counts as none.
     QWidget *last = focusWidget();
-    QWidget *target = last && last != m_content && last->isVisibleTo(this) && last->isEnabled() &&
-                              last->focusPolicy() != Qt::NoFocus
-                          ? last
-                          : m_firstFocus.data();
-    if (target)
-        target->setFocus(Qt::ActiveWindowFocusReason);
+    if (last && (last == m_content || !last->isVisibleTo(this) || !last->isEnabled()))
+        last = nullptr;
+    if (m_focusOnOpening)
+        m_focusOnOpening(last);
 }
 
 bool PopupWindow::justClosedByDeactivation() const

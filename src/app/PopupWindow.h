@@ -3,9 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 // The notes popup: a frameless tool window (never in the taskbar). It is a normal top-level and
 // not a Qt::Popup, which would grab the keyboard (hiding the global hot key from us) and break
@@ -19,13 +20,17 @@ class PopupWindow : public QWidget {
 public:
     explicit PopupWindow(QWidget *parent = nullptr);
 
-    // Replaces the content (owned by the popup from then on); firstFocus gets the keyboard at the
-    // first opening (later openings give it back to whichever control had it at the close).
-    void setContent(QWidget *content, QWidget *firstFocus = nullptr);
+    // Where the keyboard goes at an opening, given the control that had it at the last close
+    // (none at the first opening). The content decides: only it knows which of its controls
+    // still make sense to type into.
+    using FocusRule = std::function<void(QWidget *lastFocus)>;
+
+    // Replaces the content (owned by the popup from then on) and its focus rule.
+    void setContent(QWidget *content, FocusRule focusOnOpening);
     QWidget *content() const { return m_content; }
 
-    // Shows, raises and focuses the popup under anchor (or near cursor when anchor is empty), on
-    // the screen that holds the anchor (or the cursor), made to fit that screen's free area.
+    // Shows, raises and focuses the popup under anchor, or against the panel when the anchor is
+    // empty (the cursor only picks the screen then), made to fit that screen's free area.
     void open(QRect anchor, QPoint cursor);
 
     // The app's dialogs, kept above the popup.
@@ -52,7 +57,7 @@ private:
     void giveFocus();
 
     QWidget *m_content = nullptr;
-    QPointer<QWidget> m_firstFocus;
+    FocusRule m_focusOnOpening;
     PopupDialogs *m_dialogs = nullptr;
     QElapsedTimer m_deactivationClose;
 };

@@ -170,16 +170,10 @@ Outcome run(const Request &request)
             }
             outcome.seenModified = disk->modified;
         }
-    } else if (request.seen && !NoteFiles::exists(path)) {
-        // The store saw the file, and another program deleted or renamed it since: writing the
-        // old name again would bring back a note that program meant to remove (or sit beside
-        // its new name as a twin). The text goes to a conflict copy instead.
-        saveAsConflict(outcome, stampNow(), std::nullopt);
-        outcome.gone = outcome.kind == Kind::Conflict;
-        // No copy either (the folder went too): as for any failed save with no file there.
-        outcome.forgetStamp = !outcome.gone;
-        return outcome;
     }
+    // The store saw the file, and another program deleted or renamed it since: the text is
+    // written anew under the note's name (the store tells the user).
+    const bool recreating = !known && request.seen && !NoteFiles::exists(path);
 
     // Made once: written, then compared with what was swapped out and with the file read back.
     const TextBytes::Encoded encoded = TextBytes::encode(request.text);
@@ -209,6 +203,7 @@ Outcome run(const Request &request)
         outcome.kind = Kind::Written;
         outcome.written = *written;
         lastWritten().remember(path, request.text, encoded);
+        outcome.recreated = recreating;
     } else {
         outcome.kind = Kind::Failed;
         outcome.error = readBackDiffers();

@@ -46,9 +46,9 @@ struct Outcome {
     std::optional<NoteFiles::Stamp> copyStamp;
     std::optional<QString> current;
     NoteFiles::Stamp disk;
-    // Conflict: the note's file was gone (another program deleted or renamed it), so the copy
-    // is the only file holding the text.
-    bool gone = false;
+    // Written: the file the store had seen was gone (another program deleted or renamed it),
+    // and the save made it anew under the note's name.
+    bool recreated = false;
 };
 
 [[nodiscard]] Outcome run(const Request &request);

@@ -33,11 +33,11 @@ QString conflictText(const QString &title)
              title);
 }
 
-QString goneText(const QString &title)
+QString recreatedText(const QString &title)
 {
     return L(QStringLiteral("Ghi chú “%@” vừa bị xoá hoặc đổi tên ở nơi khác (dịch vụ đồng bộ hoặc "
-                            "chương trình khác). Để không mất chữ, Quillon lưu bản bạn đang gõ "
-                            "thành một ghi chú mới."),
+                            "chương trình khác). Để không mất chữ, Quillon lưu lại bản bạn đang gõ "
+                            "dưới tên cũ."),
              title);
 }
 
@@ -260,6 +260,8 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
         break;
     case Kind::Written:
         m_stamps.insert(path, outcome.written);
+        if (outcome.recreated)
+            report(recreatedText(Note(path, outcome.request.text, {}).title()));
         if (i >= 0) {
             // Only what was written counts as on disk: text typed meanwhile is still pending.
             releaseUnsaved(path);
@@ -306,10 +308,8 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     const bool wasSelected = m_selectedID == path;
     cancelPending(path);
     m_again.remove(path);
-    if (i >= 0 && !outcome.gone)
+    if (i >= 0)
         showVersionFromElsewhere(i, outcome);
-    else if (outcome.gone)
-        m_stamps.remove(path);
 
     if (outcome.copyStamp)
         m_stamps.insert(copy, *outcome.copyStamp);
@@ -322,16 +322,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
         m_lastConflict = {copy, path};
     }
     const QDateTime copyTime = outcome.copyStamp ? outcome.copyStamp->modified : now();
-    const Note copyNote(copy, latest, now(), copyTime, saved);
-    if (outcome.gone) {
-        // The note's file is gone: the copy takes the note's place in one change of the list.
-        QList<Note> notes = m_notes;
-        notes.removeIf([&](const Note &note) { return note.path == path; });
-        notes.prepend(copyNote);
-        replaceNotes(std::move(notes));
-    } else {
-        insertAtTop(copyNote);
-    }
+    insertAtTop(Note(copy, latest, now(), copyTime, saved));
     if (latest != saved)
         changedByTyping(0);
     // The text goes on in the copy: once that is on disk or kept, the note's own recovery file
@@ -344,8 +335,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     }
     if (wasSelected)
         emit selectedIDChanged();
-    const QString title = Note(path, saved, {}).title();
-    report(outcome.gone ? goneText(title) : conflictText(title));
+    report(conflictText(Note(path, saved, {}).title()));
 }
 
 void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)

@@ -6,6 +6,7 @@
 #include "store/NoteStore.h"
 #include "ui/Icons.h"
 #include "ui/LanguageMenu.h"
+#include "ui/NoteList.h"
 #include "ui/NoteListModel.h"
 #include "ui/NoteRowDelegate.h"
 #include "ui/SearchField.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,11 +71,14 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     setTabOrder(m_pane->deleteButton(), m_languageMenu);
     setTabOrder(m_languageMenu, m_newNote);
     m_pane->editor()->installEventFilter(this);
+    // Controls that take no text: what is typed there goes to the search field (see typedAside).
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_newNote, m_pane->revealButton(), m_pane->deleteButton(),
+                                          m_pane->createButton(), m_languageMenu})
+        control->installEventFilter(this);
     // The note being typed in went elsewhere: the next keys must not land in another note.
-    connect(m_pane, &EditorPane::shownNoteGone, this, [this] {
-        m_search->setFocus(Qt::OtherFocusReason);
-        m_search->selectAll();
-    });
+    connect(m_pane, &EditorPane::shownNoteGone, this,
+            [this] { focusSearch(Qt::OtherFocusReason); });
 
     connect(m_model, &NoteListModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(m_model, &NoteListModel::modelReset, this, &NotesView::listRebuilt);
@@ -128,10 +133,7 @@ QWidget *NotesView::buildListColumn()
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QAction::triggered, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-        m_search->selectAll();
-    });
+    connect(find, &QAction::triggered, this, [this] { focusSearch(Qt::ShortcutFocusReason); });
     addAction(find);
     header->addWidget(m_newNote);
     stack->addLayout(header);
@@ -139,13 +141,12 @@ QWidget *NotesView::buildListColumn()
     // The empty-state text lies over the list, centred.
     auto *listArea = new QGridLayout;
     listArea->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListView(column);
+    m_list = new NoteList(column);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NoteRowDelegate(m_list));
     m_list->setUniformItemSizes(true); // 10,000 rows lay out without measuring each one
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->setBackgroundRole(QPalette::Window);

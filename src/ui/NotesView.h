@@ -38,6 +38,14 @@ public:
     // from the list and editor, so the view keeps its size while messages come and go.
     void fitInto(QSize available);
 
+    // Where the keyboard goes when the window around the view opens, given the control that had
+    // it at the close: back into the editor, cursor kept, when it was there and its note shows
+    // in the list; else into the search field with its text selected, so that typing replaces
+    // an old query. Never the list (whose type-ahead would move the selection) nor a button.
+    void focusOnOpening(QWidget *lastFocus);
+    // Whether the list shows the selected note's row (a search may hide it).
+    bool listShowsSelection() const;
+
     SearchField *searchField() const { return m_search; }
     QToolButton *newNoteButton() const { return m_newNote; }
     QListView *list() const { return m_list; }
@@ -67,6 +75,9 @@ private:
     void selectionFromList();
     void moveSelection(int delta);
     bool editorKey(QKeyEvent *key);
+    void searchReturn();
+    void focusSearch(Qt::FocusReason reason);
+    bool typedAside(QObject *watched, QKeyEvent *key);
     void showMessageIfAny();
     void showSaveState();
     void layOutColumns();

@@ -122,34 +122,57 @@ private slots:
         QCOMPARE(parsed.exitCode, exitCode);
     }
 
-    void placement_data()
+    void placementUnderTheIcon_data()
     {
         QTest::addColumn<QRect>("anchor");
-        QTest::addColumn<QPoint>("cursor");
         QTest::addColumn<QPoint>("expected");
-        const QPoint noCursor(-1, -1);
         // Screen 1280×800 with a 24-pixel panel at the top (available area from y = 24).
-        QTest::newRow("centred below the icon")
-            << QRect(600, 1, 22, 22) << noCursor << QPoint(300, 24);
-        QTest::newRow("clamped at the right edge")
-            << QRect(1257, 1, 22, 22) << noCursor << QPoint(660, 24);
-        QTest::newRow("clamped at the left edge")
-            << QRect(2, 1, 22, 22) << noCursor << QPoint(0, 24);
-        QTest::newRow("above a bottom panel")
-            << QRect(1000, 778, 22, 22) << noCursor << QPoint(660, 338);
-        QTest::newRow("near the cursor") << QRect() << QPoint(640, 300) << QPoint(330, 301);
-        QTest::newRow("cursor low on screen") << QRect() << QPoint(100, 790) << QPoint(0, 350);
+        QTest::newRow("centred below the icon") << QRect(600, 1, 22, 22) << QPoint(300, 24);
+        QTest::newRow("clamped at the right edge") << QRect(1257, 1, 22, 22) << QPoint(660, 24);
+        QTest::newRow("clamped at the left edge") << QRect(2, 1, 22, 22) << QPoint(0, 24);
+        QTest::newRow("above a bottom panel") << QRect(1000, 778, 22, 22) << QPoint(660, 338);
     }
 
-    void placement()
+    void placementUnderTheIcon()
     {
         QFETCH(QRect, anchor);
-        QFETCH(QPoint, cursor);
         QFETCH(QPoint, expected);
-        const QRect available(0, 24, 1280, 776);
-        const QPoint topLeft = PopupPlacement::topLeft(QSize(620, 440), anchor, cursor, available);
+        const PopupPlacement::Screen screen{QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)};
+        const QPoint topLeft =
+            PopupPlacement::topLeft(QSize(620, 440), anchor, screen, Qt::LeftToRight);
         QCOMPARE(topLeft, expected);
-        QVERIFY(available.contains(QRect(topLeft, QSize(620, 440))));
+        QVERIFY(screen.available.contains(QRect(topLeft, QSize(620, 440))));
+    }
+
+    void placementBeforeTheTrayIsKnown_data()
+    {
+        QTest::addColumn<QRect>("available"); // of a 1280×800 screen
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QPoint>("expected");
+        const auto ltr = Qt::LeftToRight;
+        QTest::newRow("top panel") << QRect(0, 24, 1280, 776) << ltr << QPoint(660, 24);
+        QTest::newRow("top panel, right to left")
+            << QRect(0, 24, 1280, 776) << Qt::RightToLeft << QPoint(0, 24);
+        QTest::newRow("bottom panel") << QRect(0, 0, 1280, 772) << ltr << QPoint(660, 332);
+        QTest::newRow("bottom panel, right to left")
+            << QRect(0, 0, 1280, 772) << Qt::RightToLeft << QPoint(0, 332);
+        QTest::newRow("left panel") << QRect(48, 0, 1232, 800) << ltr << QPoint(48, 360);
+        QTest::newRow("right panel") << QRect(0, 0, 1232, 800) << ltr << QPoint(612, 360);
+        QTest::newRow("a tall bottom panel and a thin top one")
+            << QRect(0, 4, 1280, 756) << ltr << QPoint(660, 320);
+        QTest::newRow("no panel") << QRect(0, 0, 1280, 800) << ltr << QPoint(660, 0);
+    }
+
+    void placementBeforeTheTrayIsKnown()
+    {
+        QFETCH(QRect, available);
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QPoint, expected);
+        const PopupPlacement::Screen screen{QRect(0, 0, 1280, 800), available};
+        const QSize size(620, 440);
+        const QPoint topLeft = PopupPlacement::topLeft(size, QRect(), screen, direction);
+        QCOMPARE(topLeft, expected);
+        QVERIFY(available.contains(QRect(topLeft, size)));
     }
 
     void screenOfThePopup_data()
@@ -158,17 +181,25 @@ private slots:
         QTest::addColumn<QPoint>("cursor");
         QTest::addColumn<QRect>("expected");
         // Two screens side by side: a laptop panel at the top of the left one, a small screen at
-        // twice the scale (640 × 400 logical) with a bottom panel on the right.
+        // twice the scale (640 × 400 logical) with a bottom panel on the right; below the left
+        // one, a third without a panel.
         const QRect left(0, 24, 1280, 776);
         const QRect right(1280, 0, 640, 376);
+        const QRect below(0, 800, 1280, 800);
         QTest::newRow("icon on the left screen")
             << QRect(1250, 1, 22, 22) << QPoint(1500, 100) << left;
         QTest::newRow("icon on the right screen")
             << QRect(1880, 378, 22, 22) << QPoint(10, 10) << right;
-        QTest::newRow("no icon: the cursor's screen") << QRect() << QPoint(1500, 100) << right;
         QTest::newRow("icon just off every screen")
             << QRect(1250, -15, 22, 22) << QPoint(1500, 100) << left;
-        QTest::newRow("nowhere: the first screen") << QRect() << QPoint(-50, -50) << left;
+        QTest::newRow("icon on the screen without a panel")
+            << QRect(600, 1500, 22, 22) << QPoint(1500, 100) << below;
+        QTest::newRow("no icon: the cursor's screen, which has a panel")
+            << QRect() << QPoint(1500, 100) << right;
+        QTest::newRow("no icon, cursor on the screen without a panel: the first with one")
+            << QRect() << QPoint(100, 1000) << left;
+        QTest::newRow("nowhere: the first screen with a panel")
+            << QRect() << QPoint(-50, -50) << left;
     }
 
     void screenOfThePopup()
@@ -178,19 +209,29 @@ private slots:
         QFETCH(QRect, expected);
         const QList<PopupPlacement::Screen> screens{
             {QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)},
-            {QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)}};
-        QCOMPARE(PopupPlacement::availableArea(screens, anchor, cursor), expected);
-        QCOMPARE(PopupPlacement::availableArea({}, anchor, cursor), QRect());
+            {QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)},
+            {QRect(0, 800, 1280, 800), QRect(0, 800, 1280, 800)}};
+        const std::optional<PopupPlacement::Screen> screen =
+            PopupPlacement::screenFor(screens, anchor, cursor);
+        QVERIFY(screen);
+        QCOMPARE(screen->available, expected);
+        QVERIFY(!PopupPlacement::screenFor({}, anchor, cursor));
+        // No panel anywhere: the cursor's screen.
+        const QList<PopupPlacement::Screen> bare{screens.at(2),
+                                                 {QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)}};
+        QCOMPARE(PopupPlacement::screenFor(bare, QRect(), QPoint(10, 10))->geometry,
+                 QRect(0, 0, 800, 600));
     }
 
     void smallScreenKeepsThePopupInside()
     {
         // A popup already shrunk to the free area is placed exactly on it, never off its edges.
-        const QRect available(1280, 0, 640, 376);
+        const PopupPlacement::Screen screen{QRect(1280, 0, 640, 400), QRect(1280, 0, 640, 376)};
         const QSize size(620, 376);
-        const QPoint topLeft =
-            PopupPlacement::topLeft(size, QRect(1880, 378, 22, 22), {}, available);
-        QVERIFY(available.contains(QRect(topLeft, size)));
+        for (const QRect &anchor : {QRect(1880, 378, 22, 22), QRect()}) {
+            const QPoint topLeft = PopupPlacement::topLeft(size, anchor, screen, Qt::LeftToRight);
+            QVERIFY(screen.available.contains(QRect(topLeft, size)));
+        }
     }
 
     void trayAnchor_data()

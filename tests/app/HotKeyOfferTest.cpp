@@ -151,6 +151,33 @@ private slots:
         app.toggle();
     }
 
+    // "Added" is said once: after the popup closed the row stays away, and the menu item
+    // brings it back with its undo.
+    void addedRowGoesOnceSeen()
+    {
+        DesktopRecord record;
+        NoteApp app(offerOptions(false, State::Failed, &record));
+        app.start();
+        app.toggle();
+        auto *add = app.popup()->findChild<QPushButton *>(QStringLiteral("hotKeyBannerAdd"));
+        QTRY_VERIFY(add && add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
+        app.toggle();
+        QTRY_VERIFY(!app.popup()->isVisible());
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Hidden);
+        app.toggle();
+        QCOMPARE(rowOf(app), HotKeyOffer::Row::Hidden);
+        describe(app.menu()); // built as it opens
+        QAction *item = findAction(app.menu(), QStringLiteral("Phím tắt Ctrl+Alt+N…"));
+        QVERIFY(item);
+        item->trigger();
+        QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Added);
+        QVERIFY(app.popup()->isVisible());
+        QCOMPARE(record.added.size(), 1);
+        app.toggle();
+    }
+
     // Answered once, the row stays away at later starts; the menu item brings it back.
     void answeredOnceStaysAnswered()
     {

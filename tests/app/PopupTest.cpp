@@ -9,6 +9,7 @@
 #include "ui/EditorPane.h"
 #include "ui/NotesView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QToolButton>
 #include <QWindow>
 
 // The popup window around the notes view: its size on small screens, where the keyboard goes
@@ -65,35 +67,90 @@ private slots:
         QCOMPARE(view->sizeHint(), QSize(620, 440));
     }
 
-    void openingGivesTheKeyboardToAControl()
+    void openingGivesTheKeyboardToWhereTypingShows_data()
     {
+        // Where the keyboard was at the close, and the query left in the field.
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("toEditor"); // else to the search field
+
+        QTest::newRow("first opening") << QString() << QString() << false;
+        QTest::newRow("search field with a query") << "search"
+                                                   << "quillon" << false;
+        QTest::newRow("editor, its note listed") << "editor" << QString() << true;
+        QTest::newRow("editor, its note listed by the query") << "editor"
+                                                              << "quillon" << true;
+        QTest::newRow("editor, its note hidden by the query") << "editor"
+                                                              << "zzzz" << false;
+        QTest::newRow("list") << "list" << QString() << false;
+        QTest::newRow("a footer button, after Ctrl+Tab") << "ctrl+tab" << QString() << false;
+        QTest::newRow("new-note button") << "new note"
+                                         << "quillon" << false;
+    }
+
+    void openingGivesTheKeyboardToWhereTypingShows()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, query);
+        QFETCH(bool, toEditor);
         NoteApp app(appOptions());
         app.start();
         auto *view = qobject_cast<NotesView *>(app.popup()->content());
         QVERIFY(view);
         // The popup's own focus (the window system decides when the window itself is active).
         const auto focused = [&app] { return app.popup()->focusWidget(); };
-        // The first opening: the search field.
-        app.toggle();
-        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->searchField()));
-        // The editor, its cursor inside the note, at the close: both again at the next opening.
+        QLineEdit *search = view->searchField();
         QPlainTextEdit *editor = view->editorPane()->editor();
-        editor->setFocus();
-        QTextCursor cursor = editor->textCursor();
-        cursor.setPosition(5);
-        editor->setTextCursor(cursor);
-        QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
+        const QString welcome = editor->toPlainText();
+        QVERIFY(!welcome.isEmpty());
+
         app.toggle();
-        QVERIFY(!app.popup()->isVisible());
-        app.toggle();
-        QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
-        QCOMPARE(editor->textCursor().position(), 5);
-        // The list.
-        view->list()->setFocus();
-        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->list()));
-        app.toggle();
-        app.toggle();
-        QTRY_COMPARE(focused(), static_cast<QWidget *>(view->list()));
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(search));
+        QTest::keyClicks(search, query);
+        QWidget *last = search;
+        if (before == QStringLiteral("editor") || before == QStringLiteral("ctrl+tab")) {
+            editor->setFocus();
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(5);
+            editor->setTextCursor(cursor);
+            last = editor;
+        }
+        if (before == QStringLiteral("ctrl+tab")) {
+            QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
+            QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+            last = focused();
+            QVERIFY(qobject_cast<QAbstractButton *>(last));
+        } else if (before == QStringLiteral("list")) {
+            last = view->list();
+        } else if (before == QStringLiteral("new note")) {
+            last = view->newNoteButton();
+        }
+        last->setFocus();
+        QTRY_COMPARE(focused(), last);
+        if (!before.isEmpty()) { // closed and opened again
+            app.toggle();
+            QVERIFY(!app.popup()->isVisible());
+            app.toggle();
+        }
+
+        if (toEditor) {
+            QTRY_COMPARE(focused(), static_cast<QWidget *>(editor));
+            QCOMPARE(editor->textCursor().position(), 5);
+            QCOMPARE(search->text(), query);
+        } else {
+            QTRY_COMPARE(focused(), static_cast<QWidget *>(search));
+            QCOMPARE(search->selectedText(), query);
+            // Backspace clears an old query, and typing replaces it.
+            if (!query.isEmpty()) {
+                QTest::keyClick(search, Qt::Key_Backspace);
+                QCOMPARE(search->text(), QString());
+                QTest::keyClicks(search, query);
+                search->selectAll();
+            }
+            QTest::keyClicks(search, QStringLiteral("call mom"));
+            QCOMPARE(search->text(), QStringLiteral("call mom"));
+        }
+        QCOMPARE(editor->toPlainText(), welcome);
         app.toggle();
     }
 

@@ -265,7 +265,8 @@ private slots:
             return;
         const quint32 popup = openPopupWithHotKey();
         QVERIFY2(popup, "the popup did not open");
-        xdotool({"type", "--delay", "20", "zq"});
+        // A search that finds the note, and Return into it.
+        xdotool({"type", "--delay", "20", "NOTE"});
         xdotool({"key", "Return"});
         xdotool({"type", "--delay", "20", "MARK"});
         QVERIFY2(noteGets("MARK"), qPrintable(readNote(QStringLiteral("hello.md"))));
@@ -305,12 +306,12 @@ private slots:
         quint32 popup = openPopupWithHotKey();
         QVERIFY2(popup, "the popup did not open");
         // No click: the first opening has the search field ready. Return there moves into the
-        // editor, which holds the note even while the search hides it from the list.
-        xdotool({"type", "--delay", "20", "zq"});
+        // note the search lists.
+        xdotool({"type", "--delay", "20", "NOTE"});
         xdotool({"key", "Return"});
         xdotool({"type", "--delay", "20", "MARK"});
         QVERIFY2(noteGets("MARK"), qPrintable(readNote(QStringLiteral("hello.md"))));
-        QVERIFY2(!readNote(QStringLiteral("hello.md")).contains("zq"),
+        QVERIFY2(!readNote(QStringLiteral("hello.md")).contains("NOTE"),
                  qPrintable(readNote(QStringLiteral("hello.md"))));
         const QRect icon = *trayIcon();
         const QRect popupRect = windowRect(popup);

@@ -9,9 +9,9 @@ using namespace StoreTest;
 
 namespace {
 
-const QString goneMessage = QStringLiteral(
+const QString recreatedMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị xoá hoặc đổi tên ở nơi khác (dịch vụ đồng bộ hoặc chương trình khác). Để "
-    "không mất chữ, Quillon lưu bản bạn đang gõ thành một ghi chú mới.");
+    "không mất chữ, Quillon lưu lại bản bạn đang gõ dưới tên cũ.");
 
 const QString conflictMessage = QStringLiteral(
     "Ghi chú “%1” vừa bị sửa ở nơi khác (dịch vụ đồng bộ hoặc trình soạn thảo khác). Để không "
@@ -147,10 +147,10 @@ private slots:
         }
     }
 
-    // Another program deletes or renames the note while the user's text waits for its save:
-    // the old name is not written again (that would bring back a note the other program
-    // removed); the text goes to a conflict copy, which the editor carries on in when the note
-    // was the one being typed in, and which leaves the selection alone when it was not.
+    // Another program deletes or renames the note while the user's text waits for its save: the
+    // save makes the file anew under the note's name, the note keeps its place and the
+    // selection, and the message says what happened. A renamed note's other name keeps the
+    // version it had.
     void goneWhileTyping_data()
     {
         QTest::addColumn<bool>("renamed");
@@ -180,23 +180,22 @@ private slots:
             QVERIFY(QFile::remove(path));
 
         m_store->flush();
-        const QString copy = filePath("note (xung đột).md");
-        QVERIFY(!NoteFiles::exists(path));
-        QCOMPARE(readText(copy), QStringLiteral("mine"));
-        QCOMPARE(fileNames(m_store->notes()), (QStringList{"note (xung đột).md", "other.md"}));
-        QCOMPARE(find(*m_store, copy)->diskText, QStringLiteral("mine"));
-        QCOMPARE(m_store->selectedID(), std::optional<QString>(selected ? copy : other));
-        QCOMPARE(m_store->isConflictCopyOf(copy, path), selected);
-        QCOMPARE(m_store->message(), std::optional<QString>(goneMessage.arg("mine")));
+        QCOMPARE(readText(path), QStringLiteral("mine"));
+        QVERIFY(!NoteFiles::exists(filePath("note (xung đột).md")));
+        QCOMPARE(fileNames(m_store->notes()), (QStringList{"note.md", "other.md"}));
+        QCOMPARE(find(*m_store, path)->diskText, QStringLiteral("mine"));
+        QCOMPARE(m_store->selectedID(), std::optional<QString>(selected ? path : other));
+        QCOMPARE(m_store->message(), std::optional<QString>(recreatedMessage.arg("mine")));
         QVERIFY(!m_store->hasUnsavedText());
         if (renamed)
             QCOMPARE(readText(filePath("moved.md")), QStringLiteral("start"));
 
-        // Typing on in the copy saves the copy, and the old name stays free.
-        m_store->update(copy, "mine and more");
+        // Typing on saves the same file, with no further message.
+        m_store->clearMessage();
+        m_store->update(path, "mine and more");
         m_store->flush();
-        QCOMPARE(readText(copy), QStringLiteral("mine and more"));
-        QVERIFY(!NoteFiles::exists(path));
+        QCOMPARE(readText(path), QStringLiteral("mine and more"));
+        QCOMPARE(m_store->message(), std::nullopt);
     }
 
     // The user moved on to another note before the save of the last one found another

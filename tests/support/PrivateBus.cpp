@@ -14,7 +14,9 @@ PrivateBus::~PrivateBus()
 
 bool PrivateBus::start(const QString &folder)
 {
-    const QString config = QDir(folder).filePath(QStringLiteral("bus.conf"));
+    const bool system = m_kind == Kind::System;
+    const QString config = QDir(folder).filePath(system ? QStringLiteral("system-bus.conf")
+                                                        : QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -22,11 +24,11 @@ bool PrivateBus::start(const QString &folder)
         QStringLiteral(
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=%1</listen>"
+            "<busconfig><type>%2</type><listen>unix:tmpdir=%1</listen>"
             "<auth>EXTERNAL</auth><policy context=\"default\">"
             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
             "<allow own=\"*\"/></policy></busconfig>\n")
-            .arg(folder)
+            .arg(folder, system ? QStringLiteral("system") : QStringLiteral("session"))
             .toUtf8());
     file.close();
     m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -37,6 +39,6 @@ bool PrivateBus::start(const QString &folder)
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     if (m_address.isEmpty())
         return false;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    qputenv(system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     return true;
 }

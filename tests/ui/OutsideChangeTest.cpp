@@ -158,11 +158,11 @@ private slots:
         typeText(QApplication::focusWidget(), QStringLiteral("tiếp"));
         f.store().flush();
         if (unsaved) {
-            const QString copy = f.notePath(QStringLiteral("note-0 (xung đột).md"));
-            QCOMPARE(pane->shownID(), copy);
+            // The save made the note anew under its name: the keys stay in it.
+            QCOMPARE(pane->shownID(), path);
             QVERIFY(editor->hasFocus());
-            QCOMPARE(ViewFixture::readFile(copy), QStringLiteral("Đang gõ nữatiếp"));
-            QVERIFY(!QFile::exists(path));
+            QCOMPARE(ViewFixture::readFile(path), QStringLiteral("Đang gõ nữatiếp"));
+            QVERIFY(!QFile::exists(f.notePath(QStringLiteral("note-0 (xung đột).md"))));
             return;
         }
         QVERIFY(!editor->hasFocus());

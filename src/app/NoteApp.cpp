@@ -11,6 +11,7 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
+#include "app/TrayFollower.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
@@ -20,7 +21,6 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/LoginItem.h"
 #include "platform/MenuText.h"
-#include "platform/TrayWatcher.h"
 #include "store/FolderWatch.h"
 #include "store/NoteSettings.h"
 #include "ui/NotesView.h"
@@ -50,8 +50,6 @@ QSettings userSettings()
 const QString kHotKeyOfferAnsweredKey = QStringLiteral("hotKeyOfferAnswered");
 // A portal that has not answered by then is taken as giving no key, for the welcome note.
 constexpr int kWelcomeWaitMs = 5000;
-// How long only the other kind of tray must be there before the app restarts for it.
-constexpr int kTraySettleMs = 2000;
 
 } // namespace
 
@@ -103,23 +101,10 @@ NoteApp::~NoteApp()
 void NoteApp::start()
 {
     // The icon is made as soon as a tray is there (at once when one is) and follows it.
-    m_trayWatcher = new TrayWatcher(this);
-    connect(m_trayWatcher, &TrayWatcher::available, this, &NoteApp::createTrayIcon);
-    connect(m_trayWatcher, &TrayWatcher::changed, this, &NoteApp::followTrayHosts);
-    m_traySwitch = new QTimer(this);
-    m_traySwitch->setSingleShot(true);
-    m_traySwitch->setInterval(kTraySettleMs);
-    connect(m_traySwitch, &QTimer::timeout, this, [this] {
-        if (!trayKindGone())
-            return;
-        // Never under a user who is typing: the restart waits for the popup to close.
-        if (m_popup->isVisible()) {
-            qCDebug(lcApp) << "The restart for the new tray waits for the popup to close";
-            m_traySwitch->start();
-        } else
-            emit trayKindUnreachable();
-    });
-    m_trayWatcher->watch();
+    m_trayFollower = new TrayFollower([this] { return m_popup->isVisible(); }, this);
+    connect(m_trayFollower, &TrayFollower::iconWanted, this, &NoteApp::createTrayIcon);
+    connect(m_trayFollower, &TrayFollower::kindUnreachable, this, &NoteApp::trayKindUnreachable);
+    m_trayFollower->start();
     // Without a tray a user who started the app by hand would see nothing at all.
     const bool openNow = !m_tray && !m_options.autostart;
 
@@ -228,16 +213,8 @@ void NoteApp::showHotKeyOffer()
 
 void NoteApp::createTrayIcon()
 {
-    if (m_tray)
-        return;
-    if (m_trayStart == 0) {
-        // Qt makes a StatusNotifierItem where a host is registered, else an XEmbed icon, and
-        // keeps that choice for the process.
-        m_trayKind =
-            m_trayWatcher->statusNotifierHost() ? TrayKind::StatusNotifier : TrayKind::XEmbed;
-    }
-    m_trayStart = m_trayKind == TrayKind::StatusNotifier ? m_trayWatcher->statusNotifierStarts()
-                                                         : m_trayWatcher->xembedStarts();
+    // Made again when its tray restarted.
+    delete m_tray;
     m_tray = new QSystemTrayIcon(AppIcon::icon());
     m_tray->setToolTip(QStringLiteral("Quillon"));
     rebuildMenu(); // some hosts read the menu before they ever ask to show it
@@ -245,36 +222,6 @@ void NoteApp::createTrayIcon()
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(int(reason)); });
     m_tray->show();
-}
-
-bool NoteApp::trayKindGone() const
-{
-    const bool statusNotifier = m_trayWatcher->statusNotifierHost();
-    const bool xembed = m_trayWatcher->xembedTray();
-    return m_trayKind == TrayKind::StatusNotifier ? !statusNotifier && xembed
-                                                  : !xembed && statusNotifier;
-}
-
-void NoteApp::followTrayHosts()
-{
-    if (!m_tray)
-        return;
-    const bool statusNotifier = m_trayKind == TrayKind::StatusNotifier;
-    const bool hostThere =
-        statusNotifier ? m_trayWatcher->statusNotifierHost() : m_trayWatcher->xembedTray();
-    const int start =
-        statusNotifier ? m_trayWatcher->statusNotifierStarts() : m_trayWatcher->xembedStarts();
-    if (hostThere && start != m_trayStart) {
-        // A new host knows nothing of the old icon: register or dock it anew.
-        qCDebug(lcApp) << "The tray restarted: the icon is made again";
-        delete m_tray;
-        m_tray = nullptr;
-        createTrayIcon();
-    }
-    if (trayKindGone())
-        m_traySwitch->start();
-    else
-        m_traySwitch->stop();
 }
 
 void NoteApp::trayActivated(int reason)

@@ -21,8 +21,7 @@ class HotKeyOffer;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
-class TrayWatcher;
+class TrayFollower;
 class UpdateChecker;
 
 // The application: owns the store, the popup with the notes view, the tray icon with its menu and
@@ -89,10 +88,6 @@ signals:
 
 private:
     void createTrayIcon();
-    // Makes the icon again when its kind of tray restarted, or asks for a restart when only the
-    // other kind is left.
-    void followTrayHosts();
-    bool trayKindGone() const;
     void openUnderTheTrayIcon(int triesLeft = 20);
     void trayActivated(int reason);
     void rebuildMenu();
@@ -115,13 +110,7 @@ private:
     HotKeyOffer *m_offer = nullptr;
     bool m_welcomePending = false;
     QMenu *m_menu = nullptr;
-    TrayWatcher *m_trayWatcher = nullptr;
-    // The kind of tray the icon was made for, and the start of that tray it was made in.
-    enum class TrayKind { StatusNotifier, XEmbed };
-    TrayKind m_trayKind = TrayKind::XEmbed;
-    int m_trayStart = 0;
-    // A tray that changes kind is given a moment to settle before a restart is asked for.
-    QTimer *m_traySwitch = nullptr;
+    TrayFollower *m_trayFollower = nullptr;
     // Keeps the store in step with other programs' changes while the app runs.
     FolderWatch *m_watch = nullptr;
     QPointer<AboutDialog> m_about;

@@ -16,6 +16,14 @@ QString appLog()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-tray-host-quillon.log");
 }
 
+// A picture of the screen into $QUILLON_SHOTS_DIR, when that is set, for a person to look at.
+void shot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLON_SHOTS_DIR");
+    if (!folder.isEmpty())
+        run(kBin + QStringLiteral("/quillon_screenshot"), {folder + u'/' + name + ".png"});
+}
+
 } // namespace
 
 class TrayHostEndToEndTest : public EndToEndFixture {
@@ -54,17 +62,20 @@ private slots:
         QVERIFY2(QTest::qWaitFor([this] { return !m_watcher.registered.isEmpty(); }, kTimeoutMs),
                  "the icon did not register with the watcher");
         const qint64 pid = m_app->processId();
+        shot(QStringLiteral("1-status-notifier-only"));
 
         stopWatcher();
         startTray();
         QVERIFY2(QTest::qWaitFor([] { return trayIcon().has_value(); }, 3 * kTimeoutMs),
                  "the icon did not come to the XEmbed tray");
+        shot(QStringLiteral("2-after-switch-icon-in-trayer"));
         // The same process, started again in place, with no popup of its own accord.
         QCOMPARE(m_app->processId(), pid);
         QCOMPARE(m_app->state(), QProcess::Running);
         QVERIFY(!popup());
         // And it still answers: the hot key opens it.
         openEditor();
+        shot(QStringLiteral("2b-hot-key-after-switch"));
     }
 
     // The XEmbed tray ends and starts again (a panel restarting).
@@ -80,6 +91,7 @@ private slots:
         startTray();
         QVERIFY2(QTest::qWaitFor([] { return trayIcon().has_value(); }, kTimeoutMs),
                  "the icon did not dock again");
+        shot(QStringLiteral("3-trayer-restarted-icon-docked"));
     }
 
     // The StatusNotifierItem watcher ends and a new one starts: the icon registers again.
@@ -125,6 +137,7 @@ private slots:
         QCOMPARE(m_app->processId(), pid);
         QVERIFY(QTest::qWaitFor([&text] { return onlyNote().contains(text); }, kTimeoutMs));
         openEditor();
+        shot(QStringLiteral("4-after-restart-popup-with-text"));
         QVERIFY(editorText().contains(text));
     }
 

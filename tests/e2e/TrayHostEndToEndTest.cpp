@@ -3,6 +3,7 @@
 // trayer as XEmbed tray, and a StatusNotifierItem watcher of the test's own on the test's bus.
 #include "EndToEndFixture.h"
 #include "FakeStatusNotifierWatcher.h"
+#include "platform/SelfRestart.h"
 
 #include <QDBusConnection>
 #include <QSettings>
@@ -141,18 +142,68 @@ private slots:
         QVERIFY(editorText().contains(text));
     }
 
+    // Trays that keep changing kind: a few restarts, then the app stays as it is, running.
+    void flappingTrayEndsTheRestarts()
+    {
+        startScreen();
+        startWatcher();
+        startQuillon();
+        QVERIFY(QTest::qWaitFor([this] { return !m_watcher.registered.isEmpty(); }, kTimeoutMs));
+        const auto restarts = [] {
+            return int(readFile(appLog()).count(QLatin1String("starting again")));
+        };
+        for (int round = 1; round <= SelfRestart::maxRestarts + 1; ++round) {
+            const bool toXEmbed = round % 2 == 1;
+            if (toXEmbed) {
+                stopWatcher();
+                startTray();
+            } else {
+                stopTray();
+                startWatcher();
+            }
+            if (round > SelfRestart::maxRestarts)
+                break;
+            QVERIFY2(QTest::qWaitFor([&] { return restarts() == round; }, 3 * kTimeoutMs),
+                     qPrintable(QStringLiteral("no restart in round %1").arg(round)));
+            if (toXEmbed)
+                QVERIFY(QTest::qWaitFor([] { return trayIcon().has_value(); }, kTimeoutMs));
+            else
+                QVERIFY(QTest::qWaitFor([this] { return !m_watcher.registered.isEmpty(); },
+                                        kTimeoutMs));
+        }
+        QVERIFY2(
+            QTest::qWaitFor([] { return readFile(appLog()).contains(QLatin1String("too often")); },
+                            3 * kTimeoutMs),
+            "the last change did not end the restarts");
+        QCOMPARE(restarts(), SelfRestart::maxRestarts);
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
 private:
     FakeStatusNotifierWatcher m_watcher;
     QProcess *m_tray = nullptr;
     bool m_watcherUp = false;
 
+    // Xvfb, openbox and another application's window; tried three times, as the shared desktop
+    // does: on a loaded machine a start now and then leaves a screen without its windows.
     void startScreen()
     {
-        QVERIFY(m_x.start(QStringLiteral("1280x800x24")));
-        qputenv("DISPLAY", m_x.display().toLatin1());
-        const QString wm = DesktopTools::startWindowManager(m_x, QStringLiteral("openbox"), {});
-        QVERIFY2(wm.isEmpty(), qPrintable(wm));
-        startOtherWindow();
+        QString error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x.stop();
+            if (!m_x.start(QStringLiteral("1280x800x24"))) {
+                error = m_x.error();
+                continue;
+            }
+            qputenv("DISPLAY", m_x.display().toLatin1());
+            error = DesktopTools::startWindowManager(m_x, QStringLiteral("openbox"), {});
+            if (error.isEmpty())
+                error = startOtherApplication();
+            if (error.isEmpty())
+                return;
+            qWarning("the screen did not start: %s", qPrintable(error));
+        }
+        QFAIL(qPrintable(error));
     }
 
     void startTray()

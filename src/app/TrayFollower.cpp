@@ -58,7 +58,10 @@ void TrayFollower::traysChanged()
 
 void TrayFollower::settled()
 {
-    if (!kindGone())
+    // An answer that came too late once must not pass for a tray gone: ask again. A change
+    // seen now settles anew.
+    m_watcher->recheck();
+    if (!kindGone() || m_settle->isActive())
         return;
     // Never under a user who is typing: the restart waits for the popup to close.
     if (m_userBusy()) {

@@ -105,6 +105,11 @@ void TrayWatcher::watch()
         connect(m_poll, &QTimer::timeout, this, &TrayWatcher::checkXEmbed);
         m_poll->start();
     }
+    recheck();
+}
+
+void TrayWatcher::recheck()
+{
     update(hasStatusNotifierHost(), false, xembedTrayOwner());
 }
 

@@ -26,6 +26,8 @@ public:
     // Starts watching; emits available() once, as soon as a tray appears, and changed() each
     // time either kind of tray appears or goes from then on.
     void watch();
+    // Asks both kinds of tray again now (changed() when that differs from what was known).
+    void recheck();
 
     bool statusNotifierHost() const { return m_statusNotifier; }
     bool xembedTray() const { return m_xembedOwner != 0; }

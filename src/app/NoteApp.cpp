@@ -11,6 +11,7 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
+#include "app/TrayFollower.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
@@ -20,7 +21,6 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/LoginItem.h"
 #include "platform/MenuText.h"
-#include "platform/TrayWatcher.h"
 #include "store/FolderWatch.h"
 #include "store/NoteSettings.h"
 #include "ui/NotesView.h"
@@ -100,16 +100,13 @@ NoteApp::~NoteApp()
 
 void NoteApp::start()
 {
-    bool openNow = false;
-    if (TrayWatcher::isAvailable()) {
-        createTrayIcon();
-    } else {
-        m_trayWatcher = new TrayWatcher(this);
-        connect(m_trayWatcher, &TrayWatcher::available, this, &NoteApp::createTrayIcon);
-        m_trayWatcher->watch();
-        // Without a tray a user who started the app by hand would see nothing at all.
-        openNow = !m_options.autostart;
-    }
+    // The icon is made as soon as a tray is there (at once when one is) and follows it.
+    m_trayFollower = new TrayFollower([this] { return m_popup->isVisible(); }, this);
+    connect(m_trayFollower, &TrayFollower::iconWanted, this, &NoteApp::createTrayIcon);
+    connect(m_trayFollower, &TrayFollower::kindUnreachable, this, &NoteApp::trayKindUnreachable);
+    m_trayFollower->start();
+    // Without a tray a user who started the app by hand would see nothing at all.
+    const bool openNow = !m_tray && !m_options.autostart;
 
     startHotKey();
 
@@ -216,8 +213,8 @@ void NoteApp::showHotKeyOffer()
 
 void NoteApp::createTrayIcon()
 {
-    if (m_tray)
-        return;
+    // Made again when its tray restarted.
+    delete m_tray;
     m_tray = new QSystemTrayIcon(AppIcon::icon());
     m_tray->setToolTip(QStringLiteral("Quillon"));
     rebuildMenu(); // some hosts read the menu before they ever ask to show it
@@ -377,11 +374,13 @@ void NoteApp::quit()
     QCoreApplication::quit();
 }
 
-void NoteApp::keepBeforeExit()
+bool NoteApp::keepBeforeExit()
 {
     const QSignalBlocker quiet(m_store.get());
-    if (!m_store->keepUnsavedText())
-        qCWarning(lcApp) << "Some text could not be kept before the end";
+    if (m_store->keepUnsavedText())
+        return true;
+    qCWarning(lcApp) << "Some text could not be kept before the end";
+    return false;
 }
 
 void NoteApp::setFolderChooser(std::function<std::optional<QString>(QWidget *)> chooser)

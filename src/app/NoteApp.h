@@ -21,7 +21,7 @@ class HotKeyOffer;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
-class TrayWatcher;
+class TrayFollower;
 class UpdateChecker;
 
 // The application: owns the store, the popup with the notes view, the tray icon with its menu and
@@ -65,8 +65,8 @@ public:
     void about();
     void quit();
     // What a quit keeps, for an end without one (the display gone): every text on disk or in
-    // the recovery folder. No view hears of it.
-    void keepBeforeExit();
+    // the recovery folder. No view hears of it. False when some text could not be kept.
+    bool keepBeforeExit();
 
     NoteStore &store() { return *m_store; }
     PopupWindow *popup() const { return m_popup; }
@@ -80,6 +80,11 @@ public:
     // and the file manager. The chooser returns the chosen folder, or nothing when cancelled.
     void setFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser);
     void setFolderOpener(std::function<void(const QString &folder)> opener);
+
+signals:
+    // The kind of tray the icon was made for is gone and the other kind is there: only a new
+    // process can show the icon now (Qt picks the kind once per process).
+    void trayKindUnreachable();
 
 private:
     void createTrayIcon();
@@ -105,7 +110,7 @@ private:
     HotKeyOffer *m_offer = nullptr;
     bool m_welcomePending = false;
     QMenu *m_menu = nullptr;
-    TrayWatcher *m_trayWatcher = nullptr;
+    TrayFollower *m_trayFollower = nullptr;
     // Keeps the store in step with other programs' changes while the app runs.
     FolderWatch *m_watch = nullptr;
     QPointer<AboutDialog> m_about;

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppInfo.h"
 #include "app/CommandLine.h"
+#include "app/Log.h"
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
+#include "platform/SelfRestart.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include <cstdio>
@@ -26,6 +29,25 @@ bool shouldRun(const CommandLine::Parsed &parsed, CommandLine::Options &options)
     }
     options = *parsed.options;
     return true;
+}
+
+// The icon can only reach the other kind of tray from a new process: everything is kept as for
+// a quit, the single-instance socket is handed on and the same program starts again in place.
+void restartForTray(NoteApp &noteApp, SingleInstance &instance)
+{
+    const std::optional<QByteArray> budget = SelfRestart::nextBudget(
+        qgetenv(SelfRestart::budgetVariable), QDateTime::currentSecsSinceEpoch());
+    if (!budget) {
+        qCWarning(lcApp) << "The tray changed kind too often: the app stays as it is";
+        return;
+    }
+    if (!noteApp.keepBeforeExit())
+        return; // the text stays with this process, where the user can still save it
+    qCDebug(lcApp) << "The tray changed kind: starting again";
+    instance.release();
+    SelfRestart::exec(SelfRestart::restartArguments(QCoreApplication::arguments().mid(1)), *budget);
+    // Still here: go on as before, reachable by later instances again.
+    instance.claim("autostart");
 }
 
 } // namespace
@@ -87,6 +109,8 @@ int main(int argc, char **argv)
     const DisplayLoss::KeepBeforeExit keepOnLoss([&noteApp] { noteApp.keepBeforeExit(); });
     QObject::connect(&instance, &SingleInstance::messageReceived, &noteApp,
                      &NoteApp::handleMessage);
+    QObject::connect(&noteApp, &NoteApp::trayKindUnreachable, &noteApp,
+                     [&noteApp, &instance] { restartForTray(noteApp, instance); });
     noteApp.start();
     // Bound to a desktop shortcut, `quillon --toggle` must open the popup even on a cold start.
     if (options.toggle && !noteApp.popup()->isVisible())

@@ -237,6 +237,13 @@ bool SingleInstance::listen(const QString &path)
     return true;
 }
 
+void SingleInstance::release()
+{
+    // Closing the server removes its socket file.
+    delete m_server;
+    m_server = nullptr;
+}
+
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

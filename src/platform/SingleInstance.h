@@ -40,6 +40,10 @@ public:
 
     QString serverPath() const;
 
+    // Stops listening and removes the socket, so that another process (this program started
+    // again) can claim it.
+    void release();
+
 signals:
     void messageReceived(const QByteArray &message);
 

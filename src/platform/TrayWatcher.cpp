@@ -22,7 +22,7 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // The XEmbed tray has no notification of its own short of XFixes; a cheap look at one selection
-// owner every second while nothing is there does the job.
+// owner every second does the job.
 constexpr int kPollMs = 1000;
 constexpr int kDBusTimeoutMs = 500;
 
@@ -59,51 +59,93 @@ bool TrayWatcher::hasStatusNotifierHost()
 
 bool TrayWatcher::hasXEmbedTray()
 {
+    return xembedTrayOwner() != 0;
+}
+
+quint32 TrayWatcher::xembedTrayOwner()
+{
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
-        return false;
+        return 0;
     const QByteArray name =
         "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11Connection::screenNumber());
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)
-        return false;
+        return 0;
     xcb_get_selection_owner_reply_t *owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    const quint32 window = owner ? owner->owner : quint32(XCB_WINDOW_NONE);
     std::free(owner);
     std::free(atom);
-    return owned;
+    return window;
 }
 
 void TrayWatcher::watch()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !m_dbusWatcher) {
+        // The watcher's owner may end (a panel restarting) as well as appear.
         m_dbusWatcher = new QDBusServiceWatcher(kWatcherService, bus,
-                                                QDBusServiceWatcher::WatchForRegistration, this);
-        connect(m_dbusWatcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::check);
-        // A watcher may come up before its host; the host's registration is announced on it.
-        if (!bus.connect(kWatcherService, kWatcherPath, kWatcherService,
-                         QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check())))
-            qCWarning(lcPlatform) << "Cannot follow tray host registrations:"
-                                  << bus.lastError().message();
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_dbusWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &TrayWatcher::watcherOwnerChanged);
+        // A watcher may come up before its host; the host's comings and goings are announced
+        // on it.
+        for (const char *signal :
+             {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            if (!bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                             QString::fromLatin1(signal), this, SLOT(checkStatusNotifier())))
+                qCWarning(lcPlatform)
+                    << "Cannot follow tray host registrations:" << bus.lastError().message();
     }
     if (X11Connection::connection() && !m_poll) {
         m_poll = new QTimer(this);
         m_poll->setInterval(kPollMs);
-        connect(m_poll, &QTimer::timeout, this, &TrayWatcher::check);
+        connect(m_poll, &QTimer::timeout, this, &TrayWatcher::checkXEmbed);
         m_poll->start();
     }
-    check();
+    recheck();
 }
 
-void TrayWatcher::check()
+void TrayWatcher::recheck()
 {
-    if (m_reported || !isAvailable())
+    update(hasStatusNotifierHost(), false, xembedTrayOwner());
+}
+
+void TrayWatcher::checkStatusNotifier()
+{
+    update(hasStatusNotifierHost(), false, m_xembedOwner);
+}
+
+void TrayWatcher::watcherOwnerChanged(const QString &, const QString &, const QString &newOwner)
+{
+    // Items register with the watcher, not the host: a new watcher knows none of them.
+    update(hasStatusNotifierHost(), !newOwner.isEmpty(), m_xembedOwner);
+}
+
+void TrayWatcher::checkXEmbed()
+{
+    update(m_statusNotifier, false, xembedTrayOwner());
+}
+
+void TrayWatcher::update(bool statusNotifier, bool newWatcher, quint32 xembedOwner)
+{
+    const bool differs = statusNotifier != m_statusNotifier || xembedOwner != m_xembedOwner;
+    if (statusNotifier && (!m_statusNotifier || newWatcher))
+        ++m_statusNotifierStarts;
+    if (xembedOwner != 0 && xembedOwner != m_xembedOwner)
+        ++m_xembedStarts;
+    m_statusNotifier = statusNotifier;
+    m_xembedOwner = xembedOwner;
+    if (!m_reported && (statusNotifier || xembedOwner != 0)) {
+        m_reported = true;
+        emit available();
         return;
-    m_reported = true;
-    if (m_poll)
-        m_poll->stop();
-    emit available();
+    }
+    if (m_reported && (differs || newWatcher)) {
+        qCDebug(lcPlatform) << "Tray hosts now: StatusNotifierItem" << statusNotifier << "XEmbed"
+                            << xembedOwner;
+        emit changed();
+    }
 }

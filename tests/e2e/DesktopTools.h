@@ -160,8 +160,8 @@ inline QString startWindowManager(XServer &x, const QString &wm, const QString &
 
 // trayer as XEmbed tray in the top right corner (reserving its strip of the screen like a panel
 // when `reserve` is set), once a window manager manages the screen (the
-// tray docks through it). The empty text on success.
-inline QString startTray(XServer &x, bool reserve = false)
+// tray docks through it). The empty text on success; `started` gets the process.
+inline QString startTray(XServer &x, bool reserve = false, QProcess **started = nullptr)
 {
     QProcess *tray = x.startClient(QStringLiteral("trayer"),
                                    {"--edge", "top", "--align", "right", "--widthtype", "pixel",
@@ -169,6 +169,8 @@ inline QString startTray(XServer &x, bool reserve = false)
                                     "--SetPartialStrut", reserve ? "true" : "false"});
     if (!tray)
         return QStringLiteral("trayer did not start");
+    if (started)
+        *started = tray;
     if (!QTest::qWaitFor(
             [] {
         return !xdotool({"search", "--classname", "trayer"}).out.isEmpty();

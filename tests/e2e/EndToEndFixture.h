@@ -99,15 +99,24 @@ protected:
 
     void startOtherWindow()
     {
-        QVERIFY(m_x.startClient(QStringLiteral("xmessage"),
-                                {"-geometry", "+40+400", "another application"}));
-        QVERIFY(QTest::qWaitFor(
+        const QString error = startOtherApplication();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // The same, the empty text on success, for a start that is tried again.
+    QString startOtherApplication()
+    {
+        if (!m_x.startClient(QStringLiteral("xmessage"),
+                             {"-geometry", "+40+400", "another application"}))
+            return QStringLiteral("xmessage did not start");
+        const bool shown = QTest::qWaitFor(
             [this] {
             m_otherWindow =
                 xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
             return !m_otherWindow.isEmpty();
             },
-            kTimeoutMs));
+            kTimeoutMs);
+        return shown ? QString() : QStringLiteral("xmessage does not show");
     }
 
     void activateOtherWindow()

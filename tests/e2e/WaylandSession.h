@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FakeStatusNotifierWatcher.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -13,27 +14,6 @@
 
 #include <csignal>
 #include <memory>
-
-// The tray host's side of a StatusNotifierItem desktop (KDE Plasma, GNOME's AppIndicator
-// extension): the watcher that items register with.
-class FakeStatusNotifierWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return registered; }
-
-    QStringList registered;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service) { registered << service; }
-    void RegisterStatusNotifierHost(const QString &service) { Q_UNUSED(service); }
-};
 
 // A weston of the test's own (its runtime folder and socket name, so nothing else is reached)
 // with a StatusNotifierItem tray on a private session bus, and the real app in it on the Wayland

@@ -49,10 +49,14 @@ private slots:
     // a real Ctrl+Alt+N opens and closes the popup from then on.
     void offerSetsUpCtrlAltN()
     {
+        // The offer shows once the app has read GNOME's settings (off its main thread), and its
+        // row makes the popup taller than 440: only then is the button where it is clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(session().count(QStringLiteral("offer: offer")) > 0, kTimeoutMs);
         QVERIFY(session().toggle());
         QRect popup;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(popup = GnomeDesktop::windowRect(QStringLiteral("quillon"))).isEmpty(), kTimeoutMs);
+            (popup = GnomeDesktop::windowRect(QStringLiteral("quillon"))).height() > 440,
+            kTimeoutMs);
         // "Đặt Ctrl+Alt+N", the offer's rightmost button, in the row across the popup's top.
         QVERIFY(m_desktop.click(popup.topRight() + kAddButton));
         QTRY_VERIFY_WITH_TIMEOUT(

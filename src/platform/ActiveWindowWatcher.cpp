@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
-#include <cstring>
 
 ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent)
     : QObject(parent)
@@ -14,13 +13,9 @@ ActiveWindowWatcher::ActiveWindowWatcher(QObject *parent)
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return;
-    const char *name = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (!reply)
+    m_atom = X11Connection::atom("_NET_ACTIVE_WINDOW");
+    if (m_atom == XCB_ATOM_NONE)
         return;
-    m_atom = reply->atom;
-    std::free(reply);
     m_root = X11Connection::rootWindow();
     // Qt already listens to the root window's properties; ask again in case it does not.
     xcb_get_window_attributes_reply_t *attributes =

@@ -69,15 +69,13 @@ quint32 TrayWatcher::xembedTrayOwner()
         return 0;
     const QByteArray name =
         "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11Connection::screenNumber());
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
+    const xcb_atom_t selection = X11Connection::atom(name.constData());
+    if (selection == XCB_ATOM_NONE)
         return 0;
     xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const quint32 window = owner ? owner->owner : quint32(XCB_WINDOW_NONE);
     std::free(owner);
-    std::free(atom);
     return window;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/X11Connection.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
@@ -42,10 +44,23 @@ xcb_atom_t atom(const char *name)
     xcb_connection_t *c = connection();
     if (!c)
         return XCB_ATOM_NONE;
+    // An atom keeps its number as long as the server runs: each name costs one round trip per
+    // connection, not one per call (the tray watcher asks every second). Main thread only.
+    static xcb_connection_t *knownFor = nullptr;
+    static QHash<QByteArray, xcb_atom_t> known;
+    if (knownFor != c) {
+        known.clear();
+        knownFor = c;
+    }
+    const QByteArray key(name);
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
     xcb_intern_atom_reply_t *reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known.insert(key, result);
     return result;
 }
 

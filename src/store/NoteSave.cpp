@@ -186,7 +186,8 @@ Outcome run(const Request &request)
         outcome.kind = Kind::Failed;
         outcome.error = result.error;
         // With no file there, the version the store knew is no more: the user has been told the
-        // text is not saved, and the retry writes it where the note was, with no copy.
+        // text is not saved, and the retry writes it where the note was without saying again
+        // that another program removed it.
         outcome.forgetStamp = !NoteFiles::stamp(path);
         return outcome;
     }

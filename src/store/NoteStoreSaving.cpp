@@ -153,7 +153,7 @@ void NoteStore::prepareFolder()
         return;
     }
     // Every file went with the folder, which says nothing of any one note: each is written
-    // again under its own name, not as the copy of a note deleted elsewhere.
+    // again under its own name, with no message that another program removed it.
     m_stamps.clear();
 }
 

@@ -15,7 +15,9 @@ class QObject;
 // What one GET brought back: either a transport failure (no HTTP response at all) or an HTTP
 // response with its status, whatever that status is.
 struct HttpResult {
-    std::optional<QString> transportError; // the client's description; set means no response
+    // Why no response came (networkErrorText: the failures a user meets in the interface
+    // language, any other as the network client says it); set means none came.
+    std::optional<QString> transportError;
     int status = 0;
     QString reason;
     QByteArray body;

@@ -59,6 +59,7 @@ HttpResult resultOf(QNetworkReply *reply, const State &state)
     } else if (!status.isValid() || isTransportError(reply->error())) {
         result.transportError = networkErrorText(reply->error(), reply->errorString());
     } else {
+        result.responded = true;
         result.status = status.toInt();
         result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         result.body = reply->readAll();

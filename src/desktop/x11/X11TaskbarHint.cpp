@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -53,23 +52,12 @@ bool keepOff(QWidget *window)
         if (!missing.empty())
             xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
                                 uint32_t(missing.size()), missing.data());
+        xcb_flush(c);
     } else {
-        // A mapped window's state belongs to the window manager: ask it.
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = state;
-        event.data.data32[0] = 1; // _NET_WM_STATE_ADD
-        event.data.data32[1] = skips[0];
-        event.data.data32[2] = skips[1];
-        event.data.data32[3] = 1; // source: a normal application
-        xcb_send_event(c, 0, X11Connection::rootWindow(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&event));
+        // A mapped window's state belongs to the window manager: ask it. 1: _NET_WM_STATE_ADD;
+        // the last 1: the request comes from a normal application.
+        X11Connection::askWindowManager(id, state, {1, skips[0], skips[1], 1, 0});
     }
-    xcb_flush(c);
     return true;
 }
 

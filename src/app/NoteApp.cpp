@@ -11,6 +11,7 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
+#include "app/ToggleMessage.h"
 #include "app/TrayFollower.h"
 #include "desktop/CreateHotKey.h"
 #include "desktop/ExecArgument.h"
@@ -258,8 +259,16 @@ void NoteApp::toggle()
 
 void NoteApp::handleMessage(const QByteArray &message)
 {
-    if (message == "toggle")
-        toggle();
+    const ToggleMessage asked = ToggleMessage::parse(message);
+    if (!asked.toggle)
+        return;
+    // The token the desktop gave the starting `quillon --toggle` lets the popup take the
+    // keyboard on Wayland; Qt uses it at the next activation of a window.
+    qCDebug(lcApp) << "Toggle asked" << (asked.activationToken.isEmpty() ? "without" : "with")
+                   << "an activation token";
+    if (!asked.activationToken.isEmpty() && !m_popup->isVisible())
+        qputenv("XDG_ACTIVATION_TOKEN", asked.activationToken);
+    toggle();
 }
 
 void NoteApp::rebuildMenu()

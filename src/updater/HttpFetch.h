@@ -34,7 +34,7 @@ namespace HttpFetch {
 struct Limits {
     std::chrono::milliseconds transferTimeout{15000};
     std::chrono::milliseconds deadline{60000};
-    qint64 maxBytes = 4 * 1024 * 1024;
+    qint64 maxBytes = qint64{4} * 1024 * 1024;
 };
 
 // One plain GET that always goes to the network. `done` runs once, on the thread of `context`,

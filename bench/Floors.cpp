@@ -108,6 +108,25 @@ std::vector<File> listAndRead(const std::string &dir)
     return files;
 }
 
+size_t listAndStat(const std::string &dir, off_t &bytes)
+{
+    DIR *listing = ::opendir(dir.c_str());
+    if (!listing)
+        return 0;
+    const int dirFd = ::dirfd(listing);
+    size_t files = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat info {};
+        if (entry->d_name[0] == '.' || ::fstatat(dirFd, entry->d_name, &info, 0) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        ++files;
+        bytes += info.st_size;
+    }
+    ::closedir(listing);
+    return files;
+}
+
 bool Stamp::operator==(const Stamp &other) const
 {
     return sameTime(modified, other.modified) && sameTime(changed, other.changed) &&

@@ -25,6 +25,11 @@ struct File {
 // skipped; files that are not UTF-8 are left out.
 std::vector<File> listAndRead(const std::string &dir);
 
+// readdir + fstatat on the folder descriptor of every visible entry, nothing read: the least a
+// start that must know each file's state costs. Returns how many regular files it found and adds
+// their sizes to bytes.
+size_t listAndStat(const std::string &dir, off_t &bytes);
+
 // What a rescan keeps per file to see whether it changed since it was read.
 struct Stamp {
     timespec modified{};

@@ -36,6 +36,13 @@ bool readAll(int fd, std::string &bytes)
     return true;
 }
 
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
 bool readAt(int dirFd, const char *name, std::string &bytes)
 {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
@@ -45,13 +52,6 @@ bool readAt(int dirFd, const char *name, std::string &bytes)
     ::close(fd);
     return read && isUtf8(bytes.data(), bytes.size());
 }
-
-bool sameTime(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-} // namespace
 
 bool isUtf8(const char *bytes, size_t size)
 {

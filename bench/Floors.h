@@ -15,6 +15,10 @@ namespace Floors {
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(const char *bytes, size_t size);
 
+// openat + read of the entry `name` of the folder open as dirFd into bytes, and the UTF-8
+// check. False when it cannot be read or is not UTF-8.
+bool readAt(int dirFd, const char *name, std::string &bytes);
+
 struct File {
     std::string name;
     std::string bytes;

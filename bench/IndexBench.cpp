@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The saved note index: loading it, and loading it together with the list+stat that decides
 // which notes it answers (what a start does before it can show the list), beside a list+stat of
-// the same folder, the least a start that trusts no saved state more than the folder costs.
+// the same folder, the least a start that trusts no saved state more than the folder costs; and
+// the same with the index loaded on a thread of its own while the folder is listed and stated.
 #include "BenchHome.h"
 #include "CorpusFolder.h"
 #include "Floors.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -36,6 +38,22 @@ size_t saveIndex(const QString &folder)
     if (!NoteIndexCache::save(folder, entries, &error))
         Rows::fail("index load", "cannot save the index: " + error.toStdString());
     return entries.size();
+}
+
+// What a start looks at before it can show the list: every note entry and its state.
+std::vector<FolderScan::Entry> listAndStat(const QString &folder)
+{
+    const FolderScan::Folder open(folder);
+    std::vector<FolderScan::Entry> listed = open.scan({}).all();
+    bool linked = false;
+    NoteIndexCache::lookAtAll(open, listed, linked);
+    return listed;
+}
+
+size_t answeredBy(const std::optional<NoteIndexCache> &index, const QString &folder)
+{
+    const std::vector<FolderScan::Entry> listed = listAndStat(folder);
+    return index ? index->answer(listed).answered.size() : 0;
 }
 
 void indexRows(const QString &folder, int notes)
@@ -63,16 +81,26 @@ void indexRows(const QString &folder, int notes)
                       {{"ours", forget,
                         [&](int) {
             index = NoteIndexCache::load(folder);
-            const FolderScan::Folder open(folder);
-            std::vector<FolderScan::Entry> listed = open.scan({}).all();
-            bool linked = false;
-            NoteIndexCache::lookAtAll(open, listed, linked);
-            answered = index ? index->answer(listed).answered.size() : 0;
+            answered = answeredBy(index, folder);
                         }},
                        {"baseline", {}, floor}},
                       roundsFor(notes));
         if (answered != saved || stated != saved)
             Rows::fail("index and list+stat", "the index did not answer every note");
+    }
+    if (Rows::wanted("index beside list+stat")) {
+        Rows::measure("index beside list+stat", notes,
+                      {{"ours", forget,
+                        [&](int) {
+            std::thread loader([&] { index = NoteIndexCache::load(folder); });
+            const std::vector<FolderScan::Entry> listed = listAndStat(folder);
+            loader.join();
+            answered = index ? index->answer(listed).answered.size() : 0;
+                        }},
+                       {"baseline", {}, floor}},
+                      roundsFor(notes));
+        if (answered != saved || stated != saved)
+            Rows::fail("index beside list+stat", "the index did not answer every note");
     }
 }
 

@@ -43,11 +43,8 @@ size_t saveIndex(const QString &folder)
 // What a start looks at before it can show the list: every note entry and its state.
 std::vector<FolderScan::Entry> listAndStat(const QString &folder)
 {
-    const FolderScan::Folder open(folder);
-    std::vector<FolderScan::Entry> listed = open.scan({}).all();
     bool linked = false;
-    NoteIndexCache::lookAtAll(open, listed, linked);
-    return listed;
+    return NoteIndexCache::listAndStat(FolderScan::Folder(folder), linked);
 }
 
 size_t answeredBy(const std::optional<NoteIndexCache> &index, const QString &folder)

@@ -62,28 +62,6 @@ bool makePrivateFolder(const QString &folder, QString *error)
     return true;
 }
 
-// The rest of the open file in one buffer of the size fstat gave, read straight into it.
-std::optional<QByteArray> readWhole(int fd, qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break; // shorter than it said: the decoding rejects what is cut
-        done += got;
-    }
-    bytes.truncate(done);
-    const std::optional<QByteArray> more = DurableWrite::readRest(fd); // grown meanwhile
-    if (!more)
-        return std::nullopt;
-    return bytes + *more;
-}
-
 } // namespace
 
 NoteIndexCache::NoteIndexCache(std::vector<Entry> entries)
@@ -154,7 +132,7 @@ std::optional<NoteIndexCache> NoteIndexCache::load(const QString &notesFolder)
     struct stat info {};
     std::optional<QByteArray> bytes;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        bytes = readWhole(fd, qsizetype(info.st_size));
+        bytes = DurableWrite::readRest(fd, qsizetype(info.st_size));
     ::close(fd);
     if (!bytes)
         return std::nullopt;
@@ -186,6 +164,16 @@ NoteIndexCache::Answer NoteIndexCache::answer(const std::vector<FolderScan::Entr
             answer.toRead.push_back(&entry);
     }
     return answer;
+}
+
+std::vector<FolderScan::Entry> NoteIndexCache::listAndStat(const FolderScan::Folder &folder,
+                                                           bool &linked)
+{
+    const FolderScan::Scan scan = folder.scan({});
+    std::vector<FolderScan::Entry> entries = scan.all();
+    linked = scan.linked;
+    lookAtAll(folder, entries, linked);
+    return entries;
 }
 
 void NoteIndexCache::lookAtAll(const FolderScan::Folder &folder,

@@ -60,6 +60,9 @@ public:
     // what answer() needs. linked is set as FolderScan::Scan::linked is.
     static void lookAtAll(const FolderScan::Folder &folder, std::vector<FolderScan::Entry> &entries,
                           bool &linked);
+    // A fresh list+stat of the folder: one scan with nothing seen, then lookAtAll.
+    static std::vector<FolderScan::Entry> listAndStat(const FolderScan::Folder &folder,
+                                                      bool &linked);
 
 private:
     std::vector<Entry> m_entries;

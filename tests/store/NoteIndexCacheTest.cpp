@@ -56,11 +56,8 @@ QString makeNotes(const QString &name)
 // A fresh list+stat of the folder, as a start does it.
 std::vector<FolderScan::Entry> listAndStat(const QString &folder)
 {
-    const FolderScan::Folder open(folder);
-    std::vector<FolderScan::Entry> entries = open.scan({}).all();
     bool linked = false;
-    NoteIndexCache::lookAtAll(open, entries, linked);
-    return entries;
+    return NoteIndexCache::listAndStat(FolderScan::Folder(folder), linked);
 }
 
 QStringList namesOf(const std::vector<const FolderScan::Entry *> &entries)

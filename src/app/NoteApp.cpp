@@ -11,7 +11,6 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
-#include "app/ToggleMessage.h"
 #include "app/TrayFollower.h"
 #include "desktop/CreateHotKey.h"
 #include "desktop/ExecArgument.h"
@@ -259,16 +258,8 @@ void NoteApp::toggle()
 
 void NoteApp::handleMessage(const QByteArray &message)
 {
-    const ToggleMessage asked = ToggleMessage::parse(message);
-    if (!asked.toggle)
-        return;
-    // The token the desktop gave the starting `quillon --toggle` lets the popup take the
-    // keyboard on Wayland; Qt uses it at the next activation of a window.
-    qCDebug(lcApp) << "Toggle asked" << (asked.activationToken.isEmpty() ? "without" : "with")
-                   << "an activation token";
-    if (!asked.activationToken.isEmpty() && !m_popup->isVisible())
-        qputenv("XDG_ACTIVATION_TOKEN", asked.activationToken);
-    toggle();
+    if (message == "toggle")
+        toggle();
 }
 
 void NoteApp::rebuildMenu()

@@ -182,7 +182,8 @@ std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
     const Note &note = m_notes.at(i);
     return NoteSave::Request{path, note.text, note.diskText, note.diskModified,
                              m_stamps.contains(path) ? std::optional(m_stamps.value(path))
-                                                     : std::nullopt};
+                                                     : std::nullopt,
+                             m_keeper};
 }
 
 void NoteStore::saveInBackground(const QString &path)

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/NoteHistory.h"
+
+#include "history/HistoryFolder.h"
+#include "history/Log.h"
+#include "store/DurableWrite.h"
+#include "store/Note.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const QString pathFileName = QStringLiteral("path");
+constexpr qsizetype firstLineBytes = 512;
+constexpr qsizetype firstLineLength = 80;
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QString newKey()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words)
+                                   .toHex());
+}
+
+QString firstLineOf(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QString start = QString::fromUtf8(in.read(firstLineBytes));
+    const QStringList lines = start.split(u'\n');
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed.left(firstLineLength);
+    }
+    return {};
+}
+
+NoteHistory::Version versionOf(const HistoryFolder::VersionFile &file)
+{
+    return {file.path, file.time, file.size, firstLineOf(file.path)};
+}
+
+bool removeVersion(const QString &file)
+{
+    if (QFile::remove(file))
+        return true;
+    qCWarning(lcHistory) << "cannot remove the old version" << file;
+    return false;
+}
+
+} // namespace
+
+NoteHistory::NoteHistory(QString place, const QString &notesFolder, Clock clock)
+    : m_place(QDir::cleanPath(place))
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_usable = !HistoryFolder::overlaps(m_place, notesFolder);
+    if (!m_usable)
+        qCWarning(lcHistory) << "no history is kept: its place" << m_place
+                             << "overlaps the notes folder" << notesFolder;
+}
+
+bool NoteHistory::usable() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_usable;
+}
+
+void NoteHistory::setCapBytes(qint64 bytes)
+{
+    const std::lock_guard lock(m_lock);
+    m_capBytes = bytes;
+}
+
+void NoteHistory::loadIndex() const
+{
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    const QFileInfoList folders = QDir(m_place).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        const std::optional<QByteArray> path =
+            DurableWrite::readAll(QFile::encodeName(folder.filePath() + u'/' + pathFileName));
+        if (!path)
+            continue;
+        Entry entry;
+        entry.key = folder.fileName();
+        entry.path = QString::fromUtf8(*path);
+        for (const HistoryFolder::VersionFile &version : HistoryFolder::versionsIn(folder.filePath()))
+            m_total += version.size;
+        m_keys.insert(entry.path, entry.key);
+        m_entries.insert(entry.key, entry);
+    }
+}
+
+NoteHistory::Entry *NoteHistory::findEntry(const QString &path) const
+{
+    loadIndex();
+    const auto key = m_keys.constFind(path);
+    if (key == m_keys.cend())
+        return nullptr;
+    const auto entry = m_entries.find(*key);
+    return entry == m_entries.end() ? nullptr : &*entry;
+}
+
+NoteHistory::Entry &NoteHistory::entryFor(const QString &path)
+{
+    if (Entry *entry = findEntry(path))
+        return *entry;
+    Entry entry;
+    do {
+        entry.key = newKey();
+    } while (m_entries.contains(entry.key) || QFileInfo::exists(m_place + u'/' + entry.key));
+    entry.path = path;
+    entry.looked = true; // a new folder: no versions yet
+    m_keys.insert(path, entry.key);
+    return *m_entries.insert(entry.key, entry);
+}
+
+void NoteHistory::lookAtLast(Entry &entry) const
+{
+    if (entry.looked)
+        return;
+    entry.looked = true;
+    entry.last.reset();
+    entry.lastHash.clear();
+    const QList<HistoryFolder::VersionFile> versions = HistoryFolder::versionsIn(folderOf(entry));
+    if (versions.isEmpty())
+        return;
+    entry.last = versions.constLast().time;
+    if (const std::optional<QByteArray> bytes =
+            DurableWrite::readAll(QFile::encodeName(versions.constLast().path)))
+        entry.lastHash = hashOf(*bytes);
+}
+
+bool NoteHistory::writePathFile(const Entry &entry)
+{
+    QString error;
+    if (HistoryFolder::replace(folderOf(entry) + u'/' + pathFileName, entry.path.toUtf8(), &error))
+        return true;
+    qCWarning(lcHistory) << "cannot say which note" << folderOf(entry) << "holds:" << error;
+    return false;
+}
+
+bool NoteHistory::keepLocked(Entry &entry, const QString &text)
+{
+    if (!m_usable || text.isEmpty())
+        return false;
+    lookAtLast(entry);
+    const QByteArray bytes = text.toUtf8();
+    const QByteArray hash = hashOf(bytes);
+    if (entry.last && hash == entry.lastHash)
+        return false; // never the same text twice in a row
+    const QString folder = folderOf(entry);
+    QString error;
+    const bool fresh = !QFileInfo::exists(folder);
+    if (!HistoryFolder::makePrivate(m_place, &error) || !HistoryFolder::makePrivate(folder, &error) ||
+        (fresh && !writePathFile(entry))) {
+        qCWarning(lcHistory) << "cannot keep a version:" << error;
+        return false;
+    }
+    // Named by its time; a name taken in the same millisecond moves on to the next one.
+    QDateTime time = m_clock().toUTC();
+    if (entry.last && time <= *entry.last)
+        time = entry.last->addMSecs(1);
+    for (int attempt = 0;; ++attempt, time = time.addMSecs(1)) {
+        if (HistoryFolder::writeNew(folder + u'/' + HistoryFolder::nameFor(time), bytes, &error))
+            break;
+        if (attempt == 100 || !QFileInfo::exists(folder + u'/' + HistoryFolder::nameFor(time))) {
+            qCWarning(lcHistory) << "cannot keep a version:" << error;
+            return false;
+        }
+    }
+    entry.last = time;
+    entry.lastHash = hash;
+    m_total += bytes.size();
+    thin(entry);
+    enforceCap();
+    return true;
+}
+
+void NoteHistory::thin(Entry &entry)
+{
+    const QList<HistoryFolder::VersionFile> versions = HistoryFolder::versionsIn(folderOf(entry));
+    QList<QDateTime> times;
+    for (const HistoryFolder::VersionFile &version : versions)
+        times.append(version.time);
+    const QList<QDateTime> out = VersionRules::thinnedOut(times, m_clock());
+    qsizetype left = versions.size();
+    for (const HistoryFolder::VersionFile &version : versions) {
+        if (out.contains(version.time) && removeVersion(version.path)) {
+            m_total -= version.size;
+            --left;
+            entry.looked = entry.looked && version.time != entry.last;
+        }
+    }
+    if (left == 0 && !versions.isEmpty()) {
+        // Nothing kept of the note any more: its folder goes too.
+        QDir(folderOf(entry)).removeRecursively();
+        m_keys.remove(entry.path);
+        m_entries.remove(entry.key);
+    }
+}
+
+void NoteHistory::enforceCap()
+{
+    if (m_total <= m_capBytes)
+        return;
+    struct Kept {
+        HistoryFolder::VersionFile file;
+        QString key;
+    };
+    QList<Kept> all;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        for (const HistoryFolder::VersionFile &file : HistoryFolder::versionsIn(folderOf(entry)))
+            all.append({file, entry.key});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Kept &a, const Kept &b) { return a.file.time < b.file.time; });
+    QSet<QString> touched;
+    for (const Kept &kept : std::as_const(all)) {
+        if (m_total <= m_capBytes)
+            break;
+        if (removeVersion(kept.file.path)) {
+            m_total -= kept.file.size;
+            touched.insert(kept.key);
+        }
+    }
+    for (const QString &key : std::as_const(touched)) {
+        const auto entry = m_entries.find(key);
+        if (entry == m_entries.end())
+            continue;
+        entry->looked = false;
+        if (HistoryFolder::versionsIn(folderOf(*entry)).isEmpty()) {
+            QDir(folderOf(*entry)).removeRecursively();
+            m_keys.remove(entry->path);
+            m_entries.erase(entry);
+        }
+    }
+}
+
+bool NoteHistory::keep(const QString &path, const QString &text)
+{
+    const std::lock_guard lock(m_lock);
+    return keepLocked(entryFor(path), text);
+}
+
+QList<NoteHistory::Version> NoteHistory::versions(const QString &path) const
+{
+    const std::lock_guard lock(m_lock);
+    QList<Version> found;
+    const Entry *entry = findEntry(path);
+    if (!entry)
+        return found;
+    const QList<HistoryFolder::VersionFile> files = HistoryFolder::versionsIn(folderOf(*entry));
+    for (auto file = files.crbegin(); file != files.crend(); ++file)
+        found.append(versionOf(*file));
+    return found;
+}
+
+std::optional<QString> NoteHistory::read(const Version &version)
+{
+    const std::optional<QByteArray> bytes = DurableWrite::readAll(QFile::encodeName(version.file));
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QList<NoteHistory::Deleted> NoteHistory::recentlyDeleted(const QString &folder) const
+{
+    const std::lock_guard lock(m_lock);
+    loadIndex();
+    const QString prefix = QDir::cleanPath(folder) + u'/';
+    QList<Deleted> gone;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!entry.path.startsWith(prefix) || entry.path.indexOf(u'/', prefix.size()) >= 0 ||
+            QFileInfo::exists(entry.path) || m_keys.value(entry.path) != entry.key)
+            continue;
+        const QList<HistoryFolder::VersionFile> files = HistoryFolder::versionsIn(folderOf(entry));
+        if (!files.isEmpty())
+            gone.append({entry.path, versionOf(files.constLast())});
+    }
+    std::sort(gone.begin(), gone.end(),
+              [](const Deleted &a, const Deleted &b) { return a.last.time > b.last.time; });
+    return gone;
+}
+
+void NoteHistory::moved(const QString &from, const QString &to)
+{
+    const std::lock_guard lock(m_lock);
+    Entry *entry = findEntry(from);
+    if (!entry || from == to)
+        return;
+    m_keys.remove(from);
+    entry->path = to;
+    m_keys.insert(to, entry->key); // an older history at that name is only listed as deleted
+    writePathFile(*entry);
+}
+
+void NoteHistory::folderMoved(const QString &from, const QString &to)
+{
+    const std::lock_guard lock(m_lock);
+    loadIndex();
+    if (HistoryFolder::overlaps(m_place, to)) {
+        qCWarning(lcHistory) << "no history is kept: its place" << m_place
+                             << "overlaps the notes folder" << to;
+        m_usable = false;
+    }
+    const QString prefix = QDir::cleanPath(from) + u'/';
+    const QString target = QDir::cleanPath(to) + u'/';
+    QHash<QString, QString> keys;
+    for (Entry &entry : m_entries) {
+        if (entry.path.startsWith(prefix) && entry.path.indexOf(u'/', prefix.size()) < 0) {
+            entry.path = target + entry.path.mid(prefix.size());
+            writePathFile(entry);
+        }
+        keys.insert(entry.path, entry.key);
+    }
+    m_keys = keys;
+}
+
+void NoteHistory::thinAll()
+{
+    const std::lock_guard lock(m_lock);
+    loadIndex();
+    const QStringList keys = m_entries.keys();
+    for (const QString &key : keys) {
+        const auto entry = m_entries.find(key);
+        if (entry != m_entries.end())
+            thin(*entry);
+    }
+    enforceCap();
+}
+
+qint64 NoteHistory::totalBytes() const
+{
+    const std::lock_guard lock(m_lock);
+    loadIndex();
+    return m_total;
+}
+
+void NoteHistory::beforeReplace(const QString &path, const QString &onDisk,
+                                const QString &replacing)
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_usable)
+        return;
+    Entry &entry = entryFor(path);
+    lookAtLast(entry);
+    const std::optional<qint64> since =
+        entry.last ? std::optional(entry.last->msecsTo(m_clock())) : std::nullopt;
+    if (VersionRules::worthKeeping(onDisk, replacing, since))
+        keepLocked(entry, onDisk);
+}
+
+void NoteHistory::replacedOutside(const QList<Note> &before, const QList<Note> &after)
+{
+    QHash<QString, const Note *> loaded;
+    loaded.reserve(after.size());
+    for (const Note &note : after)
+        loaded.insert(note.path, &note);
+    const std::lock_guard lock(m_lock);
+    if (!m_usable)
+        return;
+    for (const Note &note : before) {
+        const Note *now = loaded.value(note.path);
+        if (!note.diskText.isEmpty() && (!now || now->diskText != note.diskText))
+            keepLocked(entryFor(note.path), note.diskText);
+    }
+}
+
+void NoteHistory::beforeTrash(const QString &path, const QString &text)
+{
+    keep(path, text);
+}

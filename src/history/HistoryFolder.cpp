@@ -26,16 +26,15 @@ bool within(const QString &inner, const QString &outer)
     return inner == outer || inner.startsWith(prefix);
 }
 
-bool write(const QString &path, const QByteArray &bytes, DurableWrite::Publish how,
-           QString *error)
+bool write(const QString &path, const QByteArray &bytes, DurableWrite::Publish how, QString *error)
 {
     const DurableWrite::Result result = DurableWrite::write(
         QFile::encodeName(path), bytes, how, [](const QByteArray &) { return true; }, privateFile);
     if (result.outcome == DurableWrite::Outcome::Written)
         return true;
     if (error)
-        *error = result.outcome == DurableWrite::Outcome::Taken ? QStringLiteral("taken")
-                                                                 : result.error;
+        *error =
+            result.outcome == DurableWrite::Outcome::Taken ? QStringLiteral("taken") : result.error;
     return false;
 }
 
@@ -64,8 +63,8 @@ bool overlaps(const QString &place, const QString &notesFolder)
             rest = existing.mid(slash) + rest;
             existing = slash > 0 ? existing.left(slash) : QString();
         }
-        const QString canonical = QFileInfo(existing.isEmpty() ? QStringLiteral("/") : existing)
-                                      .canonicalFilePath();
+        const QString canonical =
+            QFileInfo(existing.isEmpty() ? QStringLiteral("/") : existing).canonicalFilePath();
         return QDir::cleanPath(canonical + rest);
     };
     const QString ra = resolved(a);

@@ -30,8 +30,8 @@ QString newKey()
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words)
-                                   .toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
 }
 
 QString firstLineOf(const QString &file)
@@ -100,7 +100,8 @@ void NoteHistory::loadIndex() const
         Entry entry;
         entry.key = folder.fileName();
         entry.path = QString::fromUtf8(*path);
-        for (const HistoryFolder::VersionFile &version : HistoryFolder::versionsIn(folder.filePath()))
+        for (const HistoryFolder::VersionFile &version :
+             HistoryFolder::versionsIn(folder.filePath()))
             m_total += version.size;
         m_keys.insert(entry.path, entry.key);
         m_entries.insert(entry.key, entry);
@@ -168,8 +169,8 @@ bool NoteHistory::keepLocked(Entry &entry, const QString &text)
     const QString folder = folderOf(entry);
     QString error;
     const bool fresh = !QFileInfo::exists(folder);
-    if (!HistoryFolder::makePrivate(m_place, &error) || !HistoryFolder::makePrivate(folder, &error) ||
-        (fresh && !writePathFile(entry))) {
+    if (!HistoryFolder::makePrivate(m_place, &error) ||
+        !HistoryFolder::makePrivate(folder, &error) || (fresh && !writePathFile(entry))) {
         qCWarning(lcHistory) << "cannot keep a version:" << error;
         return false;
     }

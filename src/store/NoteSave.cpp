@@ -159,7 +159,7 @@ Outcome run(const Request &request)
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
     std::optional<QStringList> known; // none: no file, and none may appear unseen
-    bool replacing = true; // the file holds the store's version, which the text replaces
+    bool replacing = true;            // the file holds the store's version, which the text replaces
     if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(path)) {
         known = QStringList{request.diskText};
         if (disk->modified != request.diskModified || !request.seen || *request.seen != *disk) {

@@ -21,7 +21,7 @@ struct Request {
     QString text;     // to be saved
     QString diskText; // the version the store last read or wrote
     QDateTime diskModified;
-    std::optional<NoteFiles::Stamp> seen; // that version's stamp; none: compare contents
+    std::optional<NoteFiles::Stamp> seen;  // that version's stamp; none: compare contents
     std::shared_ptr<VersionKeeper> keeper; // told of the version the save replaces
 };
 

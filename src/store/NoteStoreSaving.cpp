@@ -180,7 +180,10 @@ std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
     // Shared, not copied: the next keystroke copies the text once, if it comes before the save
     // is done.
     const Note &note = m_notes.at(i);
-    return NoteSave::Request{path, note.text, note.diskText, note.diskModified,
+    return NoteSave::Request{path,
+                             note.text,
+                             note.diskText,
+                             note.diskModified,
                              m_stamps.contains(path) ? std::optional(m_stamps.value(path))
                                                      : std::nullopt,
                              m_keeper};

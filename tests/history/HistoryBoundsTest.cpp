@@ -29,13 +29,13 @@ private slots:
         const QDateTime now = m_now;
         // Ages in minutes, oldest first, each version a text of its own.
         const QList<qint64> ages = {
-            31 * 24 * 60,                         // past the 30 days: gone
-            10 * 24 * 60 + 30, 10 * 24 * 60 + 10, // one day past a week: the newer stays
-            9 * 24 * 60,                          // a day of its own: stays
-            2 * 24 * 60 + 50, 2 * 24 * 60 + 40,   // one hour past a day: the newest stays
-            2 * 24 * 60 + 20,                     // (same clock hour as the two before)
-            2 * 24 * 60 - 70,                     // an hour of its own: stays
-            23 * 60, 22 * 60 + 59, 10,            // within a day: all stay
+            31 * 24 * 60,                             // past the 30 days: gone
+            10 * 24 * 60 + 30, 10 * 24 * 60 + 10,     // one day past a week: the newer stays
+            9 * 24 * 60,                              // a day of its own: stays
+            2 * 24 * 60 + 50,  2 * 24 * 60 + 40,      // one hour past a day: the newest stays
+            2 * 24 * 60 + 20,                         // (same clock hour as the two before)
+            2 * 24 * 60 - 70,                         // an hour of its own: stays
+            23 * 60,           22 * 60 + 59,      10, // within a day: all stay
         };
         for (const qint64 age : ages) {
             m_now = now.addSecs(-age * 60);
@@ -53,8 +53,8 @@ private slots:
         // Three days on, the two versions a minute apart are in one hour past a day.
         m_now = now.addDays(3);
         m_history->thinAll();
-        QCOMPARE(times(path), at({10, 22 * 60 + 59, 2 * 24 * 60 - 70, 2 * 24 * 60 + 20,
-                                  9 * 24 * 60, 10 * 24 * 60 + 10}));
+        QCOMPARE(times(path), at({10, 22 * 60 + 59, 2 * 24 * 60 - 70, 2 * 24 * 60 + 20, 9 * 24 * 60,
+                                  10 * 24 * 60 + 10}));
     }
 
     void historyOfANoteGoesAfterThirtyDays()

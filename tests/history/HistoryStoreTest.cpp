@@ -54,9 +54,11 @@ private slots:
         QCOMPARE(texts(path).size(), 1); // a small change within five minutes
         m_now = m_now.addSecs(6 * 60);
         saveTyped(path, "Danh sách: sữa, trứng, bánh mì, cà phê!");
-        QCOMPARE(texts(path).constFirst(), QStringLiteral("Danh sách: sữa, trứng, bánh mì, cà phê."));
+        QCOMPARE(texts(path).constFirst(),
+                 QStringLiteral("Danh sách: sữa, trứng, bánh mì, cà phê."));
         saveTyped(path, QString()); // emptied a second later
-        QCOMPARE(texts(path).constFirst(), QStringLiteral("Danh sách: sữa, trứng, bánh mì, cà phê!"));
+        QCOMPARE(texts(path).constFirst(),
+                 QStringLiteral("Danh sách: sữa, trứng, bánh mì, cà phê!"));
         QCOMPARE(texts(path).size(), 3);
         QCOMPARE(noteFolderEntries(), QStringList{"note.md"});
     }
@@ -73,8 +75,7 @@ private slots:
         m_store->flush();
         QCOMPARE(TestFiles::readText(path), QStringLiteral("the text worth keeping"));
         QCOMPARE(m_store->notes().constFirst().text, restored);
-        QCOMPARE(texts(path),
-                 (QStringList{"something else entirely", "the text worth keeping"}));
+        QCOMPARE(texts(path), (QStringList{"something else entirely", "the text worth keeping"}));
     }
 
     void changesAndDeletionsElsewhereAreKept()

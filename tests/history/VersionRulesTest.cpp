@@ -19,8 +19,8 @@ private slots:
 
         const qint64 minute = 60 * 1000;
         const QString sentence = QStringLiteral("Mua sữa, trứng và bánh mì");
-        QTest::newRow("first save of a note") << QString() << qint64(0) << sentence
-                                              << sentence + u'.' << true;
+        QTest::newRow("first save of a note")
+            << QString() << qint64(0) << sentence << sentence + u'.' << true;
         QTest::newRow("small edit a minute after the last")
             << "older" << minute << sentence << sentence + u'.' << false;
         QTest::newRow("small edit just before five minutes")
@@ -30,16 +30,17 @@ private slots:
         QTest::newRow("small edit an hour later")
             << "older" << 60 * minute << sentence << sentence + u'.' << true;
         QTest::newRow("note emptied") << "older" << qint64(1000) << sentence << QString() << true;
-        QTest::newRow("more than a fifth replaced")
-            << "older" << qint64(1000) << "0123456789" << "01xyz89" << true;
-        QTest::newRow("a fifth replaced is small")
-            << "older" << qint64(1000) << "0123456789" << "01234567ab" << false;
-        QTest::newRow("more than a fifth added")
-            << "older" << qint64(1000) << "0123456789" << "0123456789abc" << true;
-        QTest::newRow("a fifth added is small")
-            << "older" << qint64(1000) << "0123456789" << "01234ab56789" << false;
+        QTest::newRow("more than a fifth replaced") << "older" << qint64(1000) << "0123456789"
+                                                    << "01xyz89" << true;
+        QTest::newRow("a fifth replaced is small") << "older" << qint64(1000) << "0123456789"
+                                                   << "01234567ab" << false;
+        QTest::newRow("more than a fifth added") << "older" << qint64(1000) << "0123456789"
+                                                 << "0123456789abc" << true;
+        QTest::newRow("a fifth added is small") << "older" << qint64(1000) << "0123456789"
+                                                << "01234ab56789" << false;
         QTest::newRow("most of it cut") << "older" << qint64(1000) << sentence << "Mua" << true;
-        QTest::newRow("empty note on disk") << QString() << qint64(0) << QString() << "new" << false;
+        QTest::newRow("empty note on disk")
+            << QString() << qint64(0) << QString() << "new" << false;
         QTest::newRow("same as the last version, long ago")
             << sentence << 60 * minute << sentence << QString() << false;
         QTest::newRow("same text written again")

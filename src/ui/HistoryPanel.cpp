@@ -50,6 +50,7 @@ HistoryPanel::HistoryPanel(std::shared_ptr<NoteHistory> history, QWidget *parent
     m_list = new QListWidget(this);
     m_list->setWordWrap(false);
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->installEventFilter(this);
     column->addWidget(m_list, 2);
     m_preview = new QPlainTextEdit(this);
@@ -88,9 +89,10 @@ void HistoryPanel::addRow(const NoteHistory::Version &version, bool deleted)
 {
     const QString line =
         version.firstLine.isEmpty() ? L(QStringLiteral("(không có chữ)")) : version.firstLine;
-    auto *item = new QListWidgetItem(
-        RowDate::format(version.time.toLocalTime(), Lang::shared().locale()) +
-        QStringLiteral(" · ") + sizeText(version.size) + QStringLiteral(" · ") + line);
+    // Two lines, as in the note list: when and how large, then how it begins.
+    auto *item =
+        new QListWidgetItem(RowDate::format(version.time.toLocalTime(), Lang::shared().locale()) +
+                            QStringLiteral(" · ") + sizeText(version.size) + u'\n' + line);
     item->setData(FileRole, version.file);
     item->setData(TimeRole, version.time);
     item->setData(DeletedRole, deleted);

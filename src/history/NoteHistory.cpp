@@ -6,7 +6,6 @@
 #include "store/DurableWrite.h"
 #include "store/Note.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +20,11 @@ const QString pathFileName = QStringLiteral("path");
 constexpr qsizetype firstLineBytes = 512;
 constexpr qsizetype firstLineLength = 80;
 
-QByteArray hashOf(const QByteArray &bytes)
+// Only ever compared with the note's last version, together with the size: a cheap hash
+// saves reading that version back at every save.
+size_t hashOf(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return qHash(bytes, 0x51f3);
 }
 
 QString newKey()
@@ -138,14 +139,17 @@ void NoteHistory::lookAtLast(Entry &entry) const
         return;
     entry.looked = true;
     entry.last.reset();
-    entry.lastHash.clear();
+    entry.lastHash = 0;
+    entry.lastSize = -1;
     const QList<HistoryFolder::VersionFile> versions = HistoryFolder::versionsIn(folderOf(entry));
     if (versions.isEmpty())
         return;
     entry.last = versions.constLast().time;
     if (const std::optional<QByteArray> bytes =
-            DurableWrite::readAll(QFile::encodeName(versions.constLast().path)))
+            DurableWrite::readAll(QFile::encodeName(versions.constLast().path))) {
         entry.lastHash = hashOf(*bytes);
+        entry.lastSize = bytes->size();
+    }
 }
 
 bool NoteHistory::writePathFile(const Entry &entry)
@@ -157,23 +161,37 @@ bool NoteHistory::writePathFile(const Entry &entry)
     return false;
 }
 
-bool NoteHistory::keepLocked(Entry &entry, const QString &text)
+bool NoteHistory::makeFolderOf(const Entry &entry)
+{
+    const QString folder = folderOf(entry);
+    if (m_made.contains(folder) && QFileInfo::exists(folder))
+        return true;
+    const bool fresh = !QFileInfo::exists(folder);
+    QString error;
+    if (!HistoryFolder::makePrivate(m_place, &error) ||
+        !HistoryFolder::makePrivate(folder, &error)) {
+        qCWarning(lcHistory) << "cannot keep a version:" << error;
+        return false;
+    }
+    if (fresh && !writePathFile(entry))
+        return false;
+    m_made.insert(folder);
+    return true;
+}
+
+bool NoteHistory::keepLocked(Entry &entry, const QString &text, const QByteArray *utf8)
 {
     if (!m_usable || text.isEmpty())
         return false;
     lookAtLast(entry);
-    const QByteArray bytes = text.toUtf8();
-    const QByteArray hash = hashOf(bytes);
-    if (entry.last && hash == entry.lastHash)
+    const QByteArray bytes = utf8 ? *utf8 : text.toUtf8();
+    const size_t hash = hashOf(bytes);
+    if (entry.last && hash == entry.lastHash && bytes.size() == entry.lastSize)
         return false; // never the same text twice in a row
     const QString folder = folderOf(entry);
     QString error;
-    const bool fresh = !QFileInfo::exists(folder);
-    if (!HistoryFolder::makePrivate(m_place, &error) ||
-        !HistoryFolder::makePrivate(folder, &error) || (fresh && !writePathFile(entry))) {
-        qCWarning(lcHistory) << "cannot keep a version:" << error;
+    if (!makeFolderOf(entry))
         return false;
-    }
     // Named by its time; a name taken in the same millisecond moves on to the next one.
     QDateTime time = m_clock().toUTC();
     if (entry.last && time <= *entry.last)
@@ -188,8 +206,11 @@ bool NoteHistory::keepLocked(Entry &entry, const QString &text)
     }
     entry.last = time;
     entry.lastHash = hash;
+    entry.lastSize = bytes.size();
     m_total += bytes.size();
-    thin(entry);
+    // Thinning goes by the hour: looking more often than that would find nothing new to drop.
+    if (!entry.thinned.isValid() || entry.thinned.msecsTo(time) >= VersionRules::hourMs)
+        thin(entry);
     enforceCap();
     return true;
 }
@@ -200,7 +221,8 @@ void NoteHistory::thin(Entry &entry)
     QList<QDateTime> times;
     for (const HistoryFolder::VersionFile &version : versions)
         times.append(version.time);
-    const QList<QDateTime> out = VersionRules::thinnedOut(times, m_clock());
+    entry.thinned = m_clock();
+    const QList<QDateTime> out = VersionRules::thinnedOut(times, entry.thinned);
     qsizetype left = versions.size();
     for (const HistoryFolder::VersionFile &version : versions) {
         if (out.contains(version.time) && removeVersion(version.path)) {
@@ -359,7 +381,7 @@ qint64 NoteHistory::totalBytes() const
 }
 
 void NoteHistory::beforeReplace(const QString &path, const QString &onDisk,
-                                const QString &replacing)
+                                const QByteArray *onDiskUtf8, const QString &replacing)
 {
     const std::lock_guard lock(m_lock);
     if (!m_usable)
@@ -369,7 +391,7 @@ void NoteHistory::beforeReplace(const QString &path, const QString &onDisk,
     const std::optional<qint64> since =
         entry.last ? std::optional(entry.last->msecsTo(m_clock())) : std::nullopt;
     if (VersionRules::worthKeeping(onDisk, replacing, since))
-        keepLocked(entry, onDisk);
+        keepLocked(entry, onDisk, onDiskUtf8);
 }
 
 void NoteHistory::replacedOutside(const QList<Note> &before, const QList<Note> &after)

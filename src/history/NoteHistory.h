@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -56,7 +57,7 @@ public:
     // The size of every version kept.
     [[nodiscard]] qint64 totalBytes() const;
 
-    void beforeReplace(const QString &path, const QString &onDisk,
+    void beforeReplace(const QString &path, const QString &onDisk, const QByteArray *onDiskUtf8,
                        const QString &replacing) override;
     void replacedOutside(const QList<Note> &before, const QList<Note> &after) override;
     void beforeTrash(const QString &path, const QString &text) override;
@@ -68,13 +69,16 @@ private:
         QString path;
         bool looked = false; // last and lastHash are known
         std::optional<QDateTime> last;
-        QByteArray lastHash;
+        size_t lastHash = 0; // of the last version's bytes, with lastSize
+        qsizetype lastSize = -1;
+        QDateTime thinned; // when its versions were last thinned
     };
 
     Entry &entryFor(const QString &path);
     Entry *findEntry(const QString &path) const;
     void lookAtLast(Entry &entry) const;
-    bool keepLocked(Entry &entry, const QString &text);
+    bool keepLocked(Entry &entry, const QString &text, const QByteArray *utf8 = nullptr);
+    bool makeFolderOf(const Entry &entry);
     bool writePathFile(const Entry &entry);
     void thin(Entry &entry);
     void enforceCap();
@@ -87,6 +91,7 @@ private:
     Clock m_clock;
     qint64 m_capBytes = VersionRules::defaultCapBytes;
     mutable bool m_indexed = false;
+    QSet<QString> m_made; // note folders made private by this process
     mutable qint64 m_total = 0;
     mutable QHash<QString, Entry> m_entries; // by key
     mutable QHash<QString, QString> m_keys;  // key by note path

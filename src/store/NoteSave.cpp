@@ -172,8 +172,6 @@ Outcome run(const Request &request)
             outcome.seenModified = disk->modified;
             replacing = *current.text != request.text; // may hold the text already
         }
-        if (request.keeper && replacing)
-            request.keeper->beforeReplace(path, request.diskText, request.text);
     }
     // The store saw the file, and another program deleted or renamed it since: the text is
     // written anew under the note's name (the store tells the user).
@@ -183,6 +181,9 @@ Outcome run(const Request &request)
     const TextBytes::Encoded encoded = TextBytes::encode(request.text);
     const std::optional<TextBytes::Encoded> knownBytes =
         known ? lastWritten().of(path, request.diskText) : std::nullopt;
+    if (request.keeper && known && replacing)
+        request.keeper->beforeReplace(path, request.diskText,
+                                      knownBytes ? &knownBytes->bytes : nullptr, request.text);
     const NoteFiles::WriteResult result =
         NoteFiles::writeAtomically(path, encoded, known, knownBytes ? &*knownBytes : nullptr);
     outcome.keptAside = keepAside(result.kept, path);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -15,9 +16,10 @@ class VersionKeeper {
 public:
     virtual ~VersionKeeper() = default;
 
-    // A save is about to replace the file, which holds onDisk, with replacing.
+    // A save is about to replace the file, which holds onDisk, with replacing. onDiskUtf8: its
+    // bytes when the save has them already (else null).
     virtual void beforeReplace(const QString &path, const QString &onDisk,
-                               const QString &replacing) = 0;
+                               const QByteArray *onDiskUtf8, const QString &replacing) = 0;
     // A load replaced the notes: before as the store knew them on disk, after as loaded.
     virtual void replacedOutside(const QList<Note> &before, const QList<Note> &after) = 0;
     // The note is about to go to the trash holding text.

@@ -60,7 +60,7 @@ private slots:
         if (!last.isEmpty())
             QVERIFY(m_history->keep(path, last));
         m_now = m_now.addMSecs(ageMs);
-        m_history->beforeReplace(path, onDisk, replacing);
+        m_history->beforeReplace(path, onDisk, nullptr, replacing);
 
         QStringList expected;
         if (kept)

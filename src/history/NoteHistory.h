@@ -60,6 +60,7 @@ public:
     void beforeReplace(const QString &path, const QString &onDisk, const QByteArray *onDiskUtf8,
                        const QString &replacing) override;
     void replacedOutside(const QList<Note> &before, const QList<Note> &after) override;
+    void changedOutside(const QString &path, const QString &was) override;
     void beforeTrash(const QString &path, const QString &text) override;
     void folderMoved(const QString &from, const QString &to) override;
 

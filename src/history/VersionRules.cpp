@@ -45,16 +45,14 @@ QList<QDateTime> thinnedOut(const QList<QDateTime> &times, const QDateTime &now)
         const qint64 age = nowMs - ms;
         if (age <= dayMs)
             continue;
-        bool first = false;
-        if (age > keptMs)
-            first = false;
-        else if (age > 7 * dayMs)
-            first = !days.contains(ms / dayMs);
-        else
-            first = !hours.contains(ms / hourMs);
+        bool kept = false;
+        if (age <= 7 * dayMs)
+            kept = !hours.contains(ms / hourMs);
+        else if (age <= keptMs)
+            kept = !days.contains(ms / dayMs);
         hours.insert(ms / hourMs);
         days.insert(ms / dayMs);
-        if (!first)
+        if (!kept)
             out.append(time);
     }
     return out;

@@ -345,6 +345,8 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)
 {
     Note &original = m_notes[i];
+    if (m_keeper)
+        m_keeper->changedOutside(original.path, original.diskText);
     if (outcome.current) {
         original.text = *outcome.current;
         original.diskText = *outcome.current;

@@ -22,6 +22,8 @@ public:
                                const QByteArray *onDiskUtf8, const QString &replacing) = 0;
     // A load replaced the notes: before as the store knew them on disk, after as loaded.
     virtual void replacedOutside(const QList<Note> &before, const QList<Note> &after) = 0;
+    // A save found that another program replaced the version the store knew, which was was.
+    virtual void changedOutside(const QString &path, const QString &was) = 0;
     // The note is about to go to the trash holding text.
     virtual void beforeTrash(const QString &path, const QString &text) = 0;
     // Every note of folder from is now in folder to, under the same name.

@@ -26,6 +26,8 @@ public:
     // folder's deleted notes, the newest chosen.
     void showFor(const QString &path, const QString &folder);
 
+    // The note whose versions are listed (empty: none).
+    const QString &path() const { return m_path; }
     QListWidget *list() const { return m_list; }
     QPlainTextEdit *preview() const { return m_preview; }
     QPushButton *restoreButton() const { return m_restore; }

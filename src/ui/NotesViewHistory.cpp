@@ -63,7 +63,8 @@ void NotesView::closeHistory(bool refocus)
 
 void NotesView::restoreFromHistory(const QString &text)
 {
-    const QString path = m_pane->shownID();
+    // Into the note the versions are of, even if another one is shown by now.
+    const QString path = m_historyPanel->path();
     closeHistory();
     // As if typed: saved by the ordinary path, so the text it replaces becomes a version too.
     if (!path.isEmpty())

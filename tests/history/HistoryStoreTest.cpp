@@ -102,6 +102,19 @@ private slots:
         QCOMPARE(TestFiles::readText(back->path), QStringLiteral("theirs"));
     }
 
+    void versionReplacedByAnotherProgramIsKeptAtTheConflict()
+    {
+        const QString path = openWith("note.md", "the version both knew");
+        saveTyped(path, "the version both knew, and more of mine");
+        TestFiles::writeText(path, "theirs, written meanwhile"); // no reload: the save finds it
+        TestFiles::setModified(path, 1700000100);
+        m_store->update(path, "mine, typed on");
+        m_store->flush();
+        QCOMPARE(TestFiles::readText(path), QStringLiteral("theirs, written meanwhile"));
+        QCOMPARE(texts(path),
+                 (QStringList{"the version both knew, and more of mine", "the version both knew"}));
+    }
+
     void trashedNoteIsKeptFirst()
     {
         const QString path = openWith("note.md", "on disk");

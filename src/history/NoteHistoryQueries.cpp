@@ -155,18 +155,28 @@ void NoteHistory::beforeReplace(const QString &path, const QString &onDisk,
 
 void NoteHistory::replacedOutside(const QList<Note> &before, const QList<Note> &after)
 {
+    // A load keeps the text of every note it did not read again: the same string, compared by
+    // its data alone, so that looking over many notes costs no pass over their text.
+    const auto same = [](const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
     QHash<QString, const Note *> loaded;
     loaded.reserve(after.size());
     for (const Note &note : after)
         loaded.insert(note.path, &note);
+    QList<const Note *> changed;
+    for (const Note &note : before) {
+        const Note *now = loaded.value(note.path);
+        if (!note.diskText.isEmpty() && (!now || !same(now->diskText, note.diskText)))
+            changed.append(&note);
+    }
+    if (changed.isEmpty())
+        return;
     const std::lock_guard lock(m_lock);
     if (!m_usable)
         return;
-    for (const Note &note : before) {
-        const Note *now = loaded.value(note.path);
-        if (!note.diskText.isEmpty() && (!now || now->diskText != note.diskText))
-            keepLocked(entryFor(note.path), note.diskText);
-    }
+    for (const Note *note : std::as_const(changed))
+        keepLocked(entryFor(note->path), note->diskText);
 }
 
 void NoteHistory::beforeTrash(const QString &path, const QString &text)

@@ -22,6 +22,17 @@ class HistoryEndToEndTest : public EndToEndFixture {
         return qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/quillon/history");
     }
 
+    // Whether some version in the history holds exactly text.
+    static bool historyHolds(const QString &text)
+    {
+        const QDir place(historyFolder());
+        for (const QString &key : place.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString &name : QDir(place.filePath(key)).entryList({"*.txt"}))
+                if (readFile(place.filePath(key) + u'/' + name) == text)
+                    return true;
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -57,16 +68,7 @@ private slots:
 
         xdotool({"key", "ctrl+shift+h"});
         // The version the emptying replaced is on disk, outside the notes folder.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-            const QDir place(historyFolder());
-            for (const QString &key : place.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                for (const QString &name : QDir(place.filePath(key)).entryList({"*.txt"}))
-                    if (readFile(place.filePath(key) + u'/' + name) == typed)
-                        return true;
-            return false;
-            },
-            kTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return historyHolds(typed); }, kTimeoutMs));
         shoot(QStringLiteral("history-list.png"));
         // The newest version is chosen; Return restores it through the ordinary save.
         xdotool({"key", "Return"});
@@ -78,6 +80,39 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return onlyNote().size() == typed.size() + 1; }, kTimeoutMs),
                  "typing after the restore did not reach the note");
         QVERIFY(onlyNote().contains(u'Z'));
+    }
+
+    // A note another program deleted is listed under "recently deleted" and comes back, with
+    // the keyboard, as a new note.
+    void noteDeletedElsewhereComesBack()
+    {
+        stopApp();
+        const QString gone = notesFolder() + QStringLiteral("/xoa-o-noi-khac.md");
+        const QString text = QStringLiteral("e2e-deleted Danh sách việc cần làm");
+        writeFromOutside(gone, text);
+        startApp(); // loads it
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(gone));
+        openEditor();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(QTest::qWaitFor([&] { return historyHolds(text); }, kTimeoutMs),
+                 "the deleted note's text was not kept");
+        xdotool({"key", "ctrl+shift+h"});
+        xdotool({"key", "End"}); // the deleted notes come last
+        shoot(QStringLiteral("history-recently-deleted.png"));
+        xdotool({"key", "Return"});
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+            for (const QString &name : noteFiles())
+                if (readFile(notesFolder() + u'/' + name) == text)
+                    return true;
+            return false;
+                     },
+                     kTimeoutMs),
+                 "the deleted note did not come back");
+        QVERIFY(!QFile::exists(gone)); // a new note of its own, not the other program's name
     }
 };
 

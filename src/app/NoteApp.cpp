@@ -12,17 +12,17 @@
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
 #include "app/TrayFollower.h"
+#include "desktop/CreateHotKey.h"
+#include "desktop/ExecArgument.h"
+#include "desktop/FileReveal.h"
+#include "desktop/LoginItem.h"
+#include "desktop/MenuText.h"
+#include "desktop/shortcuts/DesktopShortcut.h"
 #include "history/HistoryFolder.h"
 #include "history/NoteHistory.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
-#include "platform/DesktopShortcut.h"
-#include "platform/ExecArgument.h"
-#include "platform/FileReveal.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/LoginItem.h"
-#include "platform/MenuText.h"
 #include "store/FolderWatch.h"
 #include "store/NoteSettings.h"
 #include "ui/NotesView.h"
@@ -343,10 +343,10 @@ void NoteApp::toggleLogin()
 {
     // The menu shows the state found the next time it opens; the reason goes to the log.
     const bool enable = !LoginItem::isEnabled();
-    if (const std::optional<QString> failure = LoginItem::set(enable))
+    if (QString failure; !LoginItem::set(enable, &failure))
         qCWarning(lcApp) << (enable ? "Cannot add the login item:"
                                     : "Cannot remove the login item:")
-                         << *failure;
+                         << failure;
 }
 
 void NoteApp::setLanguage(AppLanguage language)

@@ -5,10 +5,10 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
+#include "desktop/DisplayLoss.h"
+#include "desktop/SingleInstance.h"
 #include "platform/Bundle.h"
-#include "platform/DisplayLoss.h"
 #include "platform/SelfRestart.h"
-#include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 
 #include <QApplication>

@@ -28,6 +28,12 @@ void NotesView::setHistory(std::shared_ptr<NoteHistory> history)
     setTabOrder(m_pane->revealButton(), m_pane->historyButton());
     setTabOrder(m_pane->historyButton(), m_pane->deleteButton());
     connect(m_pane, &EditorPane::historyRequested, this, &NotesView::openHistory);
+    // Another note shown meanwhile (a new one, a conflict copy): the list follows it.
+    connect(&m_store, &NoteStore::selectedIDChanged, this, [this] {
+        if (m_historyPanel->isVisible() && m_historyPanel->path() != m_pane->shownID())
+            m_historyPanel->showFor(m_pane->showsEditor() ? m_pane->shownID() : QString(),
+                                    m_store.folder());
+    });
     auto *open = new QAction(this);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     open->setShortcutContext(Qt::WidgetWithChildrenShortcut);

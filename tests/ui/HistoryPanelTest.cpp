@@ -128,6 +128,24 @@ private slots:
         QTRY_VERIFY(editor()->hasFocus());
     }
 
+    // Ctrl+F goes to the search field, in the column the history covers; Ctrl+N makes a note
+    // whose (empty) history the list then shows.
+    void otherCommandsWhileOpen()
+    {
+        open({QStringLiteral("một ghi chú")});
+        saveAs(QStringLiteral("một ghi chú đã sửa khác hẳn"));
+        m_fixture->view().openHistory();
+        QTRY_VERIFY(panel()->list()->hasFocus());
+        QCOMPARE(panel()->list()->count(), 1);
+        QTest::keyClick(panel()->list(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(panel()->path(), shown());
+        QCOMPARE(panel()->list()->item(0)->text(), QStringLiteral("Chưa có bản trước nào"));
+        QVERIFY(!panel()->restoreButton()->isEnabled());
+        QTest::keyClick(panel()->list(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!panel()->isVisible());
+        QTRY_VERIFY(m_fixture->view().searchField()->hasFocus());
+    }
+
     void closingTheViewShowsTheListNextTime()
     {
         open({QStringLiteral("một ghi chú")});

@@ -56,8 +56,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         type(QStringLiteral(" e2e-history-kept "));
+        // Up to the last key typed, the space after the word.
         QVERIFY2(
-            QTest::qWaitFor([] { return onlyNote().contains(u"e2e-history-kept"); }, kTimeoutMs),
+            QTest::qWaitFor([] { return onlyNote().contains(u"e2e-history-kept "); }, kTimeoutMs),
             "the typed text was not saved");
         const QString typed = onlyNote();
 

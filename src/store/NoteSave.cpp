@@ -159,6 +159,7 @@ Outcome run(const Request &request)
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
     std::optional<QStringList> known; // none: no file, and none may appear unseen
+    bool replacing = true;            // the file holds the store's version, which the text replaces
     if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(path)) {
         known = QStringList{request.diskText};
         if (disk->modified != request.diskModified || !request.seen || *request.seen != *disk) {
@@ -169,6 +170,7 @@ Outcome run(const Request &request)
                 return outcome;
             }
             outcome.seenModified = disk->modified;
+            replacing = *current.text != request.text; // may hold the text already
         }
     }
     // The store saw the file, and another program deleted or renamed it since: the text is
@@ -179,6 +181,9 @@ Outcome run(const Request &request)
     const TextBytes::Encoded encoded = TextBytes::encode(request.text);
     const std::optional<TextBytes::Encoded> knownBytes =
         known ? lastWritten().of(path, request.diskText) : std::nullopt;
+    if (request.keeper && known && replacing)
+        request.keeper->beforeReplace(path, request.diskText,
+                                      knownBytes ? &knownBytes->bytes : nullptr, request.text);
     const NoteFiles::WriteResult result =
         NoteFiles::writeAtomically(path, encoded, known, knownBytes ? &*knownBytes : nullptr);
     outcome.keptAside = keepAside(result.kept, path);

@@ -7,6 +7,7 @@
 #include "store/NoteSave.h"
 #include "store/SaveQueue.h"
 #include "store/SearchIndex.h"
+#include "store/VersionKeeper.h"
 
 #include <QHash>
 #include <QList>
@@ -145,6 +146,9 @@ public:
     // save under way is waited for first: everything is on disk (or reported) on return.
     void flush();
 
+    // Told of every version of a note that leaves the disk from now on (none: nobody is).
+    void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper) { m_keeper = std::move(keeper); }
+
     // Moves the note file to the trash and drops the note; a pending change is dropped.
     void deleteNote(const QString &path);
     // Moves every note (and every unreadable note) into folder, all or nothing. None on success
@@ -266,6 +270,7 @@ private:
     // The empty note made for the new-note command, until typed in or dropped.
     std::optional<QString> m_untouchedNew;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
+    std::shared_ptr<VersionKeeper> m_keeper;
     QString m_folder;
     bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.

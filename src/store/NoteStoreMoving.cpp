@@ -26,6 +26,8 @@ void NoteStore::deleteNote(const QString &path)
     // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     settleSave(path); // a save under way would bring the file back after it went
+    if (m_keeper && note(path))
+        m_keeper->beforeTrash(path, note(path)->text);
     int error = 0;
     const Trash::Outcome outcome =
         NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
@@ -97,6 +99,8 @@ std::optional<QString> NoteStore::moveAll(const QString &to)
         return message;
     }
 
+    if (m_keeper)
+        m_keeper->folderMoved(m_folder, target);
     m_folder = target;
     reload();
     return std::nullopt;

@@ -180,9 +180,13 @@ std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
     // Shared, not copied: the next keystroke copies the text once, if it comes before the save
     // is done.
     const Note &note = m_notes.at(i);
-    return NoteSave::Request{path, note.text, note.diskText, note.diskModified,
+    return NoteSave::Request{path,
+                             note.text,
+                             note.diskText,
+                             note.diskModified,
                              m_stamps.contains(path) ? std::optional(m_stamps.value(path))
-                                                     : std::nullopt};
+                                                     : std::nullopt,
+                             m_keeper};
 }
 
 void NoteStore::saveInBackground(const QString &path)
@@ -341,6 +345,8 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)
 {
     Note &original = m_notes[i];
+    if (m_keeper)
+        m_keeper->changedOutside(original.path, original.diskText);
     if (outcome.current) {
         original.text = *outcome.current;
         original.diskText = *outcome.current;

@@ -12,13 +12,13 @@
 namespace VersionRules {
 
 // A note being typed in gets a version at most this often, unless a change is large.
-constexpr qint64 quietMs = 5 * 60 * 1000;
-constexpr qint64 hourMs = 60 * 60 * 1000;
+constexpr qint64 quietMs = qint64(5) * 60 * 1000;
+constexpr qint64 hourMs = qint64(60) * 60 * 1000;
 constexpr qint64 dayMs = 24 * hourMs;
 // Every version stays for a day, one an hour for a week, one a day for this long, then none.
 constexpr qint64 keptMs = 30 * dayMs;
 // The whole history's size, oldest versions going first.
-constexpr qint64 defaultCapBytes = 100 * 1024 * 1024;
+constexpr qint64 defaultCapBytes = qint64(100) * 1024 * 1024;
 
 // Whether replacing before with after changes more than a fifth of before (the span between
 // their common start and end), or empties it.

@@ -44,15 +44,23 @@ void firstLoad(const QString &folder, int notes)
 {
     std::unique_ptr<NoteStore> store;
     std::vector<Floors::File> read;
+    // The load goes on folding search keys on a worker after the constructor returns: that
+    // worker finishes before either side runs again, so that neither shares the cores with it.
+    const auto settle = [&] {
+        if (store)
+            store->searchIndex().takeBackgroundKeys();
+    };
     Rows::measure("first load", notes,
                   {{"ours",
                     [&](int) {
+        settle();
         store.reset();
         ::malloc_trim(0); // fresh pages, as at a start of the app
                     },
                     [&](int) { store = std::make_unique<NoteStore>(folder); }},
                    {"baseline",
                     [&](int) {
+        settle();
         read.clear();
         read.shrink_to_fit();
         ::malloc_trim(0);
@@ -99,10 +107,14 @@ private:
 };
 
 // The reload on every opening of the popup, with the notes view listening as in the app (the
-// popup is still hidden then).
+// popup is still hidden then). Over an unchanged folder the app asks its folder watch, which
+// lists nothing when no event came; the scan it falls back on elsewhere (a folder it cannot
+// watch) is a row of its own.
 void openRows(const QString &folder, int notes)
 {
-    NoteStore store(folder);
+    NoteStore store(folder, NoteStore::Load::Later);
+    FolderWatch watch(store);
+    store.reload();
     NotesView view(store);
     const std::string dir = bytesOf(folder);
     std::unordered_map<std::string, Floors::Stamp> table;
@@ -123,9 +135,20 @@ void openRows(const QString &folder, int notes)
             {"baseline-stat", prepare, [&](int) { Floors::rescan(dir, table); }}};
     };
     if (Rows::wanted("open unchanged")) {
+        if (!watch.vouchesForFolder())
+            Rows::fail("open unchanged", "the watch does not vouch for the folder");
+        const quint64 scans = store.scanCount();
+        std::vector<Rows::Side> sides = floorSides({});
+        sides.insert(sides.begin(), {"ours", {}, [&](int) { watch.refreshBeforeOpening(); }});
+        sides.push_back({"baseline-scan", {}, [&](int) { store.refreshFromDisk(); }});
+        Rows::measure("open unchanged", notes, sides, loadRounds(notes));
+        if (store.scanCount() - scans != quint64(loadRounds(notes)))
+            Rows::fail("open unchanged", "the watch's opening listed the folder");
+    }
+    if (Rows::wanted("open unchanged without watch")) {
         std::vector<Rows::Side> sides = floorSides({});
         sides.insert(sides.begin(), oursSide({}));
-        Rows::measure("open unchanged", notes, sides, loadRounds(notes));
+        Rows::measure("open unchanged without watch", notes, sides, loadRounds(notes));
     }
     if (Rows::wanted("open after one change") && !store.notes().isEmpty()) {
         ChangingNote changing(store.notes().at(store.notes().size() / 2).path);

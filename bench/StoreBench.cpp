@@ -8,6 +8,7 @@
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
+#include "store/DurableWrite.h"
 #include "store/FolderWatch.h"
 #include "store/NoteStore.h"
 #include "ui/NotesView.h"
@@ -115,6 +116,9 @@ void openRows(const QString &folder, int notes)
     NoteStore store(folder, NoteStore::Load::Later);
     FolderWatch watch(store);
     store.reload();
+    // The load's search keys are folded first: that worker would otherwise run beside the
+    // first rounds of either side.
+    store.searchIndex().takeBackgroundKeys();
     NotesView view(store);
     const std::string dir = bytesOf(folder);
     std::unordered_map<std::string, Floors::Stamp> table;
@@ -170,7 +174,8 @@ void refreshRow(const QString &folder, int notes)
     NoteStore store(folder, NoteStore::Load::Later);
     FolderWatch watch(store);
     store.reload();
-    NotesView view(store); // listening, as in the app
+    store.searchIndex().takeBackgroundKeys(); // no worker beside the rows
+    NotesView view(store);                    // listening, as in the app
     if (store.notes().isEmpty() || !watch.knowsEveryName()) {
         Rows::fail("refresh after one change", "the watch does not know every name");
         return;
@@ -252,6 +257,9 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
                                        texts[1].toUtf8().toStdString()};
     BenchNotes::ExtraNote note(folder, QStringLiteral("bench-save.md"), base);
     const std::string scratch = bytesOf(folder) + "/.bench-save-floor";
+    const QByteArray appScratch = QFile::encodeName(folder) + "/.bench-save-durable";
+    const QByteArray appTexts[2] = {texts[0].toUtf8(), texts[1].toUtf8()};
+    int appTurn = 0;
     NoteStore store(folder);
     if (!note.written() || store.indexOf(note.path()) < 0) {
         Rows::fail(operation, "cannot add the note to save");
@@ -270,13 +278,25 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
                     {},
                     [&](int) {
         floorWrote = Floors::durableWrite(scratch, floorTexts[++floorTurn % 2]) && floorWrote;
+                    }},
+                   // The app's own durable write of the same bytes, the version it replaces
+                   // taken as known without a look: what the save adds is converting and
+                   // comparing.
+                   {"baseline-DurableWrite",
+                    {},
+                    [&](int) {
+        const DurableWrite::Result result =
+            DurableWrite::write(appScratch, appTexts[++appTurn % 2], DurableWrite::Publish::Replace,
+                                [](const QByteArray &) { return true; });
+        floorWrote = result.outcome == DurableWrite::Outcome::Written && floorWrote;
                     }}},
-                  Rows::rounds(15));
+        Rows::rounds(15));
     QFile saved(note.path());
     if (store.hasUnsavedText() || store.message() || !saved.open(QIODevice::ReadOnly) ||
         saved.readAll().toStdString() != floorTexts[oursTurn % 2] || !floorWrote)
         Rows::fail(operation, "a save did not write the note");
     ::unlink(scratch.c_str());
+    ::unlink(appScratch.constData());
 }
 
 void runAll()

@@ -154,6 +154,13 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     }
     Typist ours(editor);
     Typist floor(&bare);
+    // One keystroke each first, untimed: the process's first one pays for what any editor sets
+    // up once (glyphs, the input method's state), which would count for whichever side ran first.
+    ours.typeOne();
+    ours.undo();
+    floor.typeOne();
+    floor.undo();
+    store.flush();
     int oursTurn = 0;
     int floorTurn = 0;
     const auto ready = [&](Typist &typist, QPlainTextEdit *widget, int &turn, bool isOurs) {

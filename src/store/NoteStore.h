@@ -126,6 +126,9 @@ public:
     struct Typing {
         std::function<QString()> text;
         std::function<QString()> head;
+        // The text's search key (SearchKey::bytes), kept by the editor; may be empty, and then
+        // a search takes the text over and folds it.
+        std::function<const QByteArray &()> searchKey;
     };
     // The same as update() for one keystroke, except that the text stays with the editor until
     // the store needs it: a save, a search, a reload, a change of notes or selection, flush,

@@ -333,7 +333,8 @@ void EditorPane::editorTextChanged()
     // it: every switch of note goes through the store, which takes it first), so that a
     // keystroke in a long note neither copies the note nor moves the text after the cursor.
     m_store.typed(m_shownID,
-                  {[this] { return m_source.text(); }, [this] { return m_source.head(); }});
+                  {[this] { return m_source.text(); }, [this] { return m_source.head(); },
+                   [this]() -> const QByteArray & { return m_source.searchKey(); }});
     m_updating = false;
     showWordCount();
 }

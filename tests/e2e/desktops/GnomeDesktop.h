@@ -4,6 +4,8 @@
 #include "DesktopSession.h"
 
 #include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,7 +123,7 @@ public:
         const QString wanted = QStringLiteral("\"%1,%2\"").arg(at.x()).arg(at.y());
         if (!QTest::qWaitFor([&] { return eval(where) == wanted; }, DesktopSession::timeoutMs))
             return false;
-        return remoteDesktopButton(true) && remoteDesktopButton(false);
+        return press(true) && press(false);
     }
 
     // The shell's picture of the screen.
@@ -135,6 +137,22 @@ public:
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                reply.arguments().constFirst().toBool();
+    }
+
+    // Waits until the screen shows something other than the bare desktop at that spot (the
+    // desktop is one flat colour here: the one in the screen's bottom-right corner).
+    static bool waitUntilDrawn(const QPoint &at)
+    {
+        const QString path = TestEnvironment::instance().root() + QStringLiteral("/drawn.png");
+        return QTest::qWaitFor(
+            [&] {
+            QImage shot;
+            if (!screenshot(path) || !shot.load(path) || !shot.rect().contains(at))
+                return false;
+            const QPoint corner = shot.rect().bottomRight();
+            return shot.pixel(at) != shot.pixel(corner);
+            },
+            DesktopSession::timeoutMs);
     }
 
     // Where the shell shows the focused window of a program (its window class holds the name);
@@ -167,6 +185,30 @@ public:
     }
 
 private:
+    // The left button down or up, once the shell's seat has it so. Mutter makes the remote
+    // desktop session's input device after Start answers, and a button sent before it exists is
+    // dropped: a press the seat never saw reached no window either, so it is sent again.
+    bool press(bool down)
+    {
+        const QString held = QStringLiteral("(global.get_pointer()[2] & "
+                                            "imports.gi.Clutter.ModifierType.BUTTON1_MASK) != 0");
+        const QString wanted = down ? QStringLiteral("true") : QStringLiteral("false");
+        QElapsedTimer sent;
+        return QTest::qWaitFor(
+            [&] {
+            if (eval(held) == wanted)
+                return true;
+            if (!sent.isValid() || sent.hasExpired(kResendMs)) {
+                if (!remoteDesktopButton(down))
+                    return false;
+                sent.start();
+            }
+            return eval(held) == wanted;
+            },
+            DesktopSession::timeoutMs);
+    }
+    static constexpr qint64 kResendMs = 3000;
+
     // A button of Mutter's remote desktop session (the one a remote desktop server drives), kept
     // on the test's connection for the whole run. Mutter's virtual pointer moves but its buttons
     // never reach a Wayland client.

@@ -6,6 +6,8 @@
 // QUILLON_SHOTS_DIR=<folder> also saves pictures of the desktop with the popup open there.
 #include "GnomeDesktop.h"
 
+#include <QElapsedTimer>
+
 class GnomeEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -58,7 +60,26 @@ private slots:
             (popup = GnomeDesktop::windowRect(QStringLiteral("quillon"))).height() > 440,
             kTimeoutMs);
         // "Đặt Ctrl+Alt+N", the offer's rightmost button, in the row across the popup's top.
-        QVERIFY(m_desktop.click(popup.topRight() + kAddButton));
+        // The shell may list the window before its first frame is on the screen, and a click
+        // there goes to the desktop: the click waits until the screen shows the popup there.
+        const QPoint button = popup.topRight() + kAddButton;
+        QVERIFY(GnomeDesktop::waitUntilDrawn(button));
+        // Headless and loaded, Mutter now and then loses a click its seat saw (the button is
+        // down there, and the window hears nothing). The app says what its offer does at each
+        // change, a click included: a click that changed nothing is made again.
+        const QString said = QStringLiteral("hot key: ");
+        const int before = session().count(said);
+        QElapsedTimer clicked;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+            if (session().count(said) > before)
+                return true;
+            if ((!clicked.isValid() || clicked.hasExpired(kClickAgainMs)) &&
+                m_desktop.click(button))
+                clicked.start();
+            return session().count(said) > before;
+            },
+            kTimeoutMs));
         QTRY_VERIFY_WITH_TIMEOUT(
             session().count(QStringLiteral("Added the GNOME custom shortcut")) > 0, kTimeoutMs);
         const QString media = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
@@ -124,6 +145,7 @@ private slots:
 private:
     static constexpr int kTimeoutMs = DesktopSession::timeoutMs;
     static constexpr QPoint kAddButton{-86, 52};
+    static constexpr qint64 kClickAgainMs = 5000;
 
     DesktopSession &session() { return m_desktop.session(); }
 

@@ -459,22 +459,24 @@ void moveBack(const QByteArray &movedTo, const QByteArray &source, MoveFailure &
 
 } // namespace
 
-std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources, const QString &target)
+bool moveAllInto(const QList<QByteArray> &sources, const QString &target, MoveFailure *failure)
 {
     if (!QDir().mkpath(target))
         qCWarning(lcStore) << "cannot make the folder" << target; // the first move says why
     QList<std::pair<QByteArray, QByteArray>> done;
     for (const QByteArray &source : sources) {
         const QByteArray destination = NoteNames::movedPath(QFile::encodeName(target), source);
-        MoveFailure failure{source, {}, {}, {}};
-        if (!move(source, destination, &failure.error)) {
+        MoveFailure failed{source, {}, {}, {}};
+        if (!move(source, destination, &failed.error)) {
             for (auto it = done.crbegin(); it != done.crend(); ++it)
-                moveBack(it->second, it->first, failure);
-            return failure;
+                moveBack(it->second, it->first, failed);
+            if (failure)
+                *failure = std::move(failed);
+            return false;
         }
         done.append({source, destination});
     }
-    return std::nullopt;
+    return true;
 }
 
 quint64 writeCount()

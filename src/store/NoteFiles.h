@@ -115,16 +115,16 @@ using WriteResult = DurableWrite::Result;
 
 // Moves every file, named by its bytes, into the folder target (made when missing), each under
 // NoteNames::movedPath: all or nothing. When one cannot be moved, the ones moved before it are
-// moved back and the failure names that file and says why. A file whose old name was taken
-// meanwhile goes back under a free name (NoteNames::movedPath in its old folder).
+// moved back, false is returned and the failure names that file and says why. A file whose old name
+// was taken meanwhile goes back under a free name (NoteNames::movedPath in its old folder).
 struct MoveFailure {
     QByteArray source;
     QString error;
     QList<std::pair<QByteArray, QByteArray>> renamedBack; // (old path, path it went back to)
     QList<QByteArray> leftBehind; // could not go back at all: where it still is
 };
-[[nodiscard]] std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources,
-                                                     const QString &target);
+[[nodiscard]] bool moveAllInto(const QList<QByteArray> &sources, const QString &target,
+                               MoveFailure *failure);
 
 // Called with the source right after each successful move: lets tests play another program that
 // takes a name at exactly that moment. Empty by default.

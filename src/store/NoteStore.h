@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/FolderScan.h"
 #include "store/Note.h"
 #include "store/NoteFiles.h"
+#include "store/NoteFolder.h"
 #include "store/NoteSave.h"
 #include "store/SaveQueue.h"
 #include "store/SearchIndex.h"
@@ -55,14 +55,14 @@ public:
     }
     // The notes folder in use, standardised (standardFolder): the one listed, watched and
     // written, even when the spelling it was given named a component that does not exist.
-    const QString &folder() const { return m_folder; }
+    const QString &folder() const { return m_folder.path(); }
     // Whether the last load found the chosen folder missing (a drive not mounted, a sync client
     // that has not made it yet): no notes are shown and nothing is written until it appears.
-    bool folderMissing() const { return m_folderMissing; }
+    bool folderMissing() const { return m_folder.missing(); }
     // Note files of the folder that could not be read at the last load, in listing order.
-    const QStringList &unreadable() const { return m_unreadable; }
+    const QStringList &unreadable() const { return m_folder.unreadable(); }
     // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
-    const QList<QByteArray> &undecodable() const { return m_undecodable; }
+    const QList<QByteArray> &undecodable() const { return m_folder.undecodable(); }
 
     // The number of notes (notes().size(), without taking typed text over).
     qsizetype count() const { return m_notes.size(); }
@@ -74,14 +74,10 @@ public:
     void setSelectedID(const std::optional<QString> &id);
     void clearMessage();
 
-    // Whether a folder may hold the notes: an absolute path that, standardised, lies below the
-    // home folder or below a mount root (/media/, /run/media/, /mnt/, /Volumes/).
-    static bool isSafeFolder(const QString &path);
-    // path with ".", ".." and doubled slashes resolved by its text alone, as the kernel would if
-    // every component existed ("/.." is "/"); no trailing slash.
-    static QString standardFolder(const QString &path);
-    // ~/.local/share/Quillon/Notes (the generic data location).
-    static QString defaultFolder();
+    // The folder rules (see NoteFolder).
+    static bool isSafeFolder(const QString &path) { return NoteFolder::isSafeFolder(path); }
+    static QString standardFolder(const QString &path) { return NoteFolder::standardFolder(path); }
+    static QString defaultFolder() { return NoteFolder::defaultFolder(); }
 
     enum class Reload {
         Always,    // the notes are replaced and sorted again
@@ -102,9 +98,9 @@ public:
     // account for). False when declined because some note holds text that is not on disk.
     bool refreshNames(const std::set<std::string> &names, Reload when = Reload::IfChanged);
     // Scans of the folder so far (each reload lists it once).
-    quint64 scanCount() const { return m_scans; }
+    quint64 scanCount() const { return m_folder.scanCount(); }
     // Whether the last scan found a note reached through a symbolic or further hard link.
-    bool lastScanSawLinks() const { return m_seenLinked; }
+    bool lastScanSawLinks() const { return m_folder.sawLinks(); }
 
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
@@ -147,10 +143,10 @@ public:
 
     // Moves the note file to the trash and drops the note; a pending change is dropped.
     void deleteNote(const QString &path);
-    // Moves every note (and every unreadable note) into folder, all or nothing. None on success
-    // or when folder already is the notes folder; otherwise the text that explains why not.
-    // Remembering the new folder for the next start is the caller's business.
-    [[nodiscard]] std::optional<QString> moveAll(const QString &to);
+    // Moves every note (and every unreadable note) into folder, all or nothing. True on success
+    // or when folder already is the notes folder; otherwise false, and error gets the text that
+    // explains why not. Remembering the new folder for the next start is the caller's business.
+    [[nodiscard]] bool moveAll(const QString &to, QString *error);
 
     // At quit: flush(), then every text that still could not be saved is in a file named after
     // its note in the recovery folder, and the next start says where. False when some text could
@@ -246,13 +242,12 @@ private:
     void holdUnsaved(const QString &path, const QString &error);
     void releaseUnsaved(const QString &path);
     bool keepAside(const QString &path);
-    void prepareFolder();
     void forgetFile(const QString &path);
-    std::optional<NoteFiles::Stamp> rememberWritten(const QString &path, const QString &text);
-    QString listingFolder() const;
-    bool chosenFolderIsMissing() const;
-    void noteFolderPresence(bool missing);
-    bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
+    bool moveAllTo(const QString &to, QString *error);
+    NoteFolder::Held held() const { return {m_notes, m_index}; }
+    NoteFolder::Quiet quietFor(Reload when) const;
+    void takeListing(NoteFolder::Listing listing, bool wasMissing);
+    void noteFolderPresence(bool wasMissing);
     void selectFirstIfNone();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void announceUnreadable();
@@ -266,15 +261,11 @@ private:
     // The empty note made for the new-note command, until typed in or dropped.
     std::optional<QString> m_untouchedNew;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
-    QString m_folder;
-    bool m_folderMissing = false;
+    NoteFolder m_folder;
     // The message that said the folder is missing, withdrawn when the folder appears.
     QString m_missingReport;
     // The message that said a save failed, withdrawn once every text is on disk again.
     QString m_failedReport;
-    QStringList m_unreadable;
-    // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
-    QList<QByteArray> m_undecodable;
     QSet<QByteArray> m_reportedUnreadable;
     QHash<QString, QTimer *> m_pending;
     // Saves under way on the worker thread, and the notes whose timer fired meanwhile (saved
@@ -291,18 +282,11 @@ private:
         QString text;
     };
     QHash<QString, Recovered> m_recovered;
-    // path -> the file version the store last read or wrote. Missing: compare contents on save.
-    QHash<QString, NoteFiles::Stamp> m_stamps;
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
     SearchIndex m_search; // parallel to m_notes
-    // Every note entry of the folder as the last scan found it.
-    FolderScan::Table m_seen;
-    QString m_seenFolder;
-    bool m_seenLinked = false;
     // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
     bool m_asScanned = false;
-    quint64 m_scans = 0;
     // The note typed into whose text the editor still holds.
     struct Typed {
         QString path;

@@ -9,20 +9,20 @@
 std::optional<Note> NoteStore::create(const QString &text, Keep keep)
 {
     discardUntouchedNew(); // a second new note while the first is still empty: one is enough
-    if (chosenFolderIsMissing()) {
+    if (m_folder.chosenIsMissing()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"),
-                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
+                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), m_folder.path())));
         return std::nullopt;
     }
-    prepareFolder();
+    m_folder.prepare();
     const QString path =
-        NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });
+        NoteNames::newNotePath(m_folder.path(), [] { return QDateTime::currentDateTime(); });
     QDateTime disk = Note::distantPast();
     const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
     QString error = result.error;
     if (result.outcome == NoteFiles::WriteOutcome::Written) {
-        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(path, text))
-            disk = stamp->modified;
+        if (NoteFiles::Stamp stamp; m_folder.rememberWritten(path, text, &stamp))
+            disk = stamp.modified;
         else
             error = NoteSave::readBackDiffers();
     }
@@ -56,7 +56,7 @@ bool NoteStore::discardUntouchedNew()
     const int i = indexOf(path);
     if (i < 0 || !m_notes.at(i).text.isEmpty() || m_pending.contains(path) || m_saves.busy(path))
         return false;
-    if (const auto known = m_stamps.constFind(path); known != m_stamps.cend()) {
+    if (const std::optional<NoteFiles::Stamp> known = m_folder.stampOf(path)) {
         if (!NoteFiles::removeIfUntouched(path, *known))
             return false;
     } else if (NoteFiles::exists(path)) {

@@ -2,13 +2,9 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
-#include "store/Log.h"
 #include "store/NoteNames.h"
 #include "store/RecoveryFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -138,23 +134,7 @@ void NoteStore::forgetFile(const QString &path)
     m_again.remove(path);
     m_unsaved.remove(path);
     m_recovered.remove(path); // a recovery file stays where it is
-    m_stamps.remove(path);
-}
-
-void NoteStore::prepareFolder()
-{
-    // The default folder is the app's own: when it vanished, it is made again. A folder the user
-    // chose is never made behind their back (it may be a drive that is not mounted).
-    if (listingFolder() != QDir::cleanPath(defaultFolder()) || QFileInfo::exists(listingFolder()))
-        return;
-    if (!QDir().mkpath(listingFolder())) {
-        qCWarning(lcStore) << "cannot make the notes folder"
-                           << listingFolder(); // the save says why
-        return;
-    }
-    // Every file went with the folder, which says nothing of any one note: each is written
-    // again under its own name, with no message that another program removed it.
-    m_stamps.clear();
+    m_folder.forget(path);
 }
 
 void NoteStore::failSave(const QString &path, const QString &error)
@@ -176,13 +156,12 @@ std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
         m_recovered.remove(path);
         return std::nullopt;
     }
-    prepareFolder();
+    m_folder.prepare();
     // Shared, not copied: the next keystroke copies the text once, if it comes before the save
     // is done.
     const Note &note = m_notes.at(i);
     return NoteSave::Request{path, note.text, note.diskText, note.diskModified,
-                             m_stamps.contains(path) ? std::optional(m_stamps.value(path))
-                                                     : std::nullopt};
+                             m_folder.stampOf(path)};
 }
 
 void NoteStore::saveInBackground(const QString &path)
@@ -254,12 +233,12 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
     switch (outcome.kind) {
     case Kind::Failed:
         if (outcome.forgetStamp)
-            m_stamps.remove(path);
+            m_folder.forget(path);
         if (i >= 0)
             failSave(path, outcome.error);
         break;
     case Kind::Written:
-        m_stamps.insert(path, outcome.written);
+        m_folder.remember(path, outcome.written);
         if (outcome.recreated)
             report(recreatedText(Note(path, outcome.request.text, {}).title()));
         if (i >= 0) {
@@ -277,20 +256,6 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
         break;
     }
     emit saveFinished(path);
-}
-
-std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, const QString &text)
-{
-    // Read back rather than only looked at: when another program replaced the file between our
-    // write and now, no version is remembered, so the next save compares contents and makes a
-    // conflict copy instead of overwriting that program's text.
-    NoteFiles::Stamp stamp;
-    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0) {
-        m_stamps.insert(path, stamp);
-        return stamp;
-    }
-    m_stamps.remove(path);
-    return std::nullopt;
 }
 
 void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
@@ -312,7 +277,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
         showVersionFromElsewhere(i, outcome);
 
     if (outcome.copyStamp)
-        m_stamps.insert(copy, *outcome.copyStamp);
+        m_folder.remember(copy, *outcome.copyStamp);
     else
         holdUnsaved(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
@@ -345,12 +310,12 @@ void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome
         original.text = *outcome.current;
         original.diskText = *outcome.current;
         m_search.invalidate(i);
-        m_stamps.insert(original.path, outcome.disk);
+        m_folder.remember(original.path, outcome.disk);
     } else {
         // Nothing readable to show: the note keeps the user's text (safe in the copy), and no
         // version is remembered, so every later save compares again and never overwrites the
         // unreadable file.
-        m_stamps.remove(original.path);
+        m_folder.forget(original.path);
     }
     original.diskModified = outcome.disk.modified;
     original.modified = outcome.disk.modified;

@@ -15,8 +15,8 @@ NoteStore::NoteStore(const QString &folder, QObject *parent)
 NoteStore::NoteStore(const QString &folder, Load load, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
+    , m_saver(m_folder, *this)
 {
-    connect(&m_saves, &SaveQueue::finished, this, &NoteStore::backgroundSaveDone);
     announceRecovered(); // before the load, whose news is less urgent
     if (load == Load::Now)
         reload();

@@ -5,8 +5,9 @@
 #include "store/NoteFiles.h"
 #include "store/NoteFolder.h"
 #include "store/NoteSave.h"
-#include "store/SaveQueue.h"
+#include "store/NoteSaver.h"
 #include "store/SearchIndex.h"
+#include "store/TypedText.h"
 
 #include <QHash>
 #include <QList>
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,12 +23,11 @@
 #include <utility>
 
 class BackgroundSearch;
-class QTimer;
 
 // The single owner of the notes: every note of one flat folder in memory, the selection and one
 // line of feedback for the views. It is the only code that reads or writes note files. Views
 // observe the signals; every operation runs on the main thread.
-class NoteStore : public QObject {
+class NoteStore : public QObject, private NoteSaver::Notes {
     Q_OBJECT
 
 public:
@@ -116,17 +115,12 @@ public:
     // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
     // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
-    // What the editor holds of a note being typed: its whole text, and the start of it that
-    // decides the title and preview (Note::headLength). Called on the main thread only.
-    struct Typing {
-        std::function<QString()> text;
-        std::function<QString()> head;
-    };
-    // The same as update() for one keystroke, except that the text stays with the editor until
-    // the store needs it: a save, a search, a reload, a change of notes or selection, flush,
-    // quit. Reading the notes takes it over first, so every reader sees the latest text; a
-    // keystroke in a long note copies nothing. The editor calls takeTyped() before it lets go.
-    void typed(const QString &path, Typing typing);
+    // The same as update() for one keystroke, except that the text stays with the editor (in
+    // typing) until the store needs it: a save, a search, a reload, a change of notes or
+    // selection, flush, quit. Reading the notes takes it over first, so every reader sees the
+    // latest text; a keystroke in a long note copies nothing. The editor calls takeTyped()
+    // before typing goes.
+    void typed(const QString &path, const TypedText &typing);
     void takeTyped();
     // What the list row of note i shows, without taking typed text over: the row follows
     // typing at the cost of the note's first lines only.
@@ -184,20 +178,14 @@ public:
     bool retryFailedSaves();
     // Whether some note's last save failed: its text is in memory (and the recovery folder)
     // only. saveFinished and notesChanged tell when this may have changed.
-    bool hasFailedSave() const { return !m_unsaved.isEmpty(); }
+    bool hasFailedSave() const { return m_saver.hasFailedSave(); }
     // Why one of them failed (the system's words), or none.
-    std::optional<QString> saveFailure() const
-    {
-        return m_unsaved.isEmpty() ? std::nullopt : std::optional(*m_unsaved.cbegin());
-    }
+    std::optional<QString> saveFailure() const { return m_saver.saveFailure(); }
 
     // Number of notes whose save is waiting for its timer or under way.
-    int pendingCount() const;
+    int pendingCount() const { return m_saver.pendingCount(); }
     // Whether some note holds text that is not on disk (or not known to be there yet).
-    bool hasUnsavedText() const
-    {
-        return !m_pending.isEmpty() || !m_unsaved.isEmpty() || !m_saves.isEmpty();
-    }
+    bool hasUnsavedText() const { return m_saver.hasUnsavedText(); }
 
 signals:
     void notesChanged();
@@ -226,23 +214,15 @@ private:
     void insertAtTop(const Note &note);
     void rebuildIndex();
     bool discardUntouchedNew();
-    void cancelPending(const QString &path);
     void changedByTyping(int index);
-    void saveInBackground(const QString &path);
-    void commit(const QString &path);
-    void settleSave(const QString &path);
-    void settleSaves();
-    std::optional<NoteSave::Request> saveRequest(const QString &path);
-    void backgroundSaveDone(const NoteSave::Outcome &outcome);
-    void applySave(const NoteSave::Outcome &outcome);
+    // What the saver asks of the list.
+    const Note *latest(const QString &path) override;
+    void saved(const NoteSave::Outcome &outcome) override;
+    void changedAgain(const QString &path) override;
     void applyConflict(const NoteSave::Outcome &outcome);
     void showVersionFromElsewhere(int index, const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
-    void holdUnsaved(const QString &path, const QString &error);
-    void releaseUnsaved(const QString &path);
-    bool keepAside(const QString &path);
-    void forgetFile(const QString &path);
     bool moveAllTo(const QString &to, QString *error);
     NoteFolder::Held held() const { return {m_notes, m_index}; }
     NoteFolder::Quiet quietFor(Reload when) const;
@@ -267,21 +247,7 @@ private:
     // The message that said a save failed, withdrawn once every text is on disk again.
     QString m_failedReport;
     QSet<QByteArray> m_reportedUnreadable;
-    QHash<QString, QTimer *> m_pending;
-    // Saves under way on the worker thread, and the notes whose timer fired meanwhile (saved
-    // again once the save under way is applied).
-    SaveQueue m_saves;
-    QSet<QString> m_again;
-
-    // path -> why its last save failed: text held in memory only.
-    QHash<QString, QString> m_unsaved;
-    // path -> the recovery file holding the text of an unsaved note, and that text. Left over
-    // for a note no longer unsaved when its text was dropped (a reload): that file stays.
-    struct Recovered {
-        QString file;
-        QString text;
-    };
-    QHash<QString, Recovered> m_recovered;
+    NoteSaver m_saver; // after the folder, which it hands every version written
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
     SearchIndex m_search; // parallel to m_notes
@@ -290,7 +256,7 @@ private:
     // The note typed into whose text the editor still holds.
     struct Typed {
         QString path;
-        Typing typing;
+        const TypedText *typing = nullptr;
     };
     std::optional<Typed> m_typed;
     // Last, so that its thread stops before anything it was given goes.

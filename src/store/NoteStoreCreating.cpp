@@ -29,12 +29,12 @@ std::optional<Note> NoteStore::create(const QString &text, Keep keep)
     if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
-        holdUnsaved(path, error);
+        m_saver.hold(path, error);
     }
     const Note note(path, text, QDateTime::currentDateTimeUtc(), disk, text);
     insertAtTop(note);
-    if (m_unsaved.contains(path))
-        keepAside(path);
+    if (m_saver.isUnsaved(path))
+        m_saver.keepAside(path);
     if (keep == Keep::OnceTyped && text.isEmpty())
         m_untouchedNew = path;
     assignSelection(path);
@@ -54,7 +54,7 @@ bool NoteStore::discardUntouchedNew()
     const QString path = *std::exchange(m_untouchedNew, std::nullopt);
     takeTyped();
     const int i = indexOf(path);
-    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_pending.contains(path) || m_saves.busy(path))
+    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_saver.isWaiting(path))
         return false;
     if (const std::optional<NoteFiles::Stamp> known = m_folder.stampOf(path)) {
         if (!NoteFiles::removeIfUntouched(path, *known))
@@ -62,7 +62,7 @@ bool NoteStore::discardUntouchedNew()
     } else if (NoteFiles::exists(path)) {
         return false; // a file the store does not know took the name: not ours to remove
     }
-    forgetFile(path);
+    m_saver.forget(path);
     QList<Note> remaining = m_notes;
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));

@@ -21,7 +21,7 @@ NoteFolder::Quiet NoteStore::quietFor(Reload when) const
 void NoteStore::reload(Reload when)
 {
     takeTyped();
-    settleSaves(); // their outcomes first, so that nothing lands on a list loaded meanwhile
+    m_saver.settleAll(); // their outcomes first, so that nothing lands on a list loaded meanwhile
     const bool wasMissing = m_folder.missing();
     takeListing(m_folder.scan(held(), quietFor(when)), wasMissing);
 }
@@ -39,11 +39,7 @@ void NoteStore::takeListing(NoteFolder::Listing listing, bool wasMissing)
         break;
     }
     // Unsaved text is replaced too; refreshFromDisk is the guarded way in.
-    const QStringList pending = m_pending.keys();
-    for (const QString &path : pending)
-        cancelPending(path);
-    m_again.clear();
-    m_unsaved.clear();
+    m_saver.dropAll();
     noteFolderPresence(wasMissing); // before the views hear of the notes, so they can tell why none
     replaceLoaded(std::move(listing.notes));
     announceUnreadable();

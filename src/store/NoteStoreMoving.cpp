@@ -36,9 +36,9 @@ QString moveFailureText(const NoteFiles::MoveFailure &failed)
 void NoteStore::deleteNote(const QString &path)
 {
     takeTyped();
-    // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
+    // A change still waiting for its timer is dropped once the file is in the trash (forget
     // below, before the timer can fire). When the trash refuses, the change is still saved.
-    settleSave(path); // a save under way would bring the file back after it went
+    m_saver.settle(path); // a save under way would bring the file back after it went
     int error = 0;
     const Trash::Outcome outcome =
         NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
@@ -54,7 +54,7 @@ void NoteStore::deleteNote(const QString &path)
         return;
     }
 
-    forgetFile(path);
+    m_saver.forget(path);
     QList<Note> remaining = m_notes;
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
@@ -87,9 +87,8 @@ bool NoteStore::moveAllTo(const QString &to, QString *error)
         break;
     }
     // Moving would reload, and a reload would lose text whose save just failed again.
-    if (!m_unsaved.isEmpty()) {
-        *error = unchanged + u'\n' +
-                 L(QStringLiteral("Không lưu được ghi chú: %@"), *m_unsaved.cbegin());
+    if (const std::optional<QString> failure = m_saver.saveFailure()) {
+        *error = unchanged + u'\n' + L(QStringLiteral("Không lưu được ghi chú: %@"), *failure);
         return false;
     }
     QStringList paths;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/TypedText.h"
 #include "ui/GapText.h"
 #include "ui/WordTally.h"
 
@@ -17,7 +18,7 @@ class QTextDocument;
 // hands each back as U+2029. This keeps the note's text together with the break each separator
 // stood for, and applies every change of the document to that text alone, so that characters
 // the user did not touch stay exactly as they were.
-class NoteText {
+class NoteText final : public TypedText {
 public:
     // The text just loaded into the document.
     void reset(const QString &text);
@@ -30,10 +31,10 @@ public:
     void apply(int position, int removed, int added, QTextDocument &document);
 
     // The whole text (a copy: the text is kept with a gap where it was last changed).
-    QString text() const { return m_text.toString(); }
+    QString text() const override { return m_text.toString(); }
     qsizetype size() const { return m_text.size(); }
     // The start of the text that holds its title and preview (Note::headLength).
-    QString head() const;
+    QString head() const override;
     // Whether the text changed since the last call (or the last reset).
     bool takeChanged() { return std::exchange(m_changed, false); }
     // What the document holds: the text with each line break as one U+2029.

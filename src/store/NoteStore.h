@@ -158,8 +158,8 @@ public:
     // Whether the note at position i of notes() is one of filtered(query). Looks at that note
     // only, so that typing in one note with a search active costs nothing for the others.
     bool matches(int i, const QString &query) const;
-    // Answers with searchFinished(query, rows), rows as filteredRows(query) gives them when the
-    // answer comes. A search that reads little (under the inline limit, with no background
+    // Answers with searchFinished(query, rows, paths), rows as filteredRows(query) gives them
+    // when the answer comes. A search that reads little (under the inline limit, with no background
     // folding to wait for) is answered before this returns; a larger one from another thread, so
     // that the caller never waits for a scan of every note. Only the latest request is answered,
     // and one that the notes changed under is searched again.
@@ -195,8 +195,9 @@ signals:
     void noteChanged(const QString &path);
     // A save of that note is done and applied (written, failed and kept, or a conflict copy).
     void saveFinished(const QString &path);
-    // The answer to requestSearch(query): positions in notes(), ascending.
-    void searchFinished(const QString &query, const QList<int> &rows);
+    // The answer to requestSearch(query): positions in notes(), ascending, and the paths of the
+    // notes there, which name them also once the list has changed.
+    void searchFinished(const QString &query, const QList<int> &rows, const QStringList &paths);
 
 private:
     // Reading is logically const: the typed text is the note's text already, only held elsewhere.
@@ -230,6 +231,7 @@ private:
     void noteFolderPresence(bool wasMissing);
     void selectFirstIfNone();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
+    void answerSearch(const QString &query, const QList<int> &rows);
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);

@@ -42,7 +42,7 @@ void NoteStore::requestSearch(const QString &query)
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)
             m_backgroundSearch->cancel();
-        emit searchFinished(query, m_search.searchHere(std::move(taken)));
+        answerSearch(query, m_search.searchHere(std::move(taken)));
         return;
     }
     if (!m_backgroundSearch) {
@@ -61,5 +61,14 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
         return;
     }
     m_search.adopt(snapshot, rows);
-    emit searchFinished(snapshot.query, rows);
+    answerSearch(snapshot.query, rows);
+}
+
+void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const int row : rows)
+        paths.append(m_notes.at(row).path);
+    emit searchFinished(query, rows, paths);
 }

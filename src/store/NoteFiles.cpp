@@ -36,20 +36,6 @@ void written(const QString &path)
         g_afterWrite(path);
 }
 
-Stamp stampOf(const struct stat &info)
-{
-    const qint64 ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    Stamp s;
-    s.modified = QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC);
-    s.modifiedNs = ns;
-    s.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    s.size = info.st_size;
-    s.inode = info.st_ino;
-    s.device = info.st_dev;
-    s.links = info.st_nlink;
-    return s;
-}
-
 QByteArray canonical(const QByteArray &path)
 {
     char *resolved = ::realpath(path.constData(), nullptr);
@@ -148,6 +134,21 @@ std::optional<QString> decodeExactly(const QByteArray &bytes)
 }
 
 } // namespace
+
+Stamp stampOf(const struct stat &info)
+{
+    const qint64 ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    Stamp s;
+    s.kind = S_ISREG(info.st_mode) ? Stamp::Kind::Regular : Stamp::Kind::Other;
+    s.modified = QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC);
+    s.modifiedNs = ns;
+    s.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    s.size = info.st_size;
+    s.inode = info.st_ino;
+    s.device = info.st_dev;
+    s.links = info.st_nlink;
+    return s;
+}
 
 std::optional<QByteArray> writeTarget(const QString &path)
 {
@@ -314,6 +315,14 @@ bool holdsText(const QByteArray &path, const std::vector<const TextBytes::Encode
                            [&](QStringView other) { return TextBytes::encodesTo(other, content); });
         },
         stamp);
+}
+
+std::optional<Stamp> readBack(const QString &path, const TextBytes::Encoded &text)
+{
+    Stamp found;
+    if (holdsText(QFile::encodeName(path), {&text}, {}, &found))
+        return found;
+    return std::nullopt;
 }
 
 WriteResult writeAtomically(const QString &path, const TextBytes::Encoded &text,

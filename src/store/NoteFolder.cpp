@@ -72,14 +72,15 @@ void NoteFolder::forget(const QString &path)
 
 bool NoteFolder::rememberWritten(const QString &path, const QString &text, NoteFiles::Stamp *stamp)
 {
-    NoteFiles::Stamp found;
-    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &found) != 0) {
+    const std::optional<NoteFiles::Stamp> found =
+        NoteFiles::readBack(path, TextBytes::encode(text));
+    if (!found) {
         m_stamps.remove(path);
         return false;
     }
-    m_stamps.insert(path, found);
+    m_stamps.insert(path, *found);
     if (stamp)
-        *stamp = found;
+        *stamp = *found;
     return true;
 }
 
@@ -114,11 +115,11 @@ std::optional<Note> NoteFolder::noteOf(const QString &path, const NoteFiles::Rea
 }
 
 std::optional<Note> NoteFolder::known(const Held &held, const QString &path,
-                                      const FolderScan::State &state) const
+                                      const NoteFiles::Stamp &state) const
 {
     const int at = held.index.value(path, -1);
     const auto stamp = m_stamps.constFind(path);
-    if (at < 0 || stamp == m_stamps.cend() || !state.matches(*stamp))
+    if (at < 0 || stamp == m_stamps.cend() || !state.sameVersion(*stamp))
         return std::nullopt;
     const Note &was = held.notes.at(at);
     return Note(was.path, was.diskText, was.diskModified, was.diskModified, was.diskText);

@@ -115,7 +115,7 @@ private:
     // The note held for path as its file was last read or written, when the entry is in that
     // version (such a file is not read again); none otherwise.
     std::optional<Note> known(const Held &held, const QString &path,
-                              const FolderScan::State &state) const;
+                              const NoteFiles::Stamp &state) const;
     std::vector<Named> lookAt(const std::set<std::string> &names, const FolderScan::Folder &listed,
                               bool &linked) const;
     bool accountsFor(const std::vector<Named> &looked, const Held &held) const;

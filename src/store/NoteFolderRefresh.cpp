@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-using FolderScan::State;
+using NoteFiles::Stamp;
 
 // One entry named by the caller: as the last scan saw it, as it is now, and the note it holds.
 struct NoteFolder::Named {
     const std::string *name = nullptr;
-    std::optional<State> before; // none: not there at the last scan
-    State now;
+    std::optional<Stamp> before; // none: not there at the last scan
+    Stamp now;
     bool exists = false; // the folder holds the entry (a dangling link too)
     EntryPath at;        // at.path null when the name is not UTF-8
     std::optional<Note> note;
@@ -22,7 +22,7 @@ struct NoteFolder::Named {
 
     bool changed() const { return !before || !exists || *before != now; }
     // Whether a scan would read the entry unless its version is known.
-    bool readable() const { return exists && now.kind != State::Kind::Missing; }
+    bool readable() const { return exists && now.kind != Stamp::Kind::Missing; }
 };
 
 namespace {
@@ -57,11 +57,11 @@ std::vector<NoteFolder::Named> NoteFolder::lookAt(const std::set<std::string> &n
         entry.name = &name;
         if (const auto seen = m_seen.find(name); seen != m_seen.end())
             entry.before = seen->second;
-        const std::optional<State> now = listed.look(name, linked);
+        const std::optional<Stamp> now = listed.look(name, linked);
         if (!entry.before && !now)
             continue; // came and went between two looks
         entry.exists = now.has_value();
-        entry.now = now.value_or(State());
+        entry.now = now.value_or(FolderScan::unknownStamp());
         entry.at = pathOf(name);
         looked.push_back(std::move(entry));
     }
@@ -141,7 +141,7 @@ NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, cons
             entry.read = true;
             entry.stamp = result.stamp;
             if (result.stamp) {
-                entry.now = State::of(*result.stamp);
+                entry.now = *result.stamp;
                 linked = linked || result.stamp->links > 1;
             }
             entry.note = noteOf(entry.at.path, result);

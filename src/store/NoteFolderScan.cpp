@@ -15,7 +15,7 @@
 namespace {
 
 using FolderScan::Entry;
-using FolderScan::State;
+using NoteFiles::Stamp;
 
 // One note entry of a scan, in listing order.
 struct Slot {
@@ -59,12 +59,12 @@ bool takeReadStates(const FolderScan::Folder &listed, std::vector<Slot> &files,
 {
     for (Slot &slot : files) {
         if (slot.read && slot.stamp) {
-            slot.entry->state = State::of(*slot.stamp);
+            slot.entry->state = *slot.stamp;
             linked = linked || slot.stamp->links > 1;
         }
     }
     for (Entry &entry : entries) {
-        if (entry.state.kind == State::Kind::Unknown)
+        if (entry.state.kind == Stamp::Kind::Unknown)
             entry.state = listed.stateOf(entry.name, linked);
     }
     return linked;
@@ -113,7 +113,7 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
         Slot &slot = files[i];
         if ((slot.note = known(held, slot.path, slot.entry->state)))
             slot.stamp = m_stamps.value(slot.path);
-        else if (slot.entry->state.kind != State::Kind::Missing)
+        else if (slot.entry->state.kind != Stamp::Kind::Missing)
             toRead.push_back(i); // also other kinds: the read says they are no note
     }
     readInto(listed, files, toRead, &NoteFolder::noteOf);

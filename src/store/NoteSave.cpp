@@ -16,17 +16,6 @@ namespace {
 
 using Kind = Outcome::Kind;
 
-// The stamp of the file read back holding exactly text. Read rather than only looked at: when
-// another program replaced the file between our write and now, no version is trusted, so the
-// next save compares contents and makes a conflict copy instead of overwriting that text.
-std::optional<NoteFiles::Stamp> readBack(const QString &path, const TextBytes::Encoded &text)
-{
-    NoteFiles::Stamp stamp;
-    if (NoteFiles::holdsText(QFile::encodeName(path), {&text}, {}, &stamp))
-        return stamp;
-    return std::nullopt;
-}
-
 // The UTF-8 of the last text this process wrote to a note: the next save of that note finds the
 // version it replaces by comparing bytes, without encoding that text again. One note only, the
 // one being typed in; saves run on the save thread and, when flushed, on the store's.
@@ -125,7 +114,7 @@ void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
     }
     outcome.kind = Kind::Conflict;
     outcome.copy = copy;
-    outcome.copyStamp = readBack(copy, TextBytes::encode(request.text));
+    outcome.copyStamp = NoteFiles::readBack(copy, TextBytes::encode(request.text));
     outcome.current = current;
     outcome.disk = disk;
 }
@@ -200,7 +189,7 @@ Outcome run(const Request &request)
             return outcome;
         }
     }
-    if (const std::optional<NoteFiles::Stamp> written = readBack(path, encoded)) {
+    if (const std::optional<NoteFiles::Stamp> written = NoteFiles::readBack(path, encoded)) {
         outcome.kind = Kind::Written;
         outcome.written = *written;
         lastWritten().remember(path, request.text, encoded);

@@ -119,6 +119,12 @@ private:
     std::vector<Named> lookAt(const std::set<std::string> &names, const FolderScan::Folder &listed,
                               bool &linked) const;
     bool accountsFor(const std::vector<Named> &looked, const Held &held) const;
+    void readNamed(Named &entry, const FolderScan::Folder &listed, const Held &held,
+                   bool &linked) const;
+    // The notes held that no name names, as a scan loads them; none when one of them was never
+    // seen on disk.
+    std::optional<QList<Note>> unnamedNotes(const std::vector<Named> &looked,
+                                            const Held &held) const;
     void takeNamed(const std::vector<Named> &looked, bool linked);
 
     QString m_path;

@@ -107,6 +107,46 @@ void NoteFolder::takeNamed(const std::vector<Named> &looked, bool linked)
     m_sawLinks = m_sawLinks || linked;
 }
 
+void NoteFolder::readNamed(Named &entry, const FolderScan::Folder &listed, const Held &held,
+                           bool &linked) const
+{
+    // A file in the version known is not read.
+    if (!entry.readable())
+        return;
+    if ((entry.note = known(held, entry.at.path, entry.now))) {
+        entry.stamp = m_stamps.value(entry.at.path);
+        return;
+    }
+    const NoteFiles::ReadResult result = listed.read(*entry.name);
+    entry.read = true;
+    entry.stamp = result.stamp;
+    if (result.stamp) {
+        entry.now = *result.stamp;
+        linked = linked || result.stamp->links > 1;
+    }
+    entry.note = noteOf(entry.at.path, result);
+}
+
+std::optional<QList<Note>> NoteFolder::unnamedNotes(const std::vector<Named> &looked,
+                                                    const Held &held) const
+{
+    // The other notes as a scan loads them again: their disk text and time.
+    QSet<QString> namedPaths;
+    for (const Named &entry : looked)
+        namedPaths.insert(entry.at.path);
+    QList<Note> notes;
+    notes.reserve(held.notes.size());
+    for (const Note &was : held.notes) {
+        if (namedPaths.contains(was.path))
+            continue;
+        if (!m_stamps.contains(was.path))
+            return std::nullopt; // a note whose file was never seen: only a scan can tell
+        notes.append(
+            Note(was.path, was.diskText, was.diskModified, was.diskModified, was.diskText));
+    }
+    return notes;
+}
+
 NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, const Held &held,
                                         Quiet quiet)
 {
@@ -123,7 +163,7 @@ NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, cons
     if (!accountsFor(looked, held))
         return {Listing::Kind::ScanInstead, {}};
 
-    // Each named entry as a scan takes it: a file in the version known is not read.
+    // Each named entry as a scan takes it.
     QStringList unreadable = m_unreadable;
     QList<QByteArray> undecodable = m_undecodable;
     qsizetype loadedCount = held.notes.size();
@@ -134,18 +174,7 @@ NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, cons
             continue;
         }
         loadedCount -= held.index.contains(entry.at.path) ? 1 : 0;
-        if (entry.readable() && (entry.note = known(held, entry.at.path, entry.now))) {
-            entry.stamp = m_stamps.value(entry.at.path);
-        } else if (entry.readable()) {
-            const NoteFiles::ReadResult result = listed.read(*entry.name);
-            entry.read = true;
-            entry.stamp = result.stamp;
-            if (result.stamp) {
-                entry.now = *result.stamp;
-                linked = linked || result.stamp->links > 1;
-            }
-            entry.note = noteOf(entry.at.path, result);
-        }
+        readNamed(entry, listed, held, linked);
         sortedPut(unreadable, entry.at.path, entry.exists && !entry.note);
         loadedCount += entry.note ? 1 : 0;
         readAgain = readAgain || (entry.read && entry.note);
@@ -157,20 +186,10 @@ NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, cons
         return {Listing::Kind::AsBefore, {}};
     }
 
-    // The other notes as a scan loads them again: their disk text and time.
-    QSet<QString> namedPaths;
-    for (const Named &entry : looked)
-        namedPaths.insert(entry.at.path);
-    Listing listing;
-    listing.notes.reserve(loadedCount);
-    for (const Note &was : held.notes) {
-        if (namedPaths.contains(was.path))
-            continue;
-        if (!m_stamps.contains(was.path))
-            return {Listing::Kind::ScanInstead, {}}; // a note whose file was never seen
-        listing.notes.append(
-            Note(was.path, was.diskText, was.diskModified, was.diskModified, was.diskText));
-    }
+    std::optional<QList<Note>> unnamed = unnamedNotes(looked, held);
+    if (!unnamed)
+        return {Listing::Kind::ScanInstead, {}};
+    Listing listing{Listing::Kind::Loaded, std::move(*unnamed)};
     takeNamed(looked, linked);
     for (Named &entry : looked) {
         if (entry.note)

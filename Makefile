@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrappers around CMake: `make run` builds and starts Quillon, `make test` builds and runs
 # every test, `make bench` runs the benchmarks. `make test-asan` runs every test again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the fuzzers (clang) and
+# AddressSanitizer and UndefinedBehaviorSanitizer, `make test-tsan` the tests of the code that runs
+# on worker threads under ThreadSanitizer; `make fuzz` builds the fuzzers (clang) and
 # `make fuzz-run SECONDS=n` runs each for n seconds. docs/reliability.md explains both.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sync bench clean test-asan fuzz fuzz-run package soak test-day
+.PHONY: deps configure build run test test-sync bench clean test-asan test-tsan fuzz fuzz-run package soak test-day
 
 deps:
 	@bash scripts/install-deps
@@ -42,6 +43,14 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Only the test programs labelled tsan (tests/CMakeLists.txt, QUILLON_THREAD_TESTS) and what they
+# link are built: a few minutes, not a third build of the whole tree.
+TSAN_BUILD ?= build-tsan
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DQUILLON_SANITIZE=thread -DQUILLON_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target thread_tests
+	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
+
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
 fuzz: deps
@@ -53,7 +62,7 @@ fuzz-run: fuzz
 	@bash scripts/fuzz-run $(FUZZ_BUILD) $(SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 
 # build-package/quillon_<version>_<arch>.deb, from the install rules (cmake/Install.cmake,
 # cmake/Package.cmake): its own build of only what the package ships, none of the tests.

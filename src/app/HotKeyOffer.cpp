@@ -186,13 +186,13 @@ void HotKeyOffer::takeAnswer(const DesktopShortcutJobs::Answer &answer)
         qCWarning(lcApp).noquote() << "Cannot read the desktop's shortcuts:" << m_look.error;
     using Request = DesktopShortcutJobs::Request;
     if (answer.request != Request::Look) {
-        m_error = answer.error.value_or(QString());
-        if (!m_error.isEmpty())
+        m_error = answer.done ? QString() : answer.error;
+        if (!answer.done)
             qCWarning(lcApp).noquote()
                 << (answer.request == Request::Add ? "Cannot add the desktop's shortcut:"
                                                    : "Cannot remove the desktop's shortcut:")
                 << m_error;
-        m_justAdded = answer.request == Request::Add && m_error.isEmpty();
+        m_justAdded = answer.request == Request::Add && answer.done;
         if (answer.request == Request::Add)
             setAnswered();
         // After an undo the offer stays in view, so that the key can be set up again at once.

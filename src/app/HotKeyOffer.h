@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/DesktopShortcut.h"
-#include "platform/DesktopShortcutJobs.h"
-#include "platform/GlobalHotKey.h"
+#include "desktop/GlobalHotKey.h"
+#include "desktop/shortcuts/DesktopShortcut.h"
+#include "desktop/shortcuts/DesktopShortcutJobs.h"
 
 #include <QObject>
 #include <QPointer>

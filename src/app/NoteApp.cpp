@@ -11,16 +11,17 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
+#include "app/ToggleMessage.h"
 #include "app/TrayFollower.h"
+#include "desktop/CreateHotKey.h"
+#include "desktop/ExecArgument.h"
+#include "desktop/FileReveal.h"
+#include "desktop/LoginItem.h"
+#include "desktop/MenuText.h"
+#include "desktop/shortcuts/DesktopShortcut.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
-#include "platform/DesktopShortcut.h"
-#include "platform/ExecArgument.h"
-#include "platform/FileReveal.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/LoginItem.h"
-#include "platform/MenuText.h"
 #include "store/FolderWatch.h"
 #include "store/NoteSettings.h"
 #include "ui/NotesView.h"
@@ -258,8 +259,16 @@ void NoteApp::toggle()
 
 void NoteApp::handleMessage(const QByteArray &message)
 {
-    if (message == "toggle")
-        toggle();
+    const ToggleMessage asked = ToggleMessage::parse(message);
+    if (!asked.toggle)
+        return;
+    // The token the desktop gave the starting `quillon --toggle` lets the popup take the
+    // keyboard on Wayland; Qt uses it at the next activation of a window.
+    qCDebug(lcApp) << "Toggle asked" << (asked.activationToken.isEmpty() ? "without" : "with")
+                   << "an activation token";
+    if (!asked.activationToken.isEmpty() && !m_popup->isVisible())
+        qputenv("XDG_ACTIVATION_TOKEN", asked.activationToken);
+    toggle();
 }
 
 void NoteApp::rebuildMenu()
@@ -335,10 +344,10 @@ void NoteApp::toggleLogin()
 {
     // The menu shows the state found the next time it opens; the reason goes to the log.
     const bool enable = !LoginItem::isEnabled();
-    if (const std::optional<QString> failure = LoginItem::set(enable))
+    if (QString failure; !LoginItem::set(enable, &failure))
         qCWarning(lcApp) << (enable ? "Cannot add the login item:"
                                     : "Cannot remove the login item:")
-                         << *failure;
+                         << failure;
 }
 
 void NoteApp::setLanguage(AppLanguage language)

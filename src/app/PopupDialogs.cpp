@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/PopupDialogs.h"
 
-#include "platform/ActiveWindowWatcher.h"
-#include "platform/WindowActivation.h"
+#include "desktop/x11/ActiveWindowWatcher.h"
+#include "desktop/x11/WindowActivation.h"
 
 #include <QApplication>
 #include <QEvent>

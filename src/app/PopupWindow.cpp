@@ -4,8 +4,8 @@
 #include "app/Log.h"
 #include "app/PopupDialogs.h"
 #include "app/PopupPlacement.h"
-#include "platform/TaskbarHint.h"
-#include "platform/WindowActivation.h"
+#include "desktop/TaskbarHint.h"
+#include "desktop/x11/WindowActivation.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,10 +2,10 @@
 #include "app/StatusMenu.h"
 
 #include "app/AppInfo.h"
+#include "desktop/LoginItem.h"
+#include "desktop/MenuText.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
-#include "platform/LoginItem.h"
-#include "platform/MenuText.h"
 
 #include <QAction>
 #include <QKeySequence>

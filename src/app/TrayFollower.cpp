@@ -2,7 +2,7 @@
 #include "app/TrayFollower.h"
 
 #include "app/Log.h"
-#include "platform/TrayWatcher.h"
+#include "desktop/TrayWatcher.h"
 
 #include <QTimer>
 

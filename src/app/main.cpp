@@ -5,10 +5,11 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
+#include "app/ToggleMessage.h"
+#include "desktop/DisplayLoss.h"
+#include "desktop/SingleInstance.h"
 #include "platform/Bundle.h"
-#include "platform/DisplayLoss.h"
 #include "platform/SelfRestart.h"
-#include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 
 #include <QApplication>
@@ -98,7 +99,9 @@ int main(int argc, char **argv)
     const bool autostart = options.autostart;
 
     SingleInstance instance;
-    if (instance.claim(autostart ? "autostart" : "toggle") == SingleInstance::Role::Secondary)
+    const QByteArray message =
+        autostart ? QByteArray("autostart") : ToggleMessage::make(qgetenv("XDG_ACTIVATION_TOKEN"));
+    if (instance.claim(message) == SingleInstance::Role::Secondary)
         return 0;
 
     QtTranslations::install(QtTranslations::startLanguage(), Bundle::dataFolder());

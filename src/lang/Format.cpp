@@ -18,6 +18,8 @@ QString argumentText(const QVariant &argument, bool asInteger)
 
 } // namespace
 
+// One pass over the format, directives read where they stand: a parser, read best as a whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 QString formatString(const QString &format, const QVariantList &arguments)
 {
     QString result;

@@ -112,6 +112,8 @@ private:
         return m_text.mid(start, m_pos - start);
     }
 
+    // The escapes of a quoted string, one case each: a parser, read best as a whole.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity)
     std::optional<QString> quoted()
     {
         ++m_pos; // opening quote

@@ -15,7 +15,7 @@ namespace SelfRestart {
 // The environment variable that carries the count to the next process.
 inline constexpr char budgetVariable[] = "QUILLON_TRAY_RESTARTS";
 inline constexpr int maxRestarts = 3;
-inline constexpr qint64 windowSecs = 10 * 60;
+inline constexpr qint64 windowSecs = qint64{10} * 60;
 
 // The variable's value for the next process, from this process's value (empty at a plain start)
 // and the time now; nothing when the budget is spent. The value is "<count> <first restart>".

@@ -51,7 +51,7 @@ public:
 
     // Notes longer than this (in UTF-16 units) are shown read-only, only their beginning, with a
     // message saying why: past it, laying out the text freezes the window for seconds.
-    static constexpr qsizetype defaultEditLimit = 8 * 1024 * 1024;
+    static constexpr qsizetype defaultEditLimit = qsizetype{8} * 1024 * 1024;
     void setEditLimit(qsizetype characters);
     // Whether the note in the editor is too large to edit here.
     bool showsReadOnly() const { return m_readOnly; }

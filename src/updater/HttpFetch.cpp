@@ -53,11 +53,13 @@ HttpResult resultOf(QNetworkReply *reply, const State &state)
     } else if (cut == Cut::TooLarge) {
         result.transportError = L(QStringLiteral("Dữ liệu tải về quá lớn."));
     } else if (cut == Cut::TimedOut) {
-        // After a transfer time-out the reply only says "canceled".
+        // After a transfer time-out the reply only says "canceled": the time-out's own text,
+        // from the strings tables, says what happened.
         result.transportError = networkErrorText(QNetworkReply::TimeoutError, {});
     } else if (!status.isValid() || isTransportError(reply->error())) {
         result.transportError = networkErrorText(reply->error(), reply->errorString());
     } else {
+        result.responded = true;
         result.status = status.toInt();
         result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         result.body = reply->readAll();

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 
 class QNetworkAccessManager;
 class QObject;
@@ -15,7 +14,10 @@ class QObject;
 // What one GET brought back: either a transport failure (no HTTP response at all) or an HTTP
 // response with its status, whatever that status is.
 struct HttpResult {
-    std::optional<QString> transportError; // the client's description; set means no response
+    // Whether an HTTP response came; when none did, why not (networkErrorText: the failures a
+    // user meets in the interface language, any other as the network client says it).
+    bool responded = false;
+    QString transportError;
     int status = 0;
     QString reason;
     QByteArray body;
@@ -32,7 +34,7 @@ namespace HttpFetch {
 struct Limits {
     std::chrono::milliseconds transferTimeout{15000};
     std::chrono::milliseconds deadline{60000};
-    qint64 maxBytes = 4 * 1024 * 1024;
+    qint64 maxBytes = qint64{4} * 1024 * 1024;
 };
 
 // One plain GET that always goes to the network. `done` runs once, on the thread of `context`,

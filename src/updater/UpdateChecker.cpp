@@ -102,8 +102,8 @@ void UpdateChecker::check(bool manual, std::function<void()> done)
 
     HttpFetch::get(m_network, *url, m_feedLimits, this,
                    [this, manual, url = *url, finish](const HttpResult &feed) {
-        if (feed.transportError) {
-            failed(manual, *feed.transportError);
+        if (!feed.responded) {
+            failed(manual, feed.transportError);
             return finish();
         }
         if (feed.status != 200) {
@@ -140,8 +140,8 @@ void UpdateChecker::isTrusted(const QByteArray &data, const QUrl &feedURL,
         return done(Trust::Untrusted, {});
     HttpFetch::get(m_network, FeedTrust::signatureURL(feedURL), m_signatureLimits, this,
                    [data, key = *key, done = std::move(done)](const HttpResult &signature) {
-        if (signature.transportError)
-            return done(Trust::Failed, *signature.transportError);
+        if (!signature.responded)
+            return done(Trust::Failed, signature.transportError);
         if (signature.status != 200)
             return done(Trust::Untrusted, {});
         done(FeedTrust::verify(signature.body, data, key) ? Trust::Trusted : Trust::Untrusted, {});

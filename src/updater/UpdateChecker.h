@@ -88,5 +88,5 @@ private:
     QNetworkAccessManager m_network;
     // The feed is a few KB today; a few MB leaves room to grow. A signature is 88 characters.
     HttpFetch::Limits m_feedLimits{};
-    HttpFetch::Limits m_signatureLimits{.maxBytes = 4 * 1024};
+    HttpFetch::Limits m_signatureLimits{.maxBytes = qint64{4} * 1024};
 };

@@ -35,21 +35,23 @@ public:
     }
     QString binding() const override { return QStringLiteral("<Control><Alt>n"); }
     Look look() const override { return {m_record.status, m_record.holder, {}}; }
-    std::optional<QString> add(const Entry &entry) override
+    bool add(const Entry &entry, QString *error) override
     {
         if (m_record.gate)
             m_record.gate->acquire();
-        if (m_record.addFailure)
-            return m_record.addFailure;
+        if (m_record.addFailure) {
+            *error = *m_record.addFailure;
+            return false;
+        }
         m_record.added << entry;
         m_record.status = Status::Ours;
-        return std::nullopt;
+        return true;
     }
-    std::optional<QString> remove() override
+    bool remove(QString *) override
     {
         ++m_record.removed;
         m_record.status = Status::Free;
-        return std::nullopt;
+        return true;
     }
 
 private:

@@ -3,7 +3,7 @@
 #include "app/HotKeyOffer.h"
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
-#include "platform/GnomeCustomShortcut.h"
+#include "desktop/shortcuts/GnomeCustomShortcut.h"
 #include "store/WelcomeText.h"
 #include "ui/NotesView.h"
 #include "ui/SearchField.h"
@@ -206,20 +206,33 @@ private slots:
         again.toggle();
     }
 
-    // A failed write says why in the row, and nothing counts as bound.
+    // A failed write says why in the row (a stock reason when the desktop gave none), and
+    // nothing counts as bound.
+    void failedWriteIsShown_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with a reason") << "dconf is not running"
+                                       << "dconf is not running";
+        QTest::newRow("without a reason") << ""
+                                          << "did not say why";
+    }
+
     void failedWriteIsShown()
     {
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
         DesktopRecord record;
-        record.addFailure = QStringLiteral("dconf is not running");
+        record.addFailure = reason;
         NoteApp app(offerOptions(false, State::Failed, &record));
         app.start();
         QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Offer);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dconf is not running"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(shown)));
         app.hotKeyOffer()->add();
         QTRY_COMPARE(rowOf(app), HotKeyOffer::Row::Failed);
         auto *text = app.popup()->findChild<QLabel *>(QStringLiteral("hotKeyBannerText"));
         QVERIFY(text);
-        QVERIFY(text->text().contains(QStringLiteral("dconf is not running")));
+        QVERIFY2(text->text().contains(shown), qPrintable(text->text()));
         QVERIFY(!app.hotKeyOffer()->keyWorks());
     }
 

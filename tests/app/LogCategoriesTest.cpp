@@ -2,6 +2,7 @@
 // Quillon writes nothing on stderr in normal use: its debug lines are there only when asked for
 // (QT_LOGGING_RULES), while failures (warnings) and the few info lines still show.
 #include "app/Log.h"
+#include "desktop/Log.h"
 #include "lang/Log.h"
 #include "platform/Log.h"
 #include "store/Log.h"
@@ -42,6 +43,7 @@ private slots:
     {
         QTest::addColumn<Category>("category");
         QTest::newRow("quillon.app") << Category(&lcApp);
+        QTest::newRow("quillon.desktop") << Category(&lcDesktop);
         QTest::newRow("quillon.lang") << Category(&lcLang);
         QTest::newRow("quillon.platform") << Category(&lcPlatform);
         QTest::newRow("quillon.store") << Category(&lcStore);

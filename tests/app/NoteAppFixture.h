@@ -7,10 +7,10 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "app/NoteApp.h"
+#include "desktop/GlobalHotKey.h"
+#include "desktop/LoginItem.h"
+#include "desktop/shortcuts/DesktopShortcut.h"
 #include "lang/Lang.h"
-#include "platform/DesktopShortcut.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/LoginItem.h"
 #include "store/NoteSettings.h"
 #include "store/NoteStore.h"
 
@@ -122,5 +122,6 @@ inline void resetAppState()
     QSettings(QStringLiteral("Quillon"), QStringLiteral("Quillon"))
         .remove(QStringLiteral("hotKeyOfferAnswered"));
     Lang::shared().setChoice(AppLanguage::Vi);
-    QCOMPARE(LoginItem::set(false), std::nullopt);
+    QString error;
+    QVERIFY2(LoginItem::set(false, &error), qPrintable(error));
 }

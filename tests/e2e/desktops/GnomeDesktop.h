@@ -112,8 +112,16 @@ public:
             "const p = global._quillonTestPointer; const t = global.get_current_time() * 1000;");
         const QString move =
             QStringLiteral("p.notify_absolute_motion(t, %1, %2); true").arg(at.x()).arg(at.y());
-        return eval(pointer + move) == QStringLiteral("true") && remoteDesktopButton(true) &&
-               remoteDesktopButton(false);
+        if (eval(pointer + move) != QStringLiteral("true"))
+            return false;
+        // The motion is queued in the shell, and the button comes through another device: under
+        // load the press could reach the spot the pointer left, outside the popup, which then
+        // closes. The button goes down only once the shell has the pointer where it was sent.
+        const QString where = QStringLiteral("const [x, y] = global.get_pointer(); `${x},${y}`");
+        const QString wanted = QStringLiteral("\"%1,%2\"").arg(at.x()).arg(at.y());
+        if (!QTest::qWaitFor([&] { return eval(where) == wanted; }, DesktopSession::timeoutMs))
+            return false;
+        return remoteDesktopButton(true) && remoteDesktopButton(false);
     }
 
     // The shell's picture of the screen.

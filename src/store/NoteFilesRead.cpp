@@ -86,7 +86,7 @@ bool readBytesAt(int folder, const QByteArray &name, QByteArray *&bytes, Stamp &
 // A huge note's buffer is not kept.
 void releaseIfHuge(QByteArray &bytes)
 {
-    if (bytes.size() > 1024 * 1024)
+    if (bytes.size() > qsizetype(1024) * 1024)
         bytes = QByteArray();
 }
 

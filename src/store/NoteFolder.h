@@ -103,8 +103,13 @@ public:
     [[nodiscard]] bool move(const QStringList &notePaths, const QString &to,
                             NoteFiles::MoveFailure *failure);
 
+    // One note entry of a scan on its way to the listing (for the scan's own helpers).
+    struct Slot;
+
 private:
     struct Named;
+    void inListingOrder(std::vector<FolderScan::Entry> &entries, std::vector<Slot> &files,
+                        QList<QByteArray> &undecodable) const;
     // An entry's path: text, or null with the bytes when the name is not valid UTF-8.
     struct EntryPath {
         QString path;

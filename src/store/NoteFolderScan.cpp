@@ -17,14 +17,20 @@ namespace {
 using FolderScan::Entry;
 using NoteFiles::Stamp;
 
+} // namespace
+
 // One note entry of a scan, in listing order.
-struct Slot {
+struct NoteFolder::Slot {
     Entry *entry = nullptr;
     QString path;
     std::optional<Note> note; // none: unreadable
     std::optional<NoteFiles::Stamp> stamp;
     bool read = false;
 };
+
+namespace {
+
+using Slot = NoteFolder::Slot;
 
 // Reads the files at the given positions: on a few threads when there are many, as reading and
 // checking the UTF-8 of thousands of files is most of a first load.
@@ -72,6 +78,25 @@ bool takeReadStates(const FolderScan::Folder &listed, std::vector<Slot> &files,
 
 } // namespace
 
+void NoteFolder::inListingOrder(std::vector<FolderScan::Entry> &entries, std::vector<Slot> &files,
+                                QList<QByteArray> &undecodable) const
+{
+    // Names in text order, then names that are not UTF-8 (known by their bytes, as they have no
+    // faithful text form) in byte order. Hidden entries are left out; pipes, sockets and dangling
+    // links count as unreadable notes like any other file that is not a regular one.
+    files.reserve(entries.size());
+    for (Entry &entry : entries) {
+        EntryPath named = pathOf(entry.name);
+        if (named.path.isNull())
+            undecodable.append(std::move(named.raw));
+        else
+            files.push_back({&entry, std::move(named.path), {}, {}, false});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const Slot &a, const Slot &b) { return a.path < b.path; });
+    std::sort(undecodable.begin(), undecodable.end());
+}
+
 NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
 {
     ++m_scans;
@@ -90,23 +115,9 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
         return {Listing::Kind::Unchanged, {}};
     std::vector<Entry> entries = found.all();
 
-    // Listing order: names in text order, then names that are not UTF-8 (known by their bytes,
-    // as they have no faithful text form) in byte order. Hidden entries are left out; pipes,
-    // sockets and dangling links count as unreadable notes like any other file that is not a
-    // regular one.
     std::vector<Slot> files;
-    files.reserve(entries.size());
     QList<QByteArray> undecodable;
-    for (Entry &entry : entries) {
-        EntryPath named = pathOf(entry.name);
-        if (named.path.isNull())
-            undecodable.append(std::move(named.raw));
-        else
-            files.push_back({&entry, std::move(named.path), {}, {}, false});
-    }
-    std::sort(files.begin(), files.end(),
-              [](const Slot &a, const Slot &b) { return a.path < b.path; });
-    std::sort(undecodable.begin(), undecodable.end());
+    inListingOrder(entries, files, undecodable);
 
     std::vector<size_t> toRead;
     for (size_t i = 0; i < files.size(); ++i) {

@@ -16,7 +16,8 @@
 
 namespace BenchHome {
 
-// The store reads and writes below HOME and the settings live below XDG_CONFIG_HOME: points all
+// The store reads and writes below HOME, the settings live below XDG_CONFIG_HOME and the note
+// index below XDG_CACHE_HOME: points all
 // of them into a fresh folder before Qt reads them. Empty when the folder cannot be made.
 inline QString make()
 {
@@ -27,6 +28,7 @@ inline QString make()
     ::setenv("HOME", pattern.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
     return QString::fromLocal8Bit(pattern.c_str());
 }
 

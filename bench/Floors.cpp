@@ -36,6 +36,13 @@ bool readAll(int fd, std::string &bytes)
     return true;
 }
 
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
 bool readAt(int dirFd, const char *name, std::string &bytes)
 {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
@@ -45,13 +52,6 @@ bool readAt(int dirFd, const char *name, std::string &bytes)
     ::close(fd);
     return read && isUtf8(bytes.data(), bytes.size());
 }
-
-bool sameTime(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-} // namespace
 
 bool isUtf8(const char *bytes, size_t size)
 {
@@ -103,6 +103,25 @@ std::vector<File> listAndRead(const std::string &dir)
         File file{entry->d_name, {}};
         if (readAt(dirFd, entry->d_name, file.bytes))
             files.push_back(std::move(file));
+    }
+    ::closedir(listing);
+    return files;
+}
+
+size_t listAndStat(const std::string &dir, off_t &bytes)
+{
+    DIR *listing = ::opendir(dir.c_str());
+    if (!listing)
+        return 0;
+    const int dirFd = ::dirfd(listing);
+    size_t files = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat info {};
+        if (entry->d_name[0] == '.' || ::fstatat(dirFd, entry->d_name, &info, 0) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        ++files;
+        bytes += info.st_size;
     }
     ::closedir(listing);
     return files;

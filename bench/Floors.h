@@ -15,6 +15,10 @@ namespace Floors {
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(const char *bytes, size_t size);
 
+// openat + read of the entry `name` of the folder open as dirFd into bytes, and the UTF-8
+// check. False when it cannot be read or is not UTF-8.
+bool readAt(int dirFd, const char *name, std::string &bytes);
+
 struct File {
     std::string name;
     std::string bytes;
@@ -24,6 +28,11 @@ struct File {
 // any program that shows the notes must do at least. Entries whose names start with '.' are
 // skipped; files that are not UTF-8 are left out.
 std::vector<File> listAndRead(const std::string &dir);
+
+// readdir + fstatat on the folder descriptor of every visible entry, nothing read: the least a
+// start that must know each file's state costs. Returns how many regular files it found and adds
+// their sizes to bytes.
+size_t listAndStat(const std::string &dir, off_t &bytes);
 
 // What a rescan keeps per file to see whether it changed since it was read.
 struct Stamp {

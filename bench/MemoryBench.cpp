@@ -47,9 +47,11 @@ int measureChild(int argc, char **argv, const char *folder)
         return 1;
     const double loaded = residentBytes();
     view.searchField()->setText(QStringLiteral("thoi tiet"));
-    // Read once the list shows the answer: the search keys and the rows exist by then.
+    // Read once the list shows the answer: the rows exist by then, and the search keys, which
+    // are taken in from the folding that the search finished.
     if (!ViewTools::sleepUntil([&] { return view.model()->query() == view.searchField()->text(); }))
         return 1;
+    store.searchIndex().takeBackgroundKeys();
     QApplication::processEvents();
     std::printf("%.0f %.0f\n", loaded, residentBytes());
     return 0;

@@ -8,6 +8,7 @@
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
+#include "store/DurableWrite.h"
 #include "store/FolderWatch.h"
 #include "store/NoteStore.h"
 #include "ui/NotesView.h"
@@ -44,15 +45,23 @@ void firstLoad(const QString &folder, int notes)
 {
     std::unique_ptr<NoteStore> store;
     std::vector<Floors::File> read;
+    // The load goes on folding search keys on a worker after the constructor returns: that
+    // worker finishes before either side runs again, so that neither shares the cores with it.
+    const auto settle = [&] {
+        if (store)
+            store->searchIndex().takeBackgroundKeys();
+    };
     Rows::measure("first load", notes,
                   {{"ours",
                     [&](int) {
+        settle();
         store.reset();
         ::malloc_trim(0); // fresh pages, as at a start of the app
                     },
                     [&](int) { store = std::make_unique<NoteStore>(folder); }},
                    {"baseline",
                     [&](int) {
+        settle();
         read.clear();
         read.shrink_to_fit();
         ::malloc_trim(0);
@@ -99,10 +108,17 @@ private:
 };
 
 // The reload on every opening of the popup, with the notes view listening as in the app (the
-// popup is still hidden then).
+// popup is still hidden then). Over an unchanged folder the app asks its folder watch, which
+// lists nothing when no event came; the scan it falls back on elsewhere (a folder it cannot
+// watch) is a row of its own.
 void openRows(const QString &folder, int notes)
 {
-    NoteStore store(folder);
+    NoteStore store(folder, NoteStore::Load::Later);
+    FolderWatch watch(store);
+    store.reload();
+    // The load's search keys are folded first: that worker would otherwise run beside the
+    // first rounds of either side.
+    store.searchIndex().takeBackgroundKeys();
     NotesView view(store);
     const std::string dir = bytesOf(folder);
     std::unordered_map<std::string, Floors::Stamp> table;
@@ -123,9 +139,20 @@ void openRows(const QString &folder, int notes)
             {"baseline-stat", prepare, [&](int) { Floors::rescan(dir, table); }}};
     };
     if (Rows::wanted("open unchanged")) {
+        if (!watch.vouchesForFolder())
+            Rows::fail("open unchanged", "the watch does not vouch for the folder");
+        const quint64 scans = store.scanCount();
+        std::vector<Rows::Side> sides = floorSides({});
+        sides.insert(sides.begin(), {"ours", {}, [&](int) { watch.refreshBeforeOpening(); }});
+        sides.push_back({"baseline-scan", {}, [&](int) { store.refreshFromDisk(); }});
+        Rows::measure("open unchanged", notes, sides, loadRounds(notes));
+        if (store.scanCount() - scans != quint64(loadRounds(notes)))
+            Rows::fail("open unchanged", "the watch's opening listed the folder");
+    }
+    if (Rows::wanted("open unchanged without watch")) {
         std::vector<Rows::Side> sides = floorSides({});
         sides.insert(sides.begin(), oursSide({}));
-        Rows::measure("open unchanged", notes, sides, loadRounds(notes));
+        Rows::measure("open unchanged without watch", notes, sides, loadRounds(notes));
     }
     if (Rows::wanted("open after one change") && !store.notes().isEmpty()) {
         ChangingNote changing(store.notes().at(store.notes().size() / 2).path);
@@ -147,7 +174,8 @@ void refreshRow(const QString &folder, int notes)
     NoteStore store(folder, NoteStore::Load::Later);
     FolderWatch watch(store);
     store.reload();
-    NotesView view(store); // listening, as in the app
+    store.searchIndex().takeBackgroundKeys(); // no worker beside the rows
+    NotesView view(store);                    // listening, as in the app
     if (store.notes().isEmpty() || !watch.knowsEveryName()) {
         Rows::fail("refresh after one change", "the watch does not know every name");
         return;
@@ -229,6 +257,9 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
                                        texts[1].toUtf8().toStdString()};
     BenchNotes::ExtraNote note(folder, QStringLiteral("bench-save.md"), base);
     const std::string scratch = bytesOf(folder) + "/.bench-save-floor";
+    const QByteArray appScratch = QFile::encodeName(folder) + "/.bench-save-durable";
+    const QByteArray appTexts[2] = {texts[0].toUtf8(), texts[1].toUtf8()};
+    int appTurn = 0;
     NoteStore store(folder);
     if (!note.written() || store.indexOf(note.path()) < 0) {
         Rows::fail(operation, "cannot add the note to save");
@@ -247,13 +278,25 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
                     {},
                     [&](int) {
         floorWrote = Floors::durableWrite(scratch, floorTexts[++floorTurn % 2]) && floorWrote;
+                    }},
+                   // The app's own durable write of the same bytes, the version it replaces
+                   // taken as known without a look: what the save adds is converting and
+                   // comparing.
+                   {"baseline-DurableWrite",
+                    {},
+                    [&](int) {
+        const DurableWrite::Result result =
+            DurableWrite::write(appScratch, appTexts[++appTurn % 2], DurableWrite::Publish::Replace,
+                                [](const QByteArray &) { return true; });
+        floorWrote = result.outcome == DurableWrite::Outcome::Written && floorWrote;
                     }}},
-                  Rows::rounds(15));
+        Rows::rounds(15));
     QFile saved(note.path());
     if (store.hasUnsavedText() || store.message() || !saved.open(QIODevice::ReadOnly) ||
         saved.readAll().toStdString() != floorTexts[oursTurn % 2] || !floorWrote)
         Rows::fail(operation, "a save did not write the note");
     ::unlink(scratch.c_str());
+    ::unlink(appScratch.constData());
 }
 
 void runAll()

@@ -3,6 +3,9 @@
 // 1, 10,000 or 50,000 notes are loaded: from the key press until the editor has repainted and
 // what it posted (the list's update of the row) has run. The floor is the same keystroke in a
 // bare QPlainTextEdit of the same size holding the same text: what the widget itself costs.
+// In a 3 MB note also: the first keystroke after the note was opened, one after the cursor
+// jumped half the note away, and one while the search field holds a query the note matches,
+// each beside the bare editor doing the same (opened afresh, the same jump).
 #include "BenchHome.h"
 #include "BenchNotes.h"
 #include "CorpusFolder.h"
@@ -10,7 +13,9 @@
 #include "ViewTools.h"
 #include "store/NoteStore.h"
 #include "ui/EditorPane.h"
+#include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
+#include "ui/SearchField.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +60,23 @@ public:
 
     bool painted() const { return m_painted; }
 
+    // Puts the cursor at position (untimed), as a click there would.
+    void moveTo(int position)
+    {
+        QTextCursor cursor = m_editor->textCursor();
+        cursor.setPosition(qBound(0, position, m_editor->document()->characterCount() - 1));
+        m_editor->setTextCursor(cursor);
+        QApplication::processEvents();
+    }
+    void toMiddle() { moveTo(m_editor->document()->characterCount() / 2); }
+    // After the editor's text was set again: nothing typed is left in it.
+    void reloaded(bool painted)
+    {
+        m_typed = false;
+        m_painted = painted && m_painted;
+    }
+    ViewTools::PaintCounter &paints() { return m_paints; }
+
 private:
     QPlainTextEdit *m_editor;
     ViewTools::PaintCounter m_paints;
@@ -62,9 +84,44 @@ private:
     bool m_painted = true;
 };
 
-void keystrokeRow(const QString &folder, int notes, qint64 size, const char *operation)
+// What happens before each timed keystroke, on both sides alike.
+enum class Before {
+    Nothing,    // the cursor stays where the last keystroke left it
+    Opening,    // the note was opened just now, the cursor put in its middle
+    Jump,       // the cursor jumped half the note away
+    UnderQuery, // as Nothing, with a query in the search field that the note matches
+};
+
+// Opens the text in the editor again (untimed): ours by selecting no note and then the note, as
+// choosing it in the list does, the bare editor by setting its text.
+bool reopen(NoteStore &store, const QString &path, Typist &typist)
+{
+    store.setSelectedID(std::nullopt);
+    QApplication::processEvents();
+    const int before = typist.paints().count();
+    store.setSelectedID(path);
+    return ViewTools::waitForPaint(typist.paints(), before);
+}
+
+bool reopenBare(QPlainTextEdit &bare, const QString &text, Typist &typist)
+{
+    const int before = typist.paints().count();
+    bare.setPlainText(text);
+    return ViewTools::waitForPaint(typist.paints(), before);
+}
+
+// Where the cursor goes before keystroke `turn` after a jump: a quarter or three quarters in.
+int jumpTarget(const QPlainTextEdit *editor, int turn)
+{
+    const int size = editor->document()->characterCount();
+    return turn % 2 ? size / 4 : size * 3 / 4;
+}
+
+void keystrokeRow(const QString &folder, int notes, qint64 size, const char *operation,
+                  Before before = Before::Nothing)
 {
     const QByteArray text = BenchNotes::textOfSize(size);
+    const QString asText = QString::fromUtf8(text);
     BenchNotes::ExtraNote note(folder, QStringLiteral("bench-typing.md"), text);
     NoteStore store(folder);
     // The search keys of a fresh load are folded on a worker for a while; a user types later.
@@ -73,7 +130,7 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     view.resize(620, 440);
     QPlainTextEdit *editor = view.editorPane()->editor();
     QPlainTextEdit bare;
-    bare.setPlainText(QString::fromUtf8(text));
+    bare.setPlainText(asText);
     if (!note.written() || store.selectedID() != note.path() || !ViewTools::showExposed(&view) ||
         editor->toPlainText() != bare.toPlainText()) {
         Rows::fail(operation, "the note is not in the editor");
@@ -84,22 +141,54 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
         Rows::fail(operation, "the bare editor was never exposed");
         return;
     }
+    if (before == Before::UnderQuery) {
+        // The note's first words, which every other note of the folder lacks.
+        view.searchField()->setText(QStringLiteral("ghi chu dai"));
+        if (!ViewTools::sleepUntil([&] {
+                return view.model()->query() == view.searchField()->text() &&
+                       view.model()->rowCount() >= 1;
+            })) {
+            Rows::fail(operation, "the search never showed the note");
+            return;
+        }
+    }
     Typist ours(editor);
     Typist floor(&bare);
+    // One keystroke each first, untimed: the process's first one pays for what any editor sets
+    // up once (glyphs, the input method's state), which would count for whichever side ran first.
+    ours.typeOne();
+    ours.undo();
+    floor.typeOne();
+    floor.undo();
+    store.flush();
+    int oursTurn = 0;
+    int floorTurn = 0;
+    const auto ready = [&](Typist &typist, QPlainTextEdit *widget, int &turn, bool isOurs) {
+        typist.undo();
+        if (isOurs)
+            store.flush(); // no save timer runs out inside a timed keystroke
+        if (before == Before::Opening) {
+            typist.reloaded(isOurs ? reopen(store, note.path(), typist)
+                                   : reopenBare(bare, asText, typist));
+            widget->setFocus();
+            typist.toMiddle();
+        } else if (before == Before::Jump) {
+            typist.moveTo(jumpTarget(widget, ++turn));
+        }
+    };
     Rows::measure(operation, notes,
                   {{"ours",
                     [&](int) {
         view.activateWindow();
         editor->setFocus();
-        ours.undo();
-        store.flush(); // no save timer runs out inside a timed keystroke
+        ready(ours, editor, oursTurn, true);
                     },
                     [&](int) { ours.typeOne(); }},
                    {"baseline",
                     [&](int) {
         bare.activateWindow();
         bare.setFocus();
-        floor.undo();
+        ready(floor, &bare, floorTurn, false);
                     },
                     [&](int) { floor.typeOne(); }}},
         Rows::rounds(size > 100000 ? 21 : 41));
@@ -107,6 +196,8 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     store.flush();
     if (!ours.painted() || !floor.painted() || store.hasUnsavedText())
         Rows::fail(operation, "a keystroke was never painted or saved");
+    if (before == Before::UnderQuery && view.model()->rowCount() < 1)
+        Rows::fail(operation, "the typed note left the search's rows");
 }
 
 void runAll()
@@ -124,6 +215,15 @@ void runAll()
             keystrokeRow(folder, notes, 1024, "editor keystroke 1 KB");
         if (Rows::wanted("editor keystroke 1 MB"))
             keystrokeRow(folder, notes, 1 << 20, "editor keystroke 1 MB");
+        constexpr qint64 large = 3 << 20;
+        if (Rows::wanted("editor keystroke 3 MB after opening"))
+            keystrokeRow(folder, notes, large, "editor keystroke 3 MB after opening",
+                         Before::Opening);
+        if (Rows::wanted("editor keystroke 3 MB after a jump"))
+            keystrokeRow(folder, notes, large, "editor keystroke 3 MB after a jump", Before::Jump);
+        if (Rows::wanted("editor keystroke 3 MB under a query"))
+            keystrokeRow(folder, notes, large, "editor keystroke 3 MB under a query",
+                         Before::UnderQuery);
     }
 }
 

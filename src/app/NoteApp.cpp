@@ -11,7 +11,6 @@
 #include "app/PopupWindow.h"
 #include "app/StateProbe.h"
 #include "app/StatusMenu.h"
-#include "app/ToggleMessage.h"
 #include "app/TrayFollower.h"
 #include "desktop/CreateHotKey.h"
 #include "desktop/ExecArgument.h"
@@ -19,6 +18,8 @@
 #include "desktop/LoginItem.h"
 #include "desktop/MenuText.h"
 #include "desktop/shortcuts/DesktopShortcut.h"
+#include "history/HistoryFolder.h"
+#include "history/NoteHistory.h"
 #include "lang/Lang.h"
 #include "lang/Translate.h"
 #include "platform/Bundle.h"
@@ -39,6 +40,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -73,6 +75,10 @@ NoteApp::NoteApp(Options options, QObject *parent)
     // Watching before the one load at start: a change made while the folder is read is not
     // missed, and the first opening needs no second look at the folder.
     m_watch = new FolderWatch(*m_store, this);
+    m_history = std::make_shared<NoteHistory>(HistoryFolder::defaultPlace(), m_store->folder());
+    m_store->setVersionKeeper(m_history);
+    // Versions grown old since the last run are thinned away from the start's path.
+    QThreadPool::globalInstance()->start([history = m_history] { history->thinAll(); });
     m_store->reload();
 
     m_popup->setWindowIcon(AppIcon::icon());
@@ -112,6 +118,7 @@ void NoteApp::start()
     startHotKey();
 
     auto *view = new NotesView(*m_store);
+    view->setHistory(m_history);
     view->setTopBanner(new UpdateBanner(*m_updates));
     view->setTopBanner(new HotKeyBanner(*m_offer), {});
     new UpdateAlert(view, *m_updates);
@@ -259,16 +266,8 @@ void NoteApp::toggle()
 
 void NoteApp::handleMessage(const QByteArray &message)
 {
-    const ToggleMessage asked = ToggleMessage::parse(message);
-    if (!asked.toggle)
-        return;
-    // The token the desktop gave the starting `quillon --toggle` lets the popup take the
-    // keyboard on Wayland; Qt uses it at the next activation of a window.
-    qCDebug(lcApp) << "Toggle asked" << (asked.activationToken.isEmpty() ? "without" : "with")
-                   << "an activation token";
-    if (!asked.activationToken.isEmpty() && !m_popup->isVisible())
-        qputenv("XDG_ACTIVATION_TOKEN", asked.activationToken);
-    toggle();
+    if (message == "toggle")
+        toggle();
 }
 
 void NoteApp::rebuildMenu()

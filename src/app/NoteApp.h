@@ -18,6 +18,7 @@ class DesktopShortcut;
 class FolderWatch;
 class GlobalHotKey;
 class HotKeyOffer;
+class NoteHistory;
 class PopupWindow;
 class QMenu;
 class QSystemTrayIcon;
@@ -102,6 +103,8 @@ private:
     Options m_options;
     // The store is declared first so that it outlives the view that reads it.
     std::unique_ptr<NoteStore> m_store;
+    // The notes' earlier versions, told by the store and shown by the view.
+    std::shared_ptr<NoteHistory> m_history;
     // Outlives the banner, the alert and the menu items that read it.
     std::unique_ptr<UpdateChecker> m_updates;
     QSystemTrayIcon *m_tray = nullptr;

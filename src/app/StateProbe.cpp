@@ -48,6 +48,8 @@ StateProbe::StateProbe(NotesView *view)
 
 bool StateProbe::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && !m_listPainted)
+        noteListPaint(watched);
     // Every key event passes the application's filters once per receiver on its way up; only
     // the one sent to the focus widget (or the window without one) counts.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -60,6 +62,23 @@ bool StateProbe::eventFilter(QObject *watched, QEvent *event)
         return false;
     log();
     return true;
+}
+
+void StateProbe::noteListPaint(QObject *watched)
+{
+    if (!m_view || watched != m_view->list()->viewport() || m_view->model()->rowCount() == 0)
+        return;
+    m_listPainted = true;
+    // Queued: logged once this paint is done and on its way to the screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+        if (m_view)
+            qCDebug(lcAppState).noquote()
+                << "list painted"
+                << QStringLiteral("{\"rows\":%1}").arg(m_view->model()->rowCount());
+        },
+        Qt::QueuedConnection);
 }
 
 void StateProbe::log() const

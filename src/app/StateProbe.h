@@ -11,6 +11,8 @@ class NotesView;
 // list shows its row. Installed only while quillon.app.state debug messages are on, so a test
 // that drives the real binary with real keys can read the state in step with its keys (the probe
 // is a key too) without touching anything else. Note text is never logged.
+// It also logs "list painted" once, right after the list first painted rows: the moment a start
+// has put a usable list on the screen, which the cold-start benchmark waits for.
 class StateProbe : public QObject {
     Q_OBJECT
 
@@ -24,6 +26,8 @@ protected:
 private:
     explicit StateProbe(NotesView *view);
     void log() const;
+    void noteListPaint(QObject *watched);
 
     QPointer<NotesView> m_view;
+    bool m_listPainted = false;
 };

@@ -5,7 +5,6 @@
 #include "app/NoteApp.h"
 #include "app/PopupWindow.h"
 #include "app/QtTranslations.h"
-#include "app/ToggleMessage.h"
 #include "desktop/DisplayLoss.h"
 #include "desktop/SingleInstance.h"
 #include "platform/Bundle.h"
@@ -99,9 +98,7 @@ int main(int argc, char **argv)
     const bool autostart = options.autostart;
 
     SingleInstance instance;
-    const QByteArray message =
-        autostart ? QByteArray("autostart") : ToggleMessage::make(qgetenv("XDG_ACTIVATION_TOKEN"));
-    if (instance.claim(message) == SingleInstance::Role::Secondary)
+    if (instance.claim(autostart ? "autostart" : "toggle") == SingleInstance::Role::Secondary)
         return 0;
 
     QtTranslations::install(QtTranslations::startLanguage(), Bundle::dataFolder());

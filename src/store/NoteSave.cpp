@@ -119,6 +119,20 @@ void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
     outcome.disk = disk;
 }
 
+// The save of a note the store may not write over: done when the file holds the text already
+// (nothing to keep aside), otherwise the text goes to a conflict copy.
+void saveBesideUnwritable(Outcome &outcome)
+{
+    const Request &request = outcome.request;
+    const NoteFiles::ReadResult current = versionOnDisk(request.path);
+    if (current.text == request.text && current.stamp) {
+        outcome.kind = Kind::Written;
+        outcome.written = *current.stamp;
+        return;
+    }
+    saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
+}
+
 } // namespace
 
 QString readBackDiffers()
@@ -135,19 +149,14 @@ Outcome run(const Request &request)
     // A note the store may not write over (a link leading elsewhere, a read-only note, another
     // user's) is treated like one another program changed: the text goes to a copy.
     if (!NoteFiles::writeTarget(path)) {
-        const NoteFiles::ReadResult current = versionOnDisk(path);
-        if (current.text == request.text && current.stamp) {
-            outcome.kind = Kind::Written; // it holds the text already: nothing to keep aside
-            outcome.written = *current.stamp;
-            return outcome;
-        }
-        saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
+        saveBesideUnwritable(outcome);
         return outcome;
     }
 
     // Any difference from the version the store last saw (time, size, or a replaced file)
     // means someone else may have written: then the contents decide.
     std::optional<QStringList> known; // none: no file, and none may appear unseen
+    bool replacing = true;            // the file holds the store's version, which the text replaces
     if (const std::optional<NoteFiles::Stamp> disk = NoteFiles::stamp(path)) {
         known = QStringList{request.diskText};
         if (disk->modified != request.diskModified || !request.seen || *request.seen != *disk) {
@@ -158,6 +167,7 @@ Outcome run(const Request &request)
                 return outcome;
             }
             outcome.seenModified = disk->modified;
+            replacing = *current.text != request.text; // may hold the text already
         }
     }
     // The store saw the file, and another program deleted or renamed it since: the text is
@@ -168,6 +178,9 @@ Outcome run(const Request &request)
     const TextBytes::Encoded encoded = TextBytes::encode(request.text);
     const std::optional<TextBytes::Encoded> knownBytes =
         known ? lastWritten().of(path, request.diskText) : std::nullopt;
+    if (request.keeper && known && replacing)
+        request.keeper->beforeReplace(path, request.diskText,
+                                      knownBytes ? &knownBytes->bytes : nullptr, request.text);
     const NoteFiles::WriteResult result =
         NoteFiles::writeAtomically(path, encoded, known, knownBytes ? &*knownBytes : nullptr);
     outcome.keptAside = keepAside(result.kept, path);

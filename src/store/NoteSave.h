@@ -2,10 +2,12 @@
 #pragma once
 
 #include "store/NoteFiles.h"
+#include "store/VersionKeeper.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The file side of saving one note: look at the file, write the text durably or, when another
@@ -19,7 +21,8 @@ struct Request {
     QString text;     // to be saved
     QString diskText; // the version the store last read or wrote
     QDateTime diskModified;
-    std::optional<NoteFiles::Stamp> seen; // that version's stamp; none: compare contents
+    std::optional<NoteFiles::Stamp> seen;  // that version's stamp; none: compare contents
+    std::shared_ptr<VersionKeeper> keeper; // told of the version the save replaces
 };
 
 struct Outcome {

@@ -117,8 +117,8 @@ std::optional<NoteSave::Request> NoteSaver::request(const QString &path)
     m_folder.prepare();
     // Shared, not copied: the next keystroke copies the text once, if it comes before the save
     // is done.
-    return NoteSave::Request{path, note->text, note->diskText, note->diskModified,
-                             m_folder.stampOf(path)};
+    return NoteSave::Request{
+        path, note->text, note->diskText, note->diskModified, m_folder.stampOf(path), m_keeper};
 }
 
 void NoteSaver::saveInBackground(const QString &path)

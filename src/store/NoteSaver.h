@@ -4,6 +4,7 @@
 #include "store/Note.h"
 #include "store/NoteSave.h"
 #include "store/SaveQueue.h"
+#include "store/VersionKeeper.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class NoteFolder;
@@ -40,6 +42,9 @@ public:
 
     NoteSaver(NoteFolder &folder, Notes &notes, QObject *parent = nullptr);
     ~NoteSaver() override;
+
+    // Told of every version a save replaces from now on.
+    void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper) { m_keeper = std::move(keeper); }
 
     // Saves the note 0.4 s after the last call for it, in the background.
     void schedule(const QString &path);
@@ -105,6 +110,7 @@ private:
 
     NoteFolder &m_folder;
     Notes &m_notes;
+    std::shared_ptr<VersionKeeper> m_keeper;
     QHash<QString, QTimer *> m_pending;
     // Saves under way on the worker thread, and the notes whose timer fired meanwhile (saved
     // again once the save under way is applied).

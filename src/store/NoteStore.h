@@ -8,6 +8,7 @@
 #include "store/NoteSaver.h"
 #include "store/SearchIndex.h"
 #include "store/TypedText.h"
+#include "store/VersionKeeper.h"
 
 #include <QHash>
 #include <QList>
@@ -135,6 +136,13 @@ public:
     // save under way is waited for first: everything is on disk (or reported) on return.
     void flush();
 
+    // Told of every version of a note that leaves the disk from now on (none: nobody is).
+    void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper)
+    {
+        m_saver.setVersionKeeper(keeper);
+        m_keeper = std::move(keeper);
+    }
+
     // Moves the note file to the trash and drops the note; a pending change is dropped.
     void deleteNote(const QString &path);
     // Moves every note (and every unreadable note) into folder, all or nothing. True on success
@@ -244,6 +252,7 @@ private:
     std::optional<QString> m_untouchedNew;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     NoteFolder m_folder;
+    std::shared_ptr<VersionKeeper> m_keeper;
     // The message that said the folder is missing, withdrawn when the folder appears.
     QString m_missingReport;
     // The message that said a save failed, withdrawn once every text is on disk again.

@@ -50,6 +50,8 @@ void NoteStore::replaceLoaded(QList<Note> loaded)
 {
     const Note *selected = m_selectedID ? note(*m_selectedID) : nullptr;
     const QString title = selected ? selected->title() : QString();
+    if (m_keeper && !m_movingAll)
+        m_keeper->replacedOutside(m_notes, loaded);
     replaceNotes(sortedAsLoaded(std::move(loaded)));
     m_asScanned = true;
     // The note the user was looking at went (deleted or renamed by another program): said

@@ -39,6 +39,8 @@ void NoteStore::deleteNote(const QString &path)
     // A change still waiting for its timer is dropped once the file is in the trash (forget
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     m_saver.settle(path); // a save under way would bring the file back after it went
+    if (m_keeper && note(path))
+        m_keeper->beforeTrash(path, note(path)->text);
     int error = 0;
     const Trash::Outcome outcome =
         NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
@@ -96,10 +98,12 @@ bool NoteStore::moveAllTo(const QString &to, QString *error)
     for (const Note &note : std::as_const(m_notes))
         paths.append(note.path);
     NoteFiles::MoveFailure failed;
+    const QString from = m_folder.path();
     const bool moved = m_folder.move(paths, to, &failed);
-    if (!moved) {
+    if (!moved)
         *error = unchanged + u'\n' + moveFailureText(failed);
-    }
+    else if (m_keeper)
+        m_keeper->folderMoved(from, m_folder.path());
     reload();
     return moved;
 }

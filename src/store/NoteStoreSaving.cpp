@@ -176,7 +176,8 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)
 {
     Note &original = m_notes[i];
-    // Nothing readable to show: the note keeps the user's text (safe in the copy).
+    if (m_keeper)
+        m_keeper->changedOutside(original.path, original.diskText);
     if (outcome.current) {
         original.text = *outcome.current;
         original.diskText = *outcome.current;

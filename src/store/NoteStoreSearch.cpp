@@ -31,6 +31,13 @@ QList<int> NoteStore::filteredRows(const QString &query) const
 
 bool NoteStore::matches(int i, const QString &query) const
 {
+    // The note being typed in is looked for in the key its editor keeps: a keystroke with a
+    // search active neither copies its text nor folds it again.
+    if (m_typed && m_notes.at(i).path == m_typed->path) {
+        const SearchNeedle needle(query);
+        if (!needle.needsUtf16())
+            return needle.matches(m_typed->typing->searchKey());
+    }
     settleTyped();
     return m_search.matches(m_notes, i, query);
 }

@@ -76,16 +76,84 @@ SearchNeedle::SearchNeedle(const QString &query)
     m_bytes = m_folded.toUtf8();
 }
 
-bool SearchNeedle::matches(const SearchKey &key) const
+bool SearchNeedle::matches(QByteArrayView haystack) const
 {
     if (m_folded.isEmpty())
         return true;
-    const QByteArray &haystack = key.bytes();
-    return ByteSearch::find(haystack.constData(), size_t(haystack.size()), m_bytes.constData(),
+    return ByteSearch::find(haystack.data(), size_t(haystack.size()), m_bytes.constData(),
                             size_t(m_bytes.size())) != nullptr;
 }
 
 bool SearchNeedle::matchesText(const QString &text) const
 {
     return AccentFolding::searchKey(text).contains(m_folded);
+}
+
+namespace {
+
+// Pieces are at least this long (unless the text is shorter): a keystroke folds one or two.
+constexpr qsizetype pieceSize = 1024;
+
+bool isAscii(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+
+// The first place at or after `from` between two ASCII characters, or the text's end.
+qsizetype cutAfter(const QString &text, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 1); i < text.size(); ++i) {
+        if (isAscii(text.at(i - 1)) && isAscii(text.at(i)))
+            return i;
+    }
+    return text.size();
+}
+
+} // namespace
+
+QByteArray ChangingKey::fold(const QString &text, std::vector<Piece> &pieces)
+{
+    QByteArray bytes;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = cutAfter(text, start + pieceSize);
+        const SearchKey key(text.mid(start, end - start));
+        pieces.push_back({end - start, key.bytes().size()});
+        bytes += key.bytes();
+        start = end;
+    }
+    return bytes;
+}
+
+void ChangingKey::reset(const QString &text)
+{
+    m_pieces.clear();
+    m_bytes = fold(text, m_pieces);
+}
+
+void ChangingKey::replace(qsizetype from, qsizetype removed, qsizetype added, const Reader &read)
+{
+    // The pieces from the one before the change (a cut next to it may no longer lie between
+    // two ASCII characters) to the one holding the first character after it; the cuts at their
+    // ends stay where they were, between characters the change did not touch.
+    size_t first = 0;
+    qsizetype start = 0;
+    qsizetype byteStart = 0;
+    while (first + 1 < m_pieces.size() && start + m_pieces[first].units < from) {
+        start += m_pieces[first].units;
+        byteStart += m_pieces[first].bytes;
+        ++first;
+    }
+    size_t end = first;
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+    while (end < m_pieces.size() && start + units <= from + removed) {
+        units += m_pieces[end].units;
+        bytes += m_pieces[end].bytes;
+        ++end;
+    }
+    std::vector<Piece> pieces;
+    const QByteArray folded = fold(read(start, units - removed + added), pieces);
+    m_bytes.replace(byteStart, bytes, folded);
+    m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(end));
+    m_pieces.insert(m_pieces.begin() + qsizetype(first), pieces.begin(), pieces.end());
 }

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 // Search compares texts folded with AccentFolding::searchKey. They are kept as UTF-8 so that a
 // search is a byte scan (ByteSearch), and a substring of valid UTF-8 is a substring of the same
@@ -41,7 +45,8 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
 
     // Whether a key holds the query (for needles that do not need UTF-16).
-    bool matches(const SearchKey &key) const;
+    bool matches(const SearchKey &key) const { return matches(QByteArrayView(key.bytes())); }
+    bool matches(QByteArrayView key) const;
     // The comparison on the folded texts themselves, for any needle.
     bool matchesText(const QString &text) const;
 
@@ -49,4 +54,32 @@ private:
     QString m_folded;
     QByteArray m_bytes;
     bool m_utf16 = false;
+};
+
+// The search key of a text that changes a little at a time (an editor's), always the bytes
+// SearchKey would give for the whole text, kept up to date in the time of the change. The text
+// is cut into pieces between two ASCII characters, a place no folding reaches across (nothing
+// there is dropped, decomposed, joined or cased with a neighbour), so that the key of the text
+// is the keys of its pieces one after the other; a change folds again the pieces it touched.
+class ChangingKey {
+public:
+    // Reads `count` characters of the text, as it is after the change, from `from` on.
+    using Reader = std::function<QString(qsizetype from, qsizetype count)>;
+
+    void reset(const QString &text);
+    // `removed` characters from `from` on were replaced by `added` others.
+    void replace(qsizetype from, qsizetype removed, qsizetype added, const Reader &read);
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    struct Piece {
+        qsizetype units = 0; // of the text
+        qsizetype bytes = 0; // of the key
+    };
+    // Folds text in pieces, appended to pieces; returns their keys, one after the other.
+    static QByteArray fold(const QString &text, std::vector<Piece> &pieces);
+
+    std::vector<Piece> m_pieces;
+    QByteArray m_bytes;
 };

@@ -98,6 +98,10 @@ QWidget *EditorPane::buildEditorForm()
             m_revealer(m_shownID);
     });
     bar->addWidget(m_reveal);
+    m_history = iconButton(Icons::history, form);
+    connect(m_history, &QToolButton::clicked, this, &EditorPane::historyRequested);
+    m_history->hide(); // until the view has a history to show
+    bar->addWidget(m_history);
     m_delete = iconButton(Icons::trash, form);
     connect(m_delete, &QToolButton::clicked, this, &EditorPane::confirmDeletion);
     bar->addWidget(m_delete);
@@ -142,6 +146,9 @@ void EditorPane::retranslate()
     m_reveal->setToolTip(reveal);
     m_reveal->setAccessibleName(reveal);
     const QString remove = L(QStringLiteral("Xoá ghi chú"));
+    const QString history = L(QStringLiteral("Lịch sử ghi chú (Ctrl+Shift+H)"));
+    m_history->setToolTip(history);
+    m_history->setAccessibleName(history);
     m_delete->setToolTip(remove);
     m_delete->setAccessibleName(remove);
     m_create->setText(L(QStringLiteral("Tạo ghi chú mới")));

@@ -36,6 +36,7 @@ public:
     QLabel *wordCountLabel() const { return m_wordCount; }
     QToolButton *revealButton() const { return m_reveal; }
     QToolButton *deleteButton() const { return m_delete; }
+    QToolButton *historyButton() const { return m_history; }
     QPushButton *createButton() const { return m_create; }
     // Why no note can be made, in place of the button while the notes folder is away.
     QLabel *folderMissingLabel() const { return m_folderMissing; }
@@ -69,6 +70,8 @@ signals:
     // the keyboard was in the editor: the pane shows what is selected now, and the keyboard
     // belongs somewhere else than that note.
     void shownNoteGone();
+    // The history command (its button; the view also binds Ctrl+Shift+H).
+    void historyRequested();
 
 private:
     QWidget *buildEditorForm();
@@ -106,6 +109,7 @@ private:
     QLabel *m_tooLarge = nullptr;
     QToolButton *m_reveal = nullptr;
     QToolButton *m_delete = nullptr;
+    QToolButton *m_history = nullptr;
     QPushButton *m_create = nullptr;
     QLabel *m_folderMissing = nullptr;
 };

@@ -5,8 +5,13 @@
 
 void GapText::reset(const QString &text)
 {
-    m_buffer = text;
-    m_gapStart = m_gapEnd = text.size();
+    // A copy with its gap made now: the first change moves only the text after it, instead of
+    // also copying the whole text out of the shared string and growing it.
+    const qsizetype size = text.size();
+    m_buffer = QString(size + gapFor(size), Qt::Uninitialized);
+    std::copy(text.begin(), text.end(), m_buffer.begin());
+    m_gapStart = size;
+    m_gapEnd = m_buffer.size();
 }
 
 void GapText::moveGap(qsizetype to)
@@ -24,9 +29,7 @@ void GapText::widenGap(qsizetype atLeast)
 {
     if (gap() >= atLeast)
         return;
-    // Grows by an eighth of the text at a time: typing moves the text after the gap once per
-    // that many characters (eight characters moved per one typed), for an eighth more memory.
-    const qsizetype added = std::max(atLeast - gap(), m_buffer.size() / 8 + 1024);
+    const qsizetype added = std::max(atLeast - gap(), gapFor(m_buffer.size()));
     const qsizetype after = m_buffer.size() - m_gapEnd;
     m_buffer.resize(m_buffer.size() + added);
     QChar *data = m_buffer.data();

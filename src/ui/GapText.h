@@ -25,6 +25,10 @@ public:
 
 private:
     qsizetype gap() const { return m_gapEnd - m_gapStart; }
+    // The gap made for a text of this size: an eighth of it, so that typing moves the text after
+    // the gap once per that many characters (eight moved per one typed), for an eighth more
+    // memory.
+    static qsizetype gapFor(qsizetype size) { return size / 8 + 1024; }
     void moveGap(qsizetype to);
     void widenGap(qsizetype atLeast);
 

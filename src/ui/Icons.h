@@ -16,6 +16,7 @@ inline constexpr const char *newNote = "pencil-square";
 inline constexpr const char *globe = "globe";
 inline constexpr const char *folder = "folder";
 inline constexpr const char *trash = "trash";
+inline constexpr const char *history = "clock-history";
 inline constexpr const char *note = "note";
 
 // The symbol drawn in color, and in disabled for a disabled control, at any size.

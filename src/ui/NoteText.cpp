@@ -2,6 +2,7 @@
 #include "ui/NoteText.h"
 
 #include "store/Note.h"
+#include "ui/GapText.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +21,82 @@ int breakAt(const QString &text, qsizetype i)
 }
 
 } // namespace
+
+namespace {
+
+// Long enough that a note of millions of characters has a few thousand chunks to sum, short
+// enough that walking one costs a few microseconds.
+constexpr qsizetype chunkSize = 2048;
+
+} // namespace
+
+std::vector<BreakIndex::Chunk> BreakIndex::count(const Mark &start, qsizetype length,
+                                                 const GapText &raw,
+                                                 const QStringList &breaks) const
+{
+    std::vector<Chunk> chunks;
+    qsizetype separators = start.separators;
+    for (qsizetype from = start.raw; from < start.raw + length; from += chunkSize) {
+        Chunk chunk;
+        chunk.raw = std::min(chunkSize, start.raw + length - from);
+        for (qsizetype i = from; i < from + chunk.raw; ++i) {
+            if (raw.at(i) == separator) {
+                chunk.extra += breaks.at(separators++).size() - 1;
+                ++chunk.separators;
+            }
+        }
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+void BreakIndex::reset(const GapText &raw, const QStringList &breaks)
+{
+    m_chunks = count({}, raw.size(), raw, breaks);
+}
+
+size_t BreakIndex::chunkAt(qsizetype position, Mark &start) const
+{
+    start = {};
+    size_t c = 0;
+    for (; c + 1 < m_chunks.size() && start.raw + m_chunks[c].raw <= position; ++c) {
+        start.raw += m_chunks[c].raw;
+        start.separators += m_chunks[c].separators;
+        start.extra += m_chunks[c].extra;
+    }
+    return c;
+}
+
+BreakIndex::Mark BreakIndex::markAt(qsizetype at, const GapText &raw,
+                                    const QStringList &breaks) const
+{
+    Mark mark;
+    chunkAt(at, mark);
+    for (; mark.raw < at; ++mark.raw) {
+        if (raw.at(mark.raw) == separator)
+            mark.extra += breaks.at(mark.separators++).size() - 1;
+    }
+    return mark;
+}
+
+void BreakIndex::replaced(qsizetype position, qsizetype removed, qsizetype added,
+                          const GapText &raw, const QStringList &breaks)
+{
+    if (m_chunks.empty()) {
+        m_chunks = count({}, raw.size(), raw, breaks);
+        return;
+    }
+    Mark start;
+    const size_t first = chunkAt(position, start);
+    Mark last;
+    const size_t end = chunkAt(position + removed, last) + 1;
+    qsizetype length = 0;
+    for (size_t c = first; c < end; ++c)
+        length += m_chunks[c].raw;
+    const std::vector<Chunk> counted = count(start, length - removed + added, raw, breaks);
+    m_chunks.erase(m_chunks.begin() + qsizetype(first), m_chunks.begin() + qsizetype(end));
+    m_chunks.insert(m_chunks.begin() + qsizetype(first), counted.begin(), counted.end());
+}
 
 void NoteText::reset(const QString &text)
 {
@@ -40,24 +117,11 @@ void NoteText::reset(const QString &text)
     }
     m_raw.reset(raw);
     m_words.reset(text);
-    m_mark = {};
+    m_index.reset(m_raw, m_breaks);
+    m_key.reset(text);
     m_changed = false;
     m_newBreak =
         text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-}
-
-NoteText::Mark NoteText::markAt(qsizetype raw) const
-{
-    Mark mark = raw < m_mark.raw / 2 ? Mark() : m_mark;
-    for (; mark.raw < raw; ++mark.raw) {
-        if (m_raw.at(mark.raw) == separator)
-            mark.extra += m_breaks.at(mark.separators++).size() - 1;
-    }
-    while (mark.raw > raw) {
-        if (m_raw.at(--mark.raw) == separator)
-            mark.extra -= m_breaks.at(--mark.separators).size() - 1;
-    }
-    return mark;
 }
 
 void NoteText::apply(int position, int removed, int added, const QString &raw)
@@ -118,8 +182,8 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
         --added;
     }
 
-    const Mark start = markAt(position);
-    const Mark end = markAt(position + removed);
+    const BreakIndex::Mark start = markAt(position);
+    const BreakIndex::Mark end = markAt(position + removed);
     const qsizetype before = start.separators;
     const qsizetype gone = end.separators - before;
     const qsizetype from = position + start.extra;
@@ -135,13 +199,16 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
     m_words.replaced(m_text, inserted.size());
+    m_key.replace(from, length, inserted.size(), [this](qsizetype at, qsizetype count) {
+        return m_text.view(at, count).toString();
+    });
     if (length > 0 || !inserted.isEmpty())
         m_changed = true;
     if (gone > 0)
         m_breaks.remove(before, gone);
     if (comes > 0)
         m_breaks.insert(before, comes, m_newBreak);
-    m_mark = {position + added, before + comes, start.extra + comes * (m_newBreak.size() - 1)};
+    m_index.replaced(position, removed, added, m_raw, m_breaks);
 }
 
 QString NoteText::head() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/SearchKey.h"
 #include "store/TypedText.h"
 #include "ui/GapText.h"
 #include "ui/WordTally.h"
@@ -10,8 +11,49 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QTextDocument;
+
+// Where the line breaks of an editor's raw text lie, so that a position of the raw text (one
+// U+2029 per break) maps to one of the note's own text (each break as the note has it) without
+// walking the text from its start. The raw text is cut into chunks of a few thousand characters,
+// each with the separators it holds and how many characters longer than one their breaks are;
+// a change counts again only the chunks it touched.
+class BreakIndex {
+public:
+    // A place in the raw text with what lies before it: the separators, and how many characters
+    // longer than one the note's breaks for them are.
+    struct Mark {
+        qsizetype raw = 0;
+        qsizetype separators = 0;
+        qsizetype extra = 0;
+    };
+
+    // raw is the whole raw text, breaks the note's break for each of its separators in order.
+    void reset(const GapText &raw, const QStringList &breaks);
+    // The place `at` of the raw text: the chunks before it are summed, the rest of its own chunk
+    // is walked.
+    Mark markAt(qsizetype at, const GapText &raw, const QStringList &breaks) const;
+    // After a change (raw and breaks as they are now): `removed` characters from `position` on,
+    // counted in the raw text before the change, were replaced by `added` others.
+    void replaced(qsizetype position, qsizetype removed, qsizetype added, const GapText &raw,
+                  const QStringList &breaks);
+
+private:
+    struct Chunk {
+        qsizetype raw = 0;
+        qsizetype separators = 0;
+        qsizetype extra = 0;
+    };
+    // The chunk holding position (the last one for the end), and the mark at its start.
+    size_t chunkAt(qsizetype position, Mark &start) const;
+    // Counts `length` characters of raw from `start` on into chunks.
+    std::vector<Chunk> count(const Mark &start, qsizetype length, const GapText &raw,
+                             const QStringList &breaks) const;
+
+    std::vector<Chunk> m_chunks;
+};
 
 // The note's own text behind an editor document. A QTextDocument turns every line break it knows
 // (LF, CR, CR LF, U+2029 and the noncharacters U+FDD0 and U+FDD1) into one block separator and
@@ -41,27 +83,22 @@ public:
     QString raw() const { return m_raw.toString(); }
     // The number of words of the text (WordCount::count), kept up to date change by change.
     qsizetype words() const { return m_words.words(); }
+    // The text's search key (SearchKey), kept up to date change by change.
+    const QByteArray &searchKey() const override { return m_key.bytes(); }
 
 private:
     // Reads `count` characters of the changed raw text from `from` on.
     using Reader = std::function<QString(qsizetype from, qsizetype count)>;
     void apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
                const std::function<QString()> &wholeRaw);
-    // A place in the raw text with what lies before it: the separators, and how many characters
-    // longer than one the note's breaks for them are.
-    struct Mark {
-        qsizetype raw = 0;
-        qsizetype separators = 0;
-        qsizetype extra = 0;
-    };
-    // Found by walking from the place of the last change, where the next one usually is.
-    Mark markAt(qsizetype raw) const;
+    BreakIndex::Mark markAt(qsizetype raw) const { return m_index.markAt(raw, m_raw, m_breaks); }
 
     GapText m_text;
     GapText m_raw;
     QStringList m_breaks; // the note's break for each separator of m_raw, in order
     QString m_newBreak;   // for breaks the user types
     WordTally m_words;
-    Mark m_mark;
+    BreakIndex m_index;
+    ChangingKey m_key;
     bool m_changed = false;
 };

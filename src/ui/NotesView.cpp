@@ -56,7 +56,8 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     auto *columns = new QHBoxLayout(row);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
-    columns->addWidget(buildListColumn());
+    m_listColumn = buildListColumn();
+    columns->addWidget(m_listColumn);
     columns->addWidget(Separator::make(QFrame::VLine, row));
     m_pane = new EditorPane(store, row);
     m_pane->setAutoFillBackground(true);
@@ -292,6 +293,7 @@ void NotesView::hideEvent(QHideEvent *event)
     // The popup closed: a pending delete confirmation goes with it and counts as cancelled. The
     // message banner stays until the message is read.
     m_pane->cancelConfirmation();
+    closeHistory(false); // the next opening shows the list again
     // A new note left empty goes with the popup.
     m_store.dropUntouchedNew();
 }

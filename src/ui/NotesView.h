@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class HistoryPanel;
 class LanguageMenu;
+class NoteHistory;
 class MessageBanner;
 class NoteListModel;
 class NoteStore;
@@ -33,6 +37,15 @@ public:
     // placed before it: a row across the whole width, or aligned as asked. The view takes it over.
     void setTopBanner(QWidget *banner, Qt::Alignment alignment = {});
     void setRevealer(EditorPane::Revealer revealer);
+    // Offers the history command (the pane's button, Ctrl+Shift+H) over this history.
+    void setHistory(std::shared_ptr<NoteHistory> history);
+    // The shown note's earlier versions and the folder's deleted notes, in place of the list
+    // and beside the note's text; the keyboard goes to its list.
+    void openHistory();
+    // Back to the list; the keyboard goes into the note when refocus (else it stays put).
+    void closeHistory(bool refocus = true);
+    // The history panel while one is offered (shown or not), else null.
+    HistoryPanel *historyPanel() const { return m_historyPanel; }
     // Keeps the view 620 × 440 (plus the update banner) where that fits in `available`, and
     // shrinks the list and editor to fit a smaller screen. The message banner takes its height
     // from the list and editor, so the view keeps its size while messages come and go.
@@ -81,6 +94,8 @@ private:
     void showMessageIfAny();
     void showSaveState();
     void layOutColumns();
+    void restoreFromHistory(const QString &text);
+    void bringBackFromHistory(const QString &text);
 
     NoteStore &m_store;
     NoteListModel *m_model;
@@ -91,6 +106,8 @@ private:
     QVBoxLayout *m_bannerSlot = nullptr;
     MessageBanner *m_banner = nullptr;
     QWidget *m_columns = nullptr;
+    QWidget *m_listColumn = nullptr;
+    HistoryPanel *m_historyPanel = nullptr;
     SearchField *m_search = nullptr;
     QToolButton *m_newNote = nullptr;
     QListView *m_list = nullptr;

@@ -116,6 +116,7 @@ void NotesView::focusOnOpening(QWidget *lastFocus)
 
 void NotesView::focusSearch(Qt::FocusReason reason)
 {
+    closeHistory(false); // the field is in the list's column, which the history covers
     // Its text selected: typing replaces an old query, Backspace clears it.
     m_search->setFocus(reason);
     m_search->selectAll();

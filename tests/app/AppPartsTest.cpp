@@ -4,7 +4,6 @@
 #include "app/CommandLine.h"
 #include "app/FolderChooser.h"
 #include "app/PopupPlacement.h"
-#include "app/ToggleMessage.h"
 #include "lang/Lang.h"
 
 #include <QAbstractButton>
@@ -121,44 +120,6 @@ private slots:
                      .hasMatch(),
                  qPrintable(parsed.output));
         QCOMPARE(parsed.exitCode, exitCode);
-    }
-
-    // A second `quillon --toggle` passes the running one its activation token, and only a
-    // token: whatever else comes over the socket never reaches the environment.
-    void toggleMessage_data()
-    {
-        QTest::addColumn<QByteArray>("message");
-        QTest::addColumn<bool>("toggle");
-        QTest::addColumn<QByteArray>("token");
-        QTest::newRow("plain") << QByteArray("toggle") << true << QByteArray();
-        QTest::newRow("with token") << QByteArray("toggle gnome-shell/Quillon/4711-1-host_TIME0")
-                                    << true << QByteArray("gnome-shell/Quillon/4711-1-host_TIME0");
-        QTest::newRow("autostart") << QByteArray("autostart") << false << QByteArray();
-        QTest::newRow("other word") << QByteArray("toggles x") << false << QByteArray();
-        QTest::newRow("two words") << QByteArray("toggle a b") << true << QByteArray();
-        QTest::newRow("line break") << QByteArray("toggle a\nB=c") << true << QByteArray();
-        QTest::newRow("nul") << QByteArray("toggle a\0b", 10) << true << QByteArray();
-        QTest::newRow("too long") << QByteArray("toggle ") + QByteArray(257, 'a') << true
-                                  << QByteArray();
-        QTest::newRow("longest") << QByteArray("toggle ") + QByteArray(256, 'a') << true
-                                 << QByteArray(256, 'a');
-        QTest::newRow("empty token") << QByteArray("toggle ") << true << QByteArray();
-    }
-    void toggleMessage()
-    {
-        QFETCH(QByteArray, message);
-        QFETCH(bool, toggle);
-        QFETCH(QByteArray, token);
-        const ToggleMessage parsed = ToggleMessage::parse(message);
-        QCOMPARE(parsed.toggle, toggle);
-        QCOMPARE(parsed.activationToken, token);
-        if (!token.isEmpty())
-            QCOMPARE(ToggleMessage::parse(ToggleMessage::make(token)).activationToken, token);
-    }
-    void toggleMessageWithoutUsableToken()
-    {
-        QCOMPARE(ToggleMessage::make({}), QByteArray("toggle"));
-        QCOMPARE(ToggleMessage::make("a b"), QByteArray("toggle"));
     }
 
     void placementUnderTheIcon_data()

@@ -6,6 +6,7 @@
 #include "store/SearchIndex.h"
 #include "store/SearchKeyJob.h"
 
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -80,6 +81,43 @@ struct KernelInUse {
     const ByteSearch::Kernel before = ByteSearch::current();
     const bool ok;
 };
+
+// Characters where folding, casing or UTF-8 reach across or beyond one unit: marks, đ, the
+// dotted I (two units lower-cased), final and other sigma, Hangul jamo that join, the Kelvin
+// sign (folds to ASCII), surrogate pairs and lone halves, every kind of line break.
+const QStringList awkward = {
+    QStringLiteral("a"),          QStringLiteral(" "),      QStringLiteral("\n"),
+    QStringLiteral("\r\n"),       QStringLiteral("x"),      QStringLiteral("e\u0301"),
+    QStringLiteral("\u0301"),     QStringLiteral("\u00e9"), QStringLiteral("\u0111"),
+    QStringLiteral("\u0110"),     QStringLiteral("\u0130"), QStringLiteral("\u03a3"),
+    QStringLiteral("\u03c2"),     QStringLiteral("\u1100"), QStringLiteral("\u1161"),
+    QStringLiteral("\u11a8"),     QStringLiteral("\uac00"), QStringLiteral("\u212a"),
+    QStringLiteral("\U0001F600"), QString(QChar(0xD83D)),   QString(QChar(0xDE00)),
+    QStringLiteral("\u2029"),     QStringLiteral("?"),      QStringLiteral("\u1ea0"),
+};
+
+// An edit of a text: `removed` units from `from` on replaced by `inserted`, never inside the
+// text's length limits.
+struct Edit {
+    qsizetype from;
+    qsizetype removed;
+    QString inserted;
+};
+
+Edit randomEdit(QRandomGenerator &random, const QString &text, int longest, bool awkwardOnly)
+{
+    Edit edit;
+    edit.from = random.bounded(text.size() + 1);
+    edit.removed = random.bounded(qMin<qsizetype>(longest, text.size() - edit.from) + 1);
+    const int pieces = random.bounded(longest) + 1;
+    for (int k = 0; k < pieces && edit.inserted.size() < longest; ++k) {
+        if (awkwardOnly || random.bounded(3) == 0)
+            edit.inserted += awkward.at(random.bounded(int(awkward.size())));
+        else
+            edit.inserted += QChar(u'a' + random.bounded(26));
+    }
+    return edit;
+}
 
 } // namespace
 
@@ -214,6 +252,50 @@ private slots:
         index.replace(before, positions, after);
         QCOMPARE(index.filteredRows(after, QStringLiteral("muoi")), QList<int>({2}));
         QCOMPARE(index.filteredRows(after, QStringLiteral("ba")), QList<int>({0}));
+    }
+
+    // The key an editor keeps while the text changes is, after every change, the key of the
+    // whole text, and searching it gives what the plain definition gives: typing, pasting and
+    // deleting, at the pieces' cuts and anywhere else, awkward characters included.
+    void changingKeysEqualThePlainSearch_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("longest"); // units of one edit, removed or inserted
+        QTest::addColumn<bool>("awkwardOnly");
+        QTest::newRow("keystrokes") << 11u << 1 << false;
+        QTest::newRow("words") << 12u << 12 << false;
+        QTest::newRow("pastes") << 13u << 2500 << false;
+        QTest::newRow("awkward keystrokes") << 14u << 1 << true;
+        QTest::newRow("awkward words") << 15u << 8 << true;
+    }
+    void changingKeysEqualThePlainSearch()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, longest);
+        QFETCH(bool, awkwardOnly);
+        const QStringList corpus = SearchCorpus::notes(60, seed);
+        const QStringList queries = SearchCorpus::queries(corpus, seed);
+        QString text = corpus.join(QStringLiteral("\n"));
+        ChangingKey key;
+        key.reset(text);
+        QCOMPARE(key.bytes(), SearchKey(text).bytes());
+        QRandomGenerator random(seed);
+        for (int step = 0; step < 400; ++step) {
+            const Edit edit = randomEdit(random, text, longest, awkwardOnly);
+            text.replace(edit.from, edit.removed, edit.inserted);
+            key.replace(edit.from, edit.removed, edit.inserted.size(),
+                        [&](qsizetype from, qsizetype count) { return text.mid(from, count); });
+            QVERIFY2(key.bytes() == SearchKey(text).bytes(), qPrintable(QString::number(step)));
+            if (step % 40 != 0)
+                continue;
+            for (const QString &query : queries) {
+                const SearchNeedle needle(query);
+                if (needle.needsUtf16())
+                    continue; // compared in UTF-16, never through a key
+                QVERIFY2(needle.matches(key.bytes()) == SearchReference::matches(text, query),
+                         qPrintable(shown(query)));
+            }
+        }
     }
 
     // Every note's key stays in memory: it holds no room beyond its bytes.

@@ -118,8 +118,8 @@ private slots:
     void randomTextsEncodeLikeQt()
     {
         QRandomGenerator random(20270104);
-        const char16_t pool[] = {u'a',  u' ',   0x7F,   0x80,   0xE0,   0x7FF,
-                                 0x800, 0x1EDD, 0xFFFD, 0xFFFF, 0xD83D, 0xDE00};
+        const char16_t pool[] = {u'a',   u' ',   0x7F,   0x80,   0xE0,   0x7FF,  0x800,
+                                 0x1EDD, 0x1FFF, 0x2000, 0xFFFD, 0xFFFF, 0xD83D, 0xDE00};
         for (int round = 0; round < 3000; ++round) {
             QString text;
             const int length = int(random.bounded(0, 40));

@@ -100,6 +100,54 @@ private slots:
         QCOMPARE(f.store().note(other)->text, notes.at(1));
     }
 
+    // With a query in the search field, each keystroke brings the note into the list or takes
+    // it out by the key the editor keeps, without the store taking the text over and folding
+    // it again; the rows are those a full search gives afterwards.
+    void typingUnderAQueryPlacesTheNote_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("line"); // typed at the line's end
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("erased"); // Backspaces after typing
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("typed into the results") << "UZQ" << 0 << "ừzq" << 0 << true;
+        QTest::newRow("typed in at a line's end") << "ba x" << 2 << " x" << 0 << true;
+        QTest::newRow("erased out of them") << "dong bon" << 3 << "" << 1 << false;
+        QTest::newRow("typed in, erased out") << "đzq" << 1 << "dzq" << 2 << false;
+        QTest::newRow("still holding it") << "tieu" << 3 << "zz" << 1 << true;
+    }
+    void typingUnderAQueryPlacesTheNote()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(int, erased);
+        QFETCH(bool, shown);
+        ViewFixture f(QStringLiteral("query"), notes);
+        QVERIFY(f.showActive());
+        const QString path = f.notePath(QStringLiteral("note-0.md"));
+        f.view().searchField()->setText(query);
+        QPlainTextEdit *editor = f.view().editorPane()->editor();
+        editor->setFocus();
+        QTextCursor cursor(editor->document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setTextCursor(cursor);
+        const qsizetype compared = f.store().searchIndex().notesCompared();
+        typeText(editor, typed);
+        for (int i = 0; i < erased; ++i)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(f.store().pendingCount(), 1);
+        QCOMPARE(f.store().searchIndex().notesCompared(), compared);
+        QStringList ids;
+        for (int row = 0; row < f.view().model()->rowCount(); ++row)
+            ids << f.view().model()->index(row).data(NoteListModel::IdRole).toString();
+        QCOMPARE(ids.contains(path), shown);
+        QStringList searched;
+        for (const int at : f.store().filteredRows(query))
+            searched << f.store().notes().at(at).path;
+        QCOMPARE(ids, searched);
+    }
+
     // Keys typed after the save took the text are saved by the next save, and a change of
     // format alone (no text) schedules nothing.
     void typingAfterASaveIsSavedAgain()

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "store/Note.h"
+#include "store/SearchKey.h"
 #include "ui/GapText.h"
 #include "ui/NoteText.h"
 #include "ui/WordCount.h"
@@ -131,17 +132,23 @@ private slots:
     }
 
     // Many random edits, undos and redos: the text read change by change stays the one read from
-    // the whole document, and the word count kept from the changed lines stays the full count.
+    // the whole document, and the word count kept from the changed lines stays the full count,
+    // the search key the key of the whole text. Long texts span many chunks of the index of
+    // breaks, so that edits land in every part of it and across its chunks.
     void randomEditsKeepTextAndWordCount_data()
     {
         QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("loaded"); // pieces of the text loaded first
         for (uint seed : {1u, 7u, 42u, 2024u, 31337u})
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << seed << 60;
+        for (uint seed : {5u, 77u})
+            QTest::addRow("long, seed %u", seed) << seed << 9000;
     }
 
     void randomEditsKeepTextAndWordCount()
     {
         QFETCH(uint, seed);
+        QFETCH(int, loaded);
         QRandomGenerator random(seed);
         const QStringList pieces{
             QStringLiteral("a"),           QStringLiteral("bé"),     QStringLiteral(" "),
@@ -155,7 +162,7 @@ private slots:
                 text += pieces.at(random.bounded(int(pieces.size())));
             return text;
         };
-        const QString text = randomText(60);
+        const QString text = randomText(loaded);
         QTextDocument document;
         document.documentLayout();
         document.setPlainText(text);
@@ -192,7 +199,12 @@ private slots:
             }
             QCOMPARE(read.raw(), document.toRawText());
             QCOMPARE(read.text(), whole.text());
+            // Its breaks are where the document's separators are.
+            NoteText again;
+            again.reset(read.text());
+            QCOMPARE(again.raw(), document.toRawText());
             QCOMPARE(read.words(), WordCount::count(read.text()));
+            QCOMPARE(read.searchKey(), SearchKey(read.text()).bytes());
             // The head, read wherever the last change left the gap, gives the whole title and
             // preview, and no more than the lines they need.
             const Note all(QString(), read.text(), {});

@@ -90,6 +90,37 @@ private slots:
             kTimeoutMs);
     }
 
+    // The launcher's "Mở/đóng Quillon" action, started by the shell as its dash does: the
+    // running app opens the popup, and the popup has the keyboard.
+    void launcherActionOpensWithTheKeyboard()
+    {
+        QFile source(QStringLiteral(QUILLON_SOURCE_DIR "/resources/quillon.desktop"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QString entry = QString::fromUtf8(source.readAll());
+        entry.replace(QStringLiteral("Exec=quillon"),
+                      QStringLiteral("Exec=") + DesktopSession::program());
+        const QString path =
+            TestEnvironment::instance().root() + QStringLiteral("/quillon.desktop");
+        QFile launcher(path);
+        QVERIFY(launcher.open(QIODevice::WriteOnly));
+        launcher.write(entry.toUtf8());
+        launcher.close();
+
+        const int opened = session().opened();
+        QCOMPARE(GnomeDesktop::eval(
+                     QStringLiteral("imports.gi.Gio.DesktopAppInfo.new_from_filename('%1')"
+                                    "    .launch_action('toggle', global.create_app_launch_context("
+                                    "        global.get_current_time(), -1)); true")
+                         .arg(path)),
+                 QStringLiteral("true"));
+        QTRY_COMPARE_WITH_TIMEOUT(session().opened(), opened + 1, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!GnomeDesktop::windowRect(QStringLiteral("quillon")).isEmpty(),
+                                 kTimeoutMs);
+        const int closed = session().closed();
+        QVERIFY(session().toggle());
+        QTRY_COMPARE_WITH_TIMEOUT(session().closed(), closed + 1, kTimeoutMs);
+    }
+
 private:
     static constexpr int kTimeoutMs = DesktopSession::timeoutMs;
     static constexpr QPoint kAddButton{-86, 52};

@@ -323,8 +323,8 @@ void NoteApp::chooseFolder()
     if (!folder)
         return;
     const QString before = m_store->folder();
-    const std::optional<QString> failure = m_store->moveAll(*folder);
-    if (!failure) {
+    QString failure;
+    if (m_store->moveAll(*folder, &failure)) {
         // Already the notes folder: nothing moved, and nothing to remember.
         if (m_store->folder() != before) {
             QSettings settings = userSettings();
@@ -335,7 +335,7 @@ void NoteApp::chooseFolder()
     QMessageBox alert(QMessageBox::Warning, QStringLiteral("Quillon"),
                       L(QStringLiteral("Không đổi được thư mục ghi chú")), QMessageBox::Ok,
                       dialogParent());
-    alert.setInformativeText(*failure);
+    alert.setInformativeText(failure);
     alert.exec();
 }
 

@@ -259,7 +259,9 @@ Supplementary classifySupplementary(const Tables &t, char32_t c)
     return QChar::combiningClass(c) == 0 ? Supplementary::Keep : Supplementary::Complex;
 }
 
-// One pass through the table; false when the text needs the slow pipeline.
+// One pass through the table; false when the text needs the slow pipeline. The folding's one
+// loop reads best as a whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 template <bool Lower> bool fastFold(const QString &text, QString &out)
 {
     const Tables &t = tables();

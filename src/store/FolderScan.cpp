@@ -11,30 +11,18 @@
 namespace FolderScan {
 namespace {
 
-qint64 nanoseconds(const struct timespec &time)
+Stamp stateFrom(const struct stat &info, bool &shared)
 {
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-State stateFrom(const struct stat &info, bool &shared)
-{
-    State state;
     shared = shared || (S_ISREG(info.st_mode) && info.st_nlink > 1);
-    state.kind = S_ISREG(info.st_mode) ? State::Kind::Regular : State::Kind::Other;
-    state.modifiedNs = nanoseconds(info.st_mtim);
-    state.changedNs = nanoseconds(info.st_ctim);
-    state.size = info.st_size;
-    state.inode = info.st_ino;
-    state.device = info.st_dev;
-    return state;
+    return NoteFiles::stampOf(info);
 }
 
-State stateAt(int folder, const char *name, bool &shared)
+Stamp stateAt(int folder, const char *name, bool &shared)
 {
     struct stat info {};
     if (::fstatat(folder, name, &info, 0) != 0) {
-        State state;
-        state.kind = State::Kind::Missing;
+        Stamp state;
+        state.kind = Stamp::Kind::Missing;
         return state;
     }
     return stateFrom(info, shared);
@@ -46,25 +34,6 @@ char lower(char c)
 }
 
 } // namespace
-
-State State::of(const NoteFiles::Stamp &stamp)
-{
-    State state;
-    state.kind = Kind::Regular;
-    state.modifiedNs = stamp.modifiedNs;
-    state.changedNs = stamp.changedNs;
-    state.size = stamp.size;
-    state.inode = stamp.inode;
-    state.device = stamp.device;
-    return state;
-}
-
-bool State::matches(const NoteFiles::Stamp &stamp) const
-{
-    return kind == Kind::Regular && modifiedNs == stamp.modifiedNs &&
-           changedNs == stamp.changedNs && size == stamp.size && inode == stamp.inode &&
-           device == stamp.device;
-}
 
 bool namesANote(std::string_view name)
 {
@@ -118,10 +87,10 @@ Scan Folder::scan(const Table &seen) const
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             scan.linked = true;
         if (seen.empty()) {
-            scan.other.push_back({std::string(name), State()});
+            scan.other.push_back({std::string(name), unknownStamp()});
             continue;
         }
-        const State state = stateAt(m_fd, entry->d_name, scan.linked);
+        const Stamp state = stateAt(m_fd, entry->d_name, scan.linked);
         const auto known = seen.find(name);
         if (known != seen.end() && known->second == state)
             scan.same.push_back(&*known);
@@ -132,12 +101,12 @@ Scan Folder::scan(const Table &seen) const
     return scan;
 }
 
-State Folder::stateOf(const std::string &name, bool &shared) const
+Stamp Folder::stateOf(const std::string &name, bool &shared) const
 {
     return stateAt(m_fd, name.c_str(), shared);
 }
 
-std::optional<State> Folder::look(const std::string &name, bool &linked) const
+std::optional<Stamp> Folder::look(const std::string &name, bool &linked) const
 {
     struct stat info {};
     if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)

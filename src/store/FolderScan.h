@@ -18,28 +18,22 @@
 // file can have changed without opening one.
 namespace FolderScan {
 
-// What fstatat says about one entry (symbolic links followed). Two equal states are the same
-// version of the same file: a writer that keeps the size and puts the old time back still moves
-// the status-change time, and a replacement changes the inode.
-struct State {
-    // Unknown: not looked at (a first scan leaves that to the read that follows).
-    enum class Kind : char { Unknown, Missing, Regular, Other };
-    Kind kind = Kind::Unknown;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    qint64 size = 0;
-    quint64 inode = 0;
-    quint64 device = 0;
+// What fstatat says about one entry (symbolic links followed), as a stamp. Two equal stamps are
+// the same version of the same file: a writer that keeps the size and puts the old time back
+// still moves the status-change time, and a replacement changes the inode.
+using NoteFiles::Stamp;
 
-    friend bool operator==(const State &, const State &) = default;
-    // Whether the stamp describes this state.
-    bool matches(const NoteFiles::Stamp &stamp) const;
-    static State of(const NoteFiles::Stamp &stamp);
-};
+// A stamp of an entry not looked at yet.
+inline Stamp unknownStamp()
+{
+    Stamp stamp;
+    stamp.kind = Stamp::Kind::Unknown;
+    return stamp;
+}
 
 struct Entry {
     std::string name; // bytes, as the folder holds them
-    State state;
+    Stamp state;
 };
 
 // name -> state, looked up with a view of readdir's own buffer.
@@ -47,7 +41,7 @@ struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
-using Table = std::unordered_map<std::string, State, NameHash, std::equal_to<>>;
+using Table = std::unordered_map<std::string, Stamp, NameHash, std::equal_to<>>;
 
 // Whether an entry name is one the store lists: not hidden, ending in ".md" in any case.
 bool namesANote(std::string_view name);
@@ -79,13 +73,13 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     // Every note entry, compared with `seen` on the way. With nothing seen before, nothing is
-    // compared and no entry is looked at (Kind::Unknown): the reads that follow do it.
+    // compared and no entry is looked at (Stamp::Kind::Unknown): the reads that follow do it.
     Scan scan(const Table &seen) const;
     // What fstatat says about one entry now; shared is set for a file with further names.
-    State stateOf(const std::string &name, bool &shared) const;
+    Stamp stateOf(const std::string &name, bool &shared) const;
     // The same, none when there is no such entry (a dangling symbolic link is one, Missing), and
     // linked is also set when the entry itself is a symbolic link.
-    std::optional<State> look(const std::string &name, bool &linked) const;
+    std::optional<Stamp> look(const std::string &name, bool &linked) const;
     // Reads one entry of this folder as NoteFiles::read does. Safe from any thread.
     NoteFiles::ReadResult read(const std::string &name) const;
 

@@ -166,32 +166,37 @@ void FolderWatch::readEvents()
         for (ssize_t at = 0; at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
-            // Hidden entries and other extensions (a sync client's temporary files, the save's
-            // own temporary file) do not change the notes.
-            const std::string_view name = event->len ? event->name : "";
-            if (event->mask & IN_Q_OVERFLOW) {
-                noteChanged = true;
-                lostNames(); // events were lost: look at everything
-            } else if (event->wd == m_folderWatch) {
-                if (event->mask & selfGone) {
-                    pathChanged = true;
-                } else if (FolderScan::namesANote(name)) {
-                    noteChanged = true;
-                    if (knowsEveryName())
-                        m_names.emplace(name);
-                    if (m_names.size() > mostNames)
-                        lostNames();
-                }
-            } else if (event->wd == m_anchorWatch) {
-                if ((event->mask & selfGone) || QFile::decodeName(name.data()) == m_anchorChild)
-                    pathChanged = true;
-            }
+            take(*event, noteChanged, pathChanged);
         }
     }
     if (pathChanged)
         rewatch();
     if (noteChanged || pathChanged)
         changed();
+}
+
+void FolderWatch::take(const inotify_event &event, bool &noteChanged, bool &pathChanged)
+{
+    // Hidden entries and other extensions (a sync client's temporary files, the save's own
+    // temporary file) do not change the notes.
+    const std::string_view name = event.len ? event.name : "";
+    if (event.mask & IN_Q_OVERFLOW) {
+        noteChanged = true;
+        lostNames(); // events were lost: look at everything
+    } else if (event.wd == m_folderWatch) {
+        if (event.mask & selfGone) {
+            pathChanged = true;
+        } else if (FolderScan::namesANote(name)) {
+            noteChanged = true;
+            if (knowsEveryName())
+                m_names.emplace(name);
+            if (m_names.size() > mostNames)
+                lostNames();
+        }
+    } else if (event.wd == m_anchorWatch) {
+        if ((event.mask & selfGone) || QFile::decodeName(name.data()) == m_anchorChild)
+            pathChanged = true;
+    }
 }
 
 void FolderWatch::lostNames()

@@ -64,6 +64,7 @@ private:
     void rewatch();
     void unwatch();
     void readEvents();
+    void take(const struct inotify_event &event, bool &noteChanged, bool &pathChanged);
     void changed();
     void lostNames();
     void settle();

@@ -2,6 +2,7 @@
 #include "store/Note.h"
 
 #include "lang/Translate.h"
+#include "store/TextTrim.h"
 
 #include <QTimeZone>
 
@@ -13,12 +14,6 @@ namespace {
 bool isLineBreak(char16_t c)
 {
     return Note::isLineBreak(c);
-}
-
-// Tab and the Unicode space separators (all in the BMP).
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 // The first `wanted` non-empty lines of text; stops reading as soon as it has them.
@@ -35,17 +30,6 @@ QList<QStringView> firstLines(QStringView text, qsizetype wanted)
         }
     }
     return lines;
-}
-
-template <typename Drop> QStringView trimmed(QStringView line, Drop drop)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && drop(line[begin]))
-        ++begin;
-    while (end > begin && drop(line[end - 1]))
-        --end;
-    return line.mid(begin, end - begin);
 }
 
 } // namespace
@@ -69,8 +53,8 @@ QString Note::title() const
 {
     const QList<QStringView> lines = firstLines(text, 1);
     if (!lines.isEmpty()) {
-        const QStringView title =
-            trimmed(lines.first(), [](QChar c) { return c == u'#' || isHorizontalSpace(c); });
+        const QStringView title = TextTrim::trimmed(
+            lines.first(), [](QChar c) { return c == u'#' || TextTrim::isHorizontalSpace(c); });
         if (!title.isEmpty())
             return title.toString();
     }
@@ -82,7 +66,7 @@ QString Note::preview() const
     const QList<QStringView> lines = firstLines(text, 2);
     if (lines.size() < 2)
         return {};
-    return trimmed(lines.at(1), isHorizontalSpace).toString();
+    return TextTrim::trimmedHorizontally(lines.at(1)).toString();
 }
 
 bool operator==(const Note &a, const Note &b)

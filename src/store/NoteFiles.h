@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ namespace NoteFiles {
 // one that sets the old modification time back, still changes the status-change time, the size
 // or (when it replaces the file) the inode.
 struct Stamp {
+    // What stands at the name: a regular file (every stamp read from a note), something else,
+    // nothing, or not looked at yet (a first scan of a folder leaves that to the reads).
+    enum class Kind : char { Unknown, Missing, Regular, Other };
+    Kind kind = Kind::Regular;
     QDateTime modified;    // content-modification time (millisecond precision, UTC)
     qint64 modifiedNs = 0; // the same with nanoseconds
     qint64 changedNs = 0;  // status-change time: no program can set it
@@ -32,7 +37,17 @@ struct Stamp {
     quint64 links = 0; // names of the file (hard links)
 
     friend bool operator==(const Stamp &, const Stamp &) = default;
+    // Whether both are the same version of the same regular file, however many names it has.
+    bool sameVersion(const Stamp &other) const
+    {
+        return kind == Kind::Regular && other.kind == Kind::Regular &&
+               modifiedNs == other.modifiedNs && changedNs == other.changedNs &&
+               size == other.size && inode == other.inode && device == other.device;
+    }
 };
+
+// The stamp of what fstat or stat described (Kind::Regular or Kind::Other).
+[[nodiscard]] Stamp stampOf(const struct stat &info);
 
 struct ReadResult {
     std::optional<QString> text; // none: not a regular file, unreadable or not valid UTF-8
@@ -77,6 +92,11 @@ struct ReadResult {
                              const std::vector<const TextBytes::Encoded *> &encoded,
                              const std::vector<QStringView> &others = {}, Stamp *stamp = nullptr);
 
+// The stamp of the file at path when it holds exactly text, read back rather than only looked
+// at: when another program replaced the file between a write and now, its version is not taken
+// for the one written (the next save compares contents instead of overwriting that text).
+[[nodiscard]] std::optional<Stamp> readBack(const QString &path, const TextBytes::Encoded &text);
+
 // Written, Failed (nothing changed on disk), Taken (the name was free when looked at, but
 // something stands there now) or Displaced (another program replaced the file meanwhile: its
 // version stays in place); see DurableWrite.
@@ -115,16 +135,16 @@ using WriteResult = DurableWrite::Result;
 
 // Moves every file, named by its bytes, into the folder target (made when missing), each under
 // NoteNames::movedPath: all or nothing. When one cannot be moved, the ones moved before it are
-// moved back and the failure names that file and says why. A file whose old name was taken
-// meanwhile goes back under a free name (NoteNames::movedPath in its old folder).
+// moved back, false is returned and the failure names that file and says why. A file whose old name
+// was taken meanwhile goes back under a free name (NoteNames::movedPath in its old folder).
 struct MoveFailure {
     QByteArray source;
     QString error;
     QList<std::pair<QByteArray, QByteArray>> renamedBack; // (old path, path it went back to)
     QList<QByteArray> leftBehind; // could not go back at all: where it still is
 };
-[[nodiscard]] std::optional<MoveFailure> moveAllInto(const QList<QByteArray> &sources,
-                                                     const QString &target);
+[[nodiscard]] bool moveAllInto(const QList<QByteArray> &sources, const QString &target,
+                               MoveFailure *failure);
 
 // Called with the source right after each successful move: lets tests play another program that
 // takes a name at exactly that moment. Empty by default.

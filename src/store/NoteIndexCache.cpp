@@ -157,8 +157,7 @@ NoteIndexCache::Answer NoteIndexCache::answer(const std::vector<FolderScan::Entr
     answer.answered.reserve(listed.size());
     for (const FolderScan::Entry &entry : listed) {
         const Entry *known = find(entry.name);
-        if (known && entry.state.kind == FolderScan::State::Kind::Regular &&
-            known->state == entry.state)
+        if (known && known->state.sameVersion(entry.state))
             answer.answered.emplace_back(&entry, known);
         else
             answer.toRead.push_back(&entry);
@@ -180,7 +179,7 @@ void NoteIndexCache::lookAtAll(const FolderScan::Folder &folder,
                                std::vector<FolderScan::Entry> &entries, bool &linked)
 {
     for (FolderScan::Entry &entry : entries) {
-        if (entry.state.kind == FolderScan::State::Kind::Unknown)
+        if (entry.state.kind == NoteFiles::Stamp::Kind::Unknown)
             entry.state = folder.stateOf(entry.name, linked);
     }
 }

@@ -90,7 +90,7 @@ bool readEntry(Reader &reader, Entry &entry)
         return false;
     entry.name.assign(name.data(), size_t(name.size()));
     entry.head = head.toByteArray();
-    entry.state.kind = FolderScan::State::Kind::Regular;
+    entry.state.kind = NoteFiles::Stamp::Kind::Regular;
     return reader.read(entry.state.modifiedNs) && reader.read(entry.state.changedNs) &&
            reader.read(entry.state.size) && reader.read(entry.state.inode) &&
            reader.read(entry.state.device);
@@ -116,7 +116,10 @@ QDateTime Entry::modified() const
 Entry Entry::of(std::string name, QStringView text, const NoteFiles::Stamp &stamp)
 {
     const qsizetype length = Note::headLength(text.size(), [&](qsizetype i) { return text[i]; });
-    return {std::move(name), text.first(length).toUtf8(), FolderScan::State::of(stamp)};
+    NoteFiles::Stamp kept = stamp;
+    kept.modified = QDateTime();
+    kept.links = 0;
+    return {std::move(name), text.first(length).toUtf8(), kept};
 }
 
 quint64 checksum(QByteArrayView bytes)

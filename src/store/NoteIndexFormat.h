@@ -29,7 +29,9 @@ struct Entry {
     std::string name; // the file's name, as the folder holds it
     // The start of the note's text that decides its title and preview (Note::headLength).
     QByteArray head;
-    FolderScan::State state; // of the version the head was taken from (Kind::Regular)
+    // The version the head was taken from (Kind::Regular), without its time as a date or its
+    // count of names: what the file keeps.
+    NoteFiles::Stamp state;
 
     // What the note made of this file's whole text would show.
     QString title() const;

@@ -16,17 +16,6 @@ namespace {
 
 using Kind = Outcome::Kind;
 
-// The stamp of the file read back holding exactly text. Read rather than only looked at: when
-// another program replaced the file between our write and now, no version is trusted, so the
-// next save compares contents and makes a conflict copy instead of overwriting that text.
-std::optional<NoteFiles::Stamp> readBack(const QString &path, const TextBytes::Encoded &text)
-{
-    NoteFiles::Stamp stamp;
-    if (NoteFiles::holdsText(QFile::encodeName(path), {&text}, {}, &stamp))
-        return stamp;
-    return std::nullopt;
-}
-
 // The UTF-8 of the last text this process wrote to a note: the next save of that note finds the
 // version it replaces by comparing bytes, without encoding that text again. One note only, the
 // one being typed in; saves run on the save thread and, when flushed, on the store's.
@@ -125,9 +114,23 @@ void saveAsConflict(Outcome &outcome, const NoteFiles::Stamp &disk,
     }
     outcome.kind = Kind::Conflict;
     outcome.copy = copy;
-    outcome.copyStamp = readBack(copy, TextBytes::encode(request.text));
+    outcome.copyStamp = NoteFiles::readBack(copy, TextBytes::encode(request.text));
     outcome.current = current;
     outcome.disk = disk;
+}
+
+// The save of a note the store may not write over: done when the file holds the text already
+// (nothing to keep aside), otherwise the text goes to a conflict copy.
+void saveBesideUnwritable(Outcome &outcome)
+{
+    const Request &request = outcome.request;
+    const NoteFiles::ReadResult current = versionOnDisk(request.path);
+    if (current.text == request.text && current.stamp) {
+        outcome.kind = Kind::Written;
+        outcome.written = *current.stamp;
+        return;
+    }
+    saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
 }
 
 } // namespace
@@ -146,13 +149,7 @@ Outcome run(const Request &request)
     // A note the store may not write over (a link leading elsewhere, a read-only note, another
     // user's) is treated like one another program changed: the text goes to a copy.
     if (!NoteFiles::writeTarget(path)) {
-        const NoteFiles::ReadResult current = versionOnDisk(path);
-        if (current.text == request.text && current.stamp) {
-            outcome.kind = Kind::Written; // it holds the text already: nothing to keep aside
-            outcome.written = *current.stamp;
-            return outcome;
-        }
-        saveAsConflict(outcome, current.stamp.value_or(stampNow()), current.text);
+        saveBesideUnwritable(outcome);
         return outcome;
     }
 
@@ -205,7 +202,7 @@ Outcome run(const Request &request)
             return outcome;
         }
     }
-    if (const std::optional<NoteFiles::Stamp> written = readBack(path, encoded)) {
+    if (const std::optional<NoteFiles::Stamp> written = NoteFiles::readBack(path, encoded)) {
         outcome.kind = Kind::Written;
         outcome.written = *written;
         lastWritten().remember(path, request.text, encoded);

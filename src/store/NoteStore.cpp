@@ -3,13 +3,6 @@
 
 #include "lang/Translate.h"
 #include "store/BackgroundSearch.h"
-#include "store/Log.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -21,9 +14,9 @@ NoteStore::NoteStore(const QString &folder, QObject *parent)
 
 NoteStore::NoteStore(const QString &folder, Load load, QObject *parent)
     : QObject(parent)
-    , m_folder(standardFolder(folder))
+    , m_folder(folder)
+    , m_saver(m_folder, *this)
 {
-    connect(&m_saves, &SaveQueue::finished, this, &NoteStore::backgroundSaveDone);
     announceRecovered(); // before the load, whose news is less urgent
     if (load == Load::Now)
         reload();
@@ -31,53 +24,9 @@ NoteStore::NoteStore(const QString &folder, Load load, QObject *parent)
 
 NoteStore::~NoteStore() = default;
 
-QString NoteStore::defaultFolder()
+void NoteStore::noteFolderPresence(bool wasMissing)
 {
-    static const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/Quillon/Notes");
-    return folder;
-}
-
-QString NoteStore::standardFolder(const QString &path)
-{
-    QString standard = QDir::cleanPath(path);
-    // cleanPath keeps ".." right below the root, where it stays at the root.
-    while (standard.startsWith(QLatin1String("/..")) &&
-           (standard.size() == 3 || standard.at(3) == u'/'))
-        standard = standard.size() == 3 ? QStringLiteral("/") : standard.mid(3);
-    return standard;
-}
-
-bool NoteStore::isSafeFolder(const QString &path)
-{
-    if (!path.startsWith(u'/'))
-        return false;
-    const QString standard = standardFolder(path);
-    const QString home = standardFolder(QDir::homePath()) + u'/';
-    if (home != QLatin1String("//") && standard.startsWith(home))
-        return true;
-    static const QStringList mountRoots = {QStringLiteral("/media/"), QStringLiteral("/run/media/"),
-                                           QStringLiteral("/mnt/"), QStringLiteral("/Volumes/")};
-    return std::any_of(mountRoots.cbegin(), mountRoots.cend(),
-                       [&](const QString &root) { return standard.startsWith(root); });
-}
-
-QString NoteStore::listingFolder() const
-{
-    return m_folder; // standardised when set
-}
-
-bool NoteStore::chosenFolderIsMissing() const
-{
-    // Symbolic links followed: a link to a drive that is not mounted leads nowhere.
-    return listingFolder() != QDir::cleanPath(defaultFolder()) &&
-           !QFileInfo::exists(listingFolder());
-}
-
-void NoteStore::noteFolderPresence(bool missing)
-{
-    const bool wasMissing = std::exchange(m_folderMissing, missing);
+    const bool missing = m_folder.missing();
     if (missing && !wasMissing) {
         // Once each time it goes missing, not at every refresh while it stays away.
         m_missingReport =
@@ -85,7 +34,7 @@ void NoteStore::noteFolderPresence(bool missing)
                              "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
                              "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
                              "chú…”."),
-              listingFolder());
+              m_folder.path());
         report(m_missingReport);
     } else if (!missing && wasMissing) {
         // Back again: a message saying otherwise would no longer be true.

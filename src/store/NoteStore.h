@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/FolderScan.h"
 #include "store/Note.h"
 #include "store/NoteFiles.h"
+#include "store/NoteFolder.h"
 #include "store/NoteSave.h"
-#include "store/SaveQueue.h"
+#include "store/NoteSaver.h"
 #include "store/SearchIndex.h"
+#include "store/TypedText.h"
 #include "store/VersionKeeper.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,12 +24,11 @@
 #include <utility>
 
 class BackgroundSearch;
-class QTimer;
 
 // The single owner of the notes: every note of one flat folder in memory, the selection and one
 // line of feedback for the views. It is the only code that reads or writes note files. Views
 // observe the signals; every operation runs on the main thread.
-class NoteStore : public QObject {
+class NoteStore : public QObject, private NoteSaver::Notes {
     Q_OBJECT
 
 public:
@@ -56,14 +55,14 @@ public:
     }
     // The notes folder in use, standardised (standardFolder): the one listed, watched and
     // written, even when the spelling it was given named a component that does not exist.
-    const QString &folder() const { return m_folder; }
+    const QString &folder() const { return m_folder.path(); }
     // Whether the last load found the chosen folder missing (a drive not mounted, a sync client
     // that has not made it yet): no notes are shown and nothing is written until it appears.
-    bool folderMissing() const { return m_folderMissing; }
+    bool folderMissing() const { return m_folder.missing(); }
     // Note files of the folder that could not be read at the last load, in listing order.
-    const QStringList &unreadable() const { return m_unreadable; }
+    const QStringList &unreadable() const { return m_folder.unreadable(); }
     // Unreadable note files whose names are not valid UTF-8, as paths in bytes.
-    const QList<QByteArray> &undecodable() const { return m_undecodable; }
+    const QList<QByteArray> &undecodable() const { return m_folder.undecodable(); }
 
     // The number of notes (notes().size(), without taking typed text over).
     qsizetype count() const { return m_notes.size(); }
@@ -75,14 +74,10 @@ public:
     void setSelectedID(const std::optional<QString> &id);
     void clearMessage();
 
-    // Whether a folder may hold the notes: an absolute path that, standardised, lies below the
-    // home folder or below a mount root (/media/, /run/media/, /mnt/, /Volumes/).
-    static bool isSafeFolder(const QString &path);
-    // path with ".", ".." and doubled slashes resolved by its text alone, as the kernel would if
-    // every component existed ("/.." is "/"); no trailing slash.
-    static QString standardFolder(const QString &path);
-    // ~/.local/share/Quillon/Notes (the generic data location).
-    static QString defaultFolder();
+    // The folder rules (see NoteFolder).
+    static bool isSafeFolder(const QString &path) { return NoteFolder::isSafeFolder(path); }
+    static QString standardFolder(const QString &path) { return NoteFolder::standardFolder(path); }
+    static QString defaultFolder() { return NoteFolder::defaultFolder(); }
 
     enum class Reload {
         Always,    // the notes are replaced and sorted again
@@ -103,9 +98,9 @@ public:
     // account for). False when declined because some note holds text that is not on disk.
     bool refreshNames(const std::set<std::string> &names, Reload when = Reload::IfChanged);
     // Scans of the folder so far (each reload lists it once).
-    quint64 scanCount() const { return m_scans; }
+    quint64 scanCount() const { return m_folder.scanCount(); }
     // Whether the last scan found a note reached through a symbolic or further hard link.
-    bool lastScanSawLinks() const { return m_seenLinked; }
+    bool lastScanSawLinks() const { return m_folder.sawLinks(); }
 
     // A new file named after the current time, listed at the top and selected. The note is
     // listed even when the file could not be written (that is reported and retried by flush).
@@ -121,20 +116,12 @@ public:
     // Takes the editor's text into memory; the file is written 0.4 s after the last change, on
     // a worker thread (the outcome is applied here, see saveFinished).
     void update(const QString &path, const QString &text);
-    // What the editor holds of a note being typed: its whole text, and the start of it that
-    // decides the title and preview (Note::headLength). Called on the main thread only.
-    struct Typing {
-        std::function<QString()> text;
-        std::function<QString()> head;
-        // The text's search key (SearchKey::bytes), kept by the editor; may be empty, and then
-        // a search takes the text over and folds it.
-        std::function<const QByteArray &()> searchKey;
-    };
-    // The same as update() for one keystroke, except that the text stays with the editor until
-    // the store needs it: a save, a search, a reload, a change of notes or selection, flush,
-    // quit. Reading the notes takes it over first, so every reader sees the latest text; a
-    // keystroke in a long note copies nothing. The editor calls takeTyped() before it lets go.
-    void typed(const QString &path, Typing typing);
+    // The same as update() for one keystroke, except that the text stays with the editor (in
+    // typing) until the store needs it: a save, a search, a reload, a change of notes or
+    // selection, flush, quit. Reading the notes takes it over first, so every reader sees the
+    // latest text; a keystroke in a long note copies nothing. The editor calls takeTyped()
+    // before typing goes.
+    void typed(const QString &path, const TypedText &typing);
     void takeTyped();
     // What the list row of note i shows, without taking typed text over: the row follows
     // typing at the cost of the note's first lines only.
@@ -150,14 +137,18 @@ public:
     void flush();
 
     // Told of every version of a note that leaves the disk from now on (none: nobody is).
-    void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper) { m_keeper = std::move(keeper); }
+    void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper)
+    {
+        m_saver.setVersionKeeper(keeper);
+        m_keeper = std::move(keeper);
+    }
 
     // Moves the note file to the trash and drops the note; a pending change is dropped.
     void deleteNote(const QString &path);
-    // Moves every note (and every unreadable note) into folder, all or nothing. None on success
-    // or when folder already is the notes folder; otherwise the text that explains why not.
-    // Remembering the new folder for the next start is the caller's business.
-    [[nodiscard]] std::optional<QString> moveAll(const QString &to);
+    // Moves every note (and every unreadable note) into folder, all or nothing. True on success
+    // or when folder already is the notes folder; otherwise false, and error gets the text that
+    // explains why not. Remembering the new folder for the next start is the caller's business.
+    [[nodiscard]] bool moveAll(const QString &to, QString *error);
 
     // At quit: flush(), then every text that still could not be saved is in a file named after
     // its note in the recovery folder, and the next start says where. False when some text could
@@ -175,8 +166,8 @@ public:
     // Whether the note at position i of notes() is one of filtered(query). Looks at that note
     // only, so that typing in one note with a search active costs nothing for the others.
     bool matches(int i, const QString &query) const;
-    // Answers with searchFinished(query, rows), rows as filteredRows(query) gives them when the
-    // answer comes. A search that reads little (under the inline limit, with no background
+    // Answers with searchFinished(query, rows, paths), rows as filteredRows(query) gives them
+    // when the answer comes. A search that reads little (under the inline limit, with no background
     // folding to wait for) is answered before this returns; a larger one from another thread, so
     // that the caller never waits for a scan of every note. Only the latest request is answered,
     // and one that the notes changed under is searched again.
@@ -195,20 +186,14 @@ public:
     bool retryFailedSaves();
     // Whether some note's last save failed: its text is in memory (and the recovery folder)
     // only. saveFinished and notesChanged tell when this may have changed.
-    bool hasFailedSave() const { return !m_unsaved.isEmpty(); }
+    bool hasFailedSave() const { return m_saver.hasFailedSave(); }
     // Why one of them failed (the system's words), or none.
-    std::optional<QString> saveFailure() const
-    {
-        return m_unsaved.isEmpty() ? std::nullopt : std::optional(*m_unsaved.cbegin());
-    }
+    std::optional<QString> saveFailure() const { return m_saver.saveFailure(); }
 
     // Number of notes whose save is waiting for its timer or under way.
-    int pendingCount() const;
+    int pendingCount() const { return m_saver.pendingCount(); }
     // Whether some note holds text that is not on disk (or not known to be there yet).
-    bool hasUnsavedText() const
-    {
-        return !m_pending.isEmpty() || !m_unsaved.isEmpty() || !m_saves.isEmpty();
-    }
+    bool hasUnsavedText() const { return m_saver.hasUnsavedText(); }
 
 signals:
     void notesChanged();
@@ -218,8 +203,9 @@ signals:
     void noteChanged(const QString &path);
     // A save of that note is done and applied (written, failed and kept, or a conflict copy).
     void saveFinished(const QString &path);
-    // The answer to requestSearch(query): positions in notes(), ascending.
-    void searchFinished(const QString &query, const QList<int> &rows);
+    // The answer to requestSearch(query): positions in notes(), ascending, and the paths of the
+    // notes there, which name them also once the list has changed.
+    void searchFinished(const QString &query, const QList<int> &rows, const QStringList &paths);
 
 private:
     // Reading is logically const: the typed text is the note's text already, only held elsewhere.
@@ -237,31 +223,23 @@ private:
     void insertAtTop(const Note &note);
     void rebuildIndex();
     bool discardUntouchedNew();
-    void cancelPending(const QString &path);
     void changedByTyping(int index);
-    void saveInBackground(const QString &path);
-    void commit(const QString &path);
-    void settleSave(const QString &path);
-    void settleSaves();
-    std::optional<NoteSave::Request> saveRequest(const QString &path);
-    void backgroundSaveDone(const NoteSave::Outcome &outcome);
-    void applySave(const NoteSave::Outcome &outcome);
+    // What the saver asks of the list.
+    const Note *latest(const QString &path) override;
+    void saved(const NoteSave::Outcome &outcome) override;
+    void changedAgain(const QString &path) override;
     void applyConflict(const NoteSave::Outcome &outcome);
     void showVersionFromElsewhere(int index, const NoteSave::Outcome &outcome);
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
-    void holdUnsaved(const QString &path, const QString &error);
-    void releaseUnsaved(const QString &path);
-    bool keepAside(const QString &path);
-    void prepareFolder();
-    void forgetFile(const QString &path);
-    std::optional<NoteFiles::Stamp> rememberWritten(const QString &path, const QString &text);
-    QString listingFolder() const;
-    bool chosenFolderIsMissing() const;
-    void noteFolderPresence(bool missing);
-    bool sameAsLastScan(const FolderScan::Scan &scan, bool missing, Reload when) const;
+    bool moveAllTo(const QString &to, QString *error);
+    NoteFolder::Held held() const { return {m_notes, m_index}; }
+    NoteFolder::Quiet quietFor(Reload when) const;
+    void takeListing(NoteFolder::Listing listing, bool wasMissing);
+    void noteFolderPresence(bool wasMissing);
     void selectFirstIfNone();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
+    void answerSearch(const QString &query, const QList<int> &rows);
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);
@@ -273,48 +251,23 @@ private:
     // The empty note made for the new-note command, until typed in or dropped.
     std::optional<QString> m_untouchedNew;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
+    NoteFolder m_folder;
     std::shared_ptr<VersionKeeper> m_keeper;
-    QString m_folder;
-    bool m_folderMissing = false;
     // The message that said the folder is missing, withdrawn when the folder appears.
     QString m_missingReport;
     // The message that said a save failed, withdrawn once every text is on disk again.
     QString m_failedReport;
-    QStringList m_unreadable;
-    // Unreadable notes whose names are not valid UTF-8, as paths in bytes.
-    QList<QByteArray> m_undecodable;
     QSet<QByteArray> m_reportedUnreadable;
-    QHash<QString, QTimer *> m_pending;
-    // Saves under way on the worker thread, and the notes whose timer fired meanwhile (saved
-    // again once the save under way is applied).
-    SaveQueue m_saves;
-    QSet<QString> m_again;
-
-    // path -> why its last save failed: text held in memory only.
-    QHash<QString, QString> m_unsaved;
-    // path -> the recovery file holding the text of an unsaved note, and that text. Left over
-    // for a note no longer unsaved when its text was dropped (a reload): that file stays.
-    struct Recovered {
-        QString file;
-        QString text;
-    };
-    QHash<QString, Recovered> m_recovered;
-    // path -> the file version the store last read or wrote. Missing: compare contents on save.
-    QHash<QString, NoteFiles::Stamp> m_stamps;
+    NoteSaver m_saver; // after the folder, which it hands every version written
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
     SearchIndex m_search; // parallel to m_notes
-    // Every note entry of the folder as the last scan found it.
-    FolderScan::Table m_seen;
-    QString m_seenFolder;
-    bool m_seenLinked = false;
     // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
     bool m_asScanned = false;
-    quint64 m_scans = 0;
     // The note typed into whose text the editor still holds.
     struct Typed {
         QString path;
-        Typing typing;
+        const TypedText *typing = nullptr;
     };
     std::optional<Typed> m_typed;
     // Last, so that its thread stops before anything it was given goes.

@@ -9,32 +9,32 @@
 std::optional<Note> NoteStore::create(const QString &text, Keep keep)
 {
     discardUntouchedNew(); // a second new note while the first is still empty: one is enough
-    if (chosenFolderIsMissing()) {
+    if (m_folder.chosenIsMissing()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"),
-                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), listingFolder())));
+                 L(QStringLiteral("không tìm thấy thư mục ghi chú “%@”"), m_folder.path())));
         return std::nullopt;
     }
-    prepareFolder();
+    m_folder.prepare();
     const QString path =
-        NoteNames::newNotePath(listingFolder(), [] { return QDateTime::currentDateTime(); });
+        NoteNames::newNotePath(m_folder.path(), [] { return QDateTime::currentDateTime(); });
     QDateTime disk = Note::distantPast();
     const NoteFiles::WriteResult result = NoteFiles::createExclusively(path, text);
     QString error = result.error;
     if (result.outcome == NoteFiles::WriteOutcome::Written) {
-        if (const std::optional<NoteFiles::Stamp> stamp = rememberWritten(path, text))
-            disk = stamp->modified;
+        if (NoteFiles::Stamp stamp; m_folder.rememberWritten(path, text, &stamp))
+            disk = stamp.modified;
         else
             error = NoteSave::readBackDiffers();
     }
     if (disk == Note::distantPast()) {
         report(L(QStringLiteral("Không tạo được ghi chú: %@"), error));
         // The text exists only in memory: keep it through refreshes and let flush try again.
-        holdUnsaved(path, error);
+        m_saver.hold(path, error);
     }
     const Note note(path, text, QDateTime::currentDateTimeUtc(), disk, text);
     insertAtTop(note);
-    if (m_unsaved.contains(path))
-        keepAside(path);
+    if (m_saver.isUnsaved(path))
+        m_saver.keepAside(path);
     if (keep == Keep::OnceTyped && text.isEmpty())
         m_untouchedNew = path;
     assignSelection(path);
@@ -54,15 +54,15 @@ bool NoteStore::discardUntouchedNew()
     const QString path = *std::exchange(m_untouchedNew, std::nullopt);
     takeTyped();
     const int i = indexOf(path);
-    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_pending.contains(path) || m_saves.busy(path))
+    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_saver.isWaiting(path))
         return false;
-    if (const auto known = m_stamps.constFind(path); known != m_stamps.cend()) {
+    if (const std::optional<NoteFiles::Stamp> known = m_folder.stampOf(path)) {
         if (!NoteFiles::removeIfUntouched(path, *known))
             return false;
     } else if (NoteFiles::exists(path)) {
         return false; // a file the store does not know took the name: not ours to remove
     }
-    forgetFile(path);
+    m_saver.forget(path);
     QList<Note> remaining = m_notes;
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));

@@ -6,7 +6,6 @@
 #include "platform/Trash.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -18,14 +17,28 @@ QString fileName(const QByteArray &path)
     return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
 }
 
+// What went wrong with a move, and where every file is now.
+QString moveFailureText(const NoteFiles::MoveFailure &failed)
+{
+    QString message =
+        L(QStringLiteral("Không chuyển được “%@”: %@"), fileName(failed.source), failed.error);
+    for (const auto &[oldPath, newPath] : failed.renamedBack)
+        message += u'\n' + L(QStringLiteral("“%@” đã về thư mục cũ với tên “%@”."),
+                             fileName(oldPath), fileName(newPath));
+    for (const QByteArray &path : failed.leftBehind)
+        message += u'\n' + L(QStringLiteral("“%@” không về được thư mục cũ, vẫn ở: %@"),
+                             fileName(path), QFile::decodeName(path));
+    return message;
+}
+
 } // namespace
 
 void NoteStore::deleteNote(const QString &path)
 {
     takeTyped();
-    // A change still waiting for its timer is dropped once the file is in the trash (forgetFile
+    // A change still waiting for its timer is dropped once the file is in the trash (forget
     // below, before the timer can fire). When the trash refuses, the change is still saved.
-    settleSave(path); // a save under way would bring the file back after it went
+    m_saver.settle(path); // a save under way would bring the file back after it went
     if (m_keeper && note(path))
         m_keeper->beforeTrash(path, note(path)->text);
     int error = 0;
@@ -43,7 +56,7 @@ void NoteStore::deleteNote(const QString &path)
         return;
     }
 
-    forgetFile(path);
+    m_saver.forget(path);
     QList<Note> remaining = m_notes;
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
@@ -51,57 +64,46 @@ void NoteStore::deleteNote(const QString &path)
                                       : std::optional<QString>(m_notes.first().path));
 }
 
-std::optional<QString> NoteStore::moveAll(const QString &to)
+bool NoteStore::moveAll(const QString &to, QString *error)
 {
     const QScopedValueRollback moving(m_movingAll, true);
     flush();
-    const QString target = standardFolder(to);
-    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
-    if (target == m_folder ||
-        (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(m_folder).canonicalFilePath()))
-        return std::nullopt; // also the same folder reached through a symbolic link
-    if (!isSafeFolder(to)) {
-        return L(QStringLiteral("Chưa đổi thư mục. Hãy chọn một thư mục trong thư mục cá nhân "
-                                "(kể cả thư mục đồng bộ đám mây) hoặc trên ổ ngoài."));
-    }
+    QString why;
+    const bool moved = moveAllTo(to, &why);
+    if (!moved && error)
+        *error = why;
+    return moved;
+}
+
+bool NoteStore::moveAllTo(const QString &to, QString *error)
+{
     const QString unchanged = L(QStringLiteral("Chưa đổi thư mục. Ghi chú vẫn ở thư mục cũ."));
-
+    switch (m_folder.destinationOf(to)) {
+    case NoteFolder::Destination::Same:
+        return true;
+    case NoteFolder::Destination::Unsafe:
+        *error = L(QStringLiteral("Chưa đổi thư mục. Hãy chọn một thư mục trong thư mục cá nhân "
+                                  "(kể cả thư mục đồng bộ đám mây) hoặc trên ổ ngoài."));
+        return false;
+    case NoteFolder::Destination::Elsewhere:
+        break;
+    }
     // Moving would reload, and a reload would lose text whose save just failed again.
-    if (!m_unsaved.isEmpty())
-        return unchanged + u'\n' +
-               L(QStringLiteral("Không lưu được ghi chú: %@"), *m_unsaved.cbegin());
-
-    // By their bytes: unreadable notes include names that are not valid UTF-8.
-    QList<QByteArray> sources;
-    QSet<QString> seen;
-    for (const Note &note : std::as_const(m_notes)) {
-        if (!seen.contains(note.path)) {
-            seen.insert(note.path);
-            sources.append(QFile::encodeName(note.path));
-        }
+    if (const std::optional<QString> failure = m_saver.saveFailure()) {
+        *error = unchanged + u'\n' + L(QStringLiteral("Không lưu được ghi chú: %@"), *failure);
+        return false;
     }
-    for (const QString &path : std::as_const(m_unreadable))
-        sources.append(QFile::encodeName(path));
-    sources += m_undecodable;
-
-    if (const std::optional<NoteFiles::MoveFailure> failed =
-            NoteFiles::moveAllInto(sources, target)) {
-        QString message = unchanged + u'\n' +
-                          L(QStringLiteral("Không chuyển được “%@”: %@"), fileName(failed->source),
-                            failed->error);
-        for (const auto &[oldPath, newPath] : std::as_const(failed->renamedBack))
-            message += u'\n' + L(QStringLiteral("“%@” đã về thư mục cũ với tên “%@”."),
-                                 fileName(oldPath), fileName(newPath));
-        for (const QByteArray &path : std::as_const(failed->leftBehind))
-            message += u'\n' + L(QStringLiteral("“%@” không về được thư mục cũ, vẫn ở: %@"),
-                                 fileName(path), QFile::decodeName(path));
-        reload();
-        return message;
-    }
-
-    if (m_keeper)
-        m_keeper->folderMoved(m_folder, target);
-    m_folder = target;
+    QStringList paths;
+    paths.reserve(m_notes.size());
+    for (const Note &note : std::as_const(m_notes))
+        paths.append(note.path);
+    NoteFiles::MoveFailure failed;
+    const QString from = m_folder.path();
+    const bool moved = m_folder.move(paths, to, &failed);
+    if (!moved)
+        *error = unchanged + u'\n' + moveFailureText(failed);
+    else if (m_keeper)
+        m_keeper->folderMoved(from, m_folder.path());
     reload();
-    return std::nullopt;
+    return moved;
 }

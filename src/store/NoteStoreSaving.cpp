@@ -2,18 +2,9 @@
 #include "store/NoteStore.h"
 
 #include "lang/Translate.h"
-#include "store/Log.h"
 #include "store/NoteNames.h"
-#include "store/RecoveryFiles.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTimer>
 
 namespace {
-
-constexpr int saveDelayMs = 400;
 
 QDateTime now()
 {
@@ -73,176 +64,45 @@ void NoteStore::changedByTyping(int i)
     note.modified = now();
     m_asScanned = false;
     m_search.invalidate(i);
-
-    QTimer *&timer = m_pending[path];
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setInterval(saveDelayMs);
-        connect(timer, &QTimer::timeout, this, [this, path] { saveInBackground(path); });
-    }
-    timer->start(); // restarting cancels the earlier schedule
+    m_saver.schedule(path);
     emit noteChanged(path);
-}
-
-void NoteStore::cancelPending(const QString &path)
-{
-    if (QTimer *timer = m_pending.take(path)) {
-        timer->stop();
-        timer->deleteLater(); // may be the timer whose timeout is running now
-    }
-}
-
-int NoteStore::pendingCount() const
-{
-    int count = int(m_pending.size());
-    const QStringList saving = m_saves.paths();
-    for (const QString &path : saving)
-        count += m_pending.contains(path) ? 0 : 1;
-    return count;
 }
 
 void NoteStore::flush()
 {
     takeTyped();
-    QStringList paths = m_pending.keys();
-    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
-        if (!m_pending.contains(it.key()))
-            paths.append(it.key());
-    }
-    const QStringList saving = m_saves.paths();
-    for (const QString &path : saving) {
-        if (!paths.contains(path))
-            paths.append(path);
-    }
-    for (const QString &path : std::as_const(paths))
-        commit(path);
+    m_saver.flush();
 }
 
 bool NoteStore::retryFailedSaves()
 {
-    const QStringList failed = m_unsaved.keys();
-    bool started = false;
-    for (const QString &path : failed) {
-        if (m_pending.contains(path) || m_saves.busy(path))
-            continue;
-        saveInBackground(path);
-        started = true;
-    }
-    return started;
+    return m_saver.retryFailed();
 }
 
-void NoteStore::forgetFile(const QString &path)
+const Note *NoteStore::latest(const QString &path)
 {
-    cancelPending(path);
-    m_again.remove(path);
-    m_unsaved.remove(path);
-    m_recovered.remove(path); // a recovery file stays where it is
-    m_stamps.remove(path);
+    takeTyped();
+    const int i = indexOf(path);
+    return i < 0 ? nullptr : &m_notes.at(i);
 }
 
-void NoteStore::prepareFolder()
+void NoteStore::changedAgain(const QString &path)
 {
-    // The default folder is the app's own: when it vanished, it is made again. A folder the user
-    // chose is never made behind their back (it may be a drive that is not mounted).
-    if (listingFolder() != QDir::cleanPath(defaultFolder()) || QFileInfo::exists(listingFolder()))
-        return;
-    if (!QDir().mkpath(listingFolder())) {
-        qCWarning(lcStore) << "cannot make the notes folder"
-                           << listingFolder(); // the save says why
-        return;
-    }
-    // Every file went with the folder, which says nothing of any one note: each is written
-    // again under its own name, with no message that another program removed it.
-    m_stamps.clear();
+    if (const int i = indexOf(path); i >= 0)
+        changedByTyping(i);
 }
 
 void NoteStore::failSave(const QString &path, const QString &error)
 {
-    holdUnsaved(path, error);
+    m_saver.hold(path, error);
     // On disk at once, in the recovery folder: the process may end before any later save.
-    keepAside(path);
+    m_saver.keepAside(path);
     if (!m_message)
         m_failedReport = saveFailedText(error);
     report(saveFailedText(error));
 }
 
-std::optional<NoteSave::Request> NoteStore::saveRequest(const QString &path)
-{
-    takeTyped();
-    const int i = indexOf(path);
-    if (i < 0) {
-        m_unsaved.remove(path);
-        m_recovered.remove(path);
-        return std::nullopt;
-    }
-    prepareFolder();
-    // Shared, not copied: the next keystroke copies the text once, if it comes before the save
-    // is done.
-    const Note &note = m_notes.at(i);
-    return NoteSave::Request{path,
-                             note.text,
-                             note.diskText,
-                             note.diskModified,
-                             m_stamps.contains(path) ? std::optional(m_stamps.value(path))
-                                                     : std::nullopt,
-                             m_keeper};
-}
-
-void NoteStore::saveInBackground(const QString &path)
-{
-    cancelPending(path);
-    if (m_saves.busy(path)) {
-        m_again.insert(path); // after the one under way, with what the note holds then
-        return;
-    }
-    if (const std::optional<NoteSave::Request> request = saveRequest(path))
-        m_saves.start(*request);
-}
-
-void NoteStore::backgroundSaveDone(const NoteSave::Outcome &outcome)
-{
-    const QString path = outcome.request.path;
-    applySave(outcome);
-    if (m_again.remove(path))
-        saveInBackground(path);
-}
-
-void NoteStore::settleSave(const QString &path)
-{
-    // A save asked for while this one was under way waits for its timer again: the caller
-    // decides whether it still happens.
-    const bool again = m_again.remove(path);
-    if (const std::optional<NoteSave::Outcome> outcome = m_saves.wait(path))
-        applySave(*outcome);
-    if (again && indexOf(path) >= 0 && !m_pending.contains(path))
-        changedByTyping(indexOf(path));
-}
-
-void NoteStore::settleSaves()
-{
-    const QStringList saving = m_saves.paths();
-    for (const QString &path : saving)
-        settleSave(path);
-}
-
-void NoteStore::commit(const QString &path)
-{
-    const bool again = m_again.remove(path);
-    const bool asked = again || m_pending.contains(path);
-    cancelPending(path);
-    if (const std::optional<NoteSave::Outcome> outcome = m_saves.wait(path)) {
-        applySave(*outcome);
-        // That save held the latest text, unless typing or a failure came after it.
-        if (!asked && !m_pending.contains(path) && !m_unsaved.contains(path))
-            return;
-        cancelPending(path);
-    }
-    if (const std::optional<NoteSave::Request> request = saveRequest(path))
-        applySave(NoteSave::run(*request));
-}
-
-void NoteStore::applySave(const NoteSave::Outcome &outcome)
+void NoteStore::saved(const NoteSave::Outcome &outcome)
 {
     using Kind = NoteSave::Outcome::Kind;
     takeTyped(); // a conflict carries on with the latest text
@@ -257,22 +117,19 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
         m_notes[i].diskModified = *outcome.seenModified;
     switch (outcome.kind) {
     case Kind::Failed:
-        if (outcome.forgetStamp)
-            m_stamps.remove(path);
         if (i >= 0)
             failSave(path, outcome.error);
         break;
     case Kind::Written:
-        m_stamps.insert(path, outcome.written);
         if (outcome.recreated)
             report(recreatedText(Note(path, outcome.request.text, {}).title()));
         if (i >= 0) {
             // Only what was written counts as on disk: text typed meanwhile is still pending.
-            releaseUnsaved(path);
+            m_saver.release(path);
             m_notes[i].diskModified = outcome.written.modified;
             m_notes[i].diskText = outcome.request.text;
             // Every text is on disk again: a message saying otherwise would no longer be true.
-            if (m_unsaved.isEmpty() && m_message && *m_message == m_failedReport)
+            if (!m_saver.hasFailedSave() && m_message && *m_message == m_failedReport)
                 clearMessage();
         }
         break;
@@ -283,26 +140,11 @@ void NoteStore::applySave(const NoteSave::Outcome &outcome)
     emit saveFinished(path);
 }
 
-std::optional<NoteFiles::Stamp> NoteStore::rememberWritten(const QString &path, const QString &text)
-{
-    // Read back rather than only looked at: when another program replaced the file between our
-    // write and now, no version is remembered, so the next save compares contents and makes a
-    // conflict copy instead of overwriting that program's text.
-    NoteFiles::Stamp stamp;
-    if (NoteFiles::whichText(QFile::encodeName(path), {text}, &stamp) == 0) {
-        m_stamps.insert(path, stamp);
-        return stamp;
-    }
-    m_stamps.remove(path);
-    return std::nullopt;
-}
-
 void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 {
     const QString &path = outcome.request.path;
     const QString &saved = outcome.request.text;
     const QString &copy = outcome.copy;
-    const bool wasUnsaved = m_unsaved.remove(path);
     // Whatever the note holds now goes on in the copy: the text saved there and anything typed
     // since, which the copy's own save writes.
     const int i = indexOf(path);
@@ -310,15 +152,11 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     // Only the note being typed in hands the editor over to its copy: the user who moved on
     // to another note keeps typing there.
     const bool wasSelected = m_selectedID == path;
-    cancelPending(path);
-    m_again.remove(path);
+    const bool wasUnsaved = m_saver.dropSave(path);
     if (i >= 0)
         showVersionFromElsewhere(i, outcome);
-
-    if (outcome.copyStamp)
-        m_stamps.insert(copy, *outcome.copyStamp);
-    else
-        holdUnsaved(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
+    if (!outcome.copyStamp)
+        m_saver.hold(copy, NoteSave::readBackDiffers()); // in memory only: flush tries again
     // Selected before anyone hears of the new note, so a view that follows the selection goes
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     if (wasSelected) {
@@ -329,14 +167,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     insertAtTop(Note(copy, latest, now(), copyTime, saved));
     if (latest != saved)
         changedByTyping(0);
-    // The text goes on in the copy: once that is on disk or kept, the note's own recovery file
-    // holds nothing the copy lacks.
-    const bool copyKept = outcome.copyStamp.has_value() || keepAside(copy);
-    if (const auto recovered = m_recovered.constFind(path); recovered != m_recovered.cend()) {
-        if (wasUnsaved && copyKept)
-            RecoveryFiles::discard(recovered->file);
-        m_recovered.erase(recovered);
-    }
+    m_saver.movedToCopy(path, copy, outcome.copyStamp.has_value(), wasUnsaved);
     if (wasSelected)
         emit selectedIDChanged();
     report(conflictText(Note(path, saved, {}).title()));
@@ -351,12 +182,6 @@ void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome
         original.text = *outcome.current;
         original.diskText = *outcome.current;
         m_search.invalidate(i);
-        m_stamps.insert(original.path, outcome.disk);
-    } else {
-        // Nothing readable to show: the note keeps the user's text (safe in the copy), and no
-        // version is remembered, so every later save compares again and never overwrites the
-        // unreadable file.
-        m_stamps.remove(original.path);
     }
     original.diskModified = outcome.disk.modified;
     original.modified = outcome.disk.modified;

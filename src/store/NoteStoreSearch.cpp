@@ -33,10 +33,10 @@ bool NoteStore::matches(int i, const QString &query) const
 {
     // The note being typed in is looked for in the key its editor keeps: a keystroke with a
     // search active neither copies its text nor folds it again.
-    if (m_typed && m_typed->typing.searchKey && m_notes.at(i).path == m_typed->path) {
+    if (m_typed && m_notes.at(i).path == m_typed->path) {
         const SearchNeedle needle(query);
         if (!needle.needsUtf16())
-            return needle.matches(m_typed->typing.searchKey());
+            return needle.matches(m_typed->typing->searchKey());
     }
     settleTyped();
     return m_search.matches(m_notes, i, query);
@@ -49,7 +49,7 @@ void NoteStore::requestSearch(const QString &query)
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)
             m_backgroundSearch->cancel();
-        emit searchFinished(query, m_search.searchHere(std::move(taken)));
+        answerSearch(query, m_search.searchHere(std::move(taken)));
         return;
     }
     if (!m_backgroundSearch) {
@@ -68,5 +68,14 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
         return;
     }
     m_search.adopt(snapshot, rows);
-    emit searchFinished(snapshot.query, rows);
+    answerSearch(snapshot.query, rows);
+}
+
+void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const int row : rows)
+        paths.append(m_notes.at(row).path);
+    emit searchFinished(query, rows, paths);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteStore.h"
 
-void NoteStore::typed(const QString &path, Typing typing)
+void NoteStore::typed(const QString &path, const TypedText &typing)
 {
     if (m_typed && m_typed->path != path)
         takeTyped();
@@ -10,7 +10,7 @@ void NoteStore::typed(const QString &path, Typing typing)
         return;
     if (m_untouchedNew == path)
         m_untouchedNew.reset(); // typed in: kept even if emptied again
-    m_typed = Typed{path, std::move(typing)};
+    m_typed = Typed{path, &typing};
     changedByTyping(i);
 }
 
@@ -21,14 +21,14 @@ void NoteStore::takeTyped()
     const Typed typed = *std::exchange(m_typed, std::nullopt);
     const int i = indexOf(typed.path);
     if (i >= 0)
-        m_notes[i].text = typed.typing.text();
+        m_notes[i].text = typed.typing->text();
 }
 
 NoteStore::Row NoteStore::row(int i) const
 {
     const Note &note = m_notes.at(i);
     if (m_typed && m_typed->path == note.path) {
-        const Note head(note.path, m_typed->typing.head(), note.modified);
+        const Note head(note.path, m_typed->typing->head(), note.modified);
         return {note.path, head.title(), head.preview(), note.modified};
     }
     return {note.path, note.title(), note.preview(), note.modified};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/RecoveryFiles.h"
 
+#include "lang/SystemErrorText.h"
 #include "store/Log.h"
 #include "store/NoteFiles.h"
 #include "store/NoteNames.h"
@@ -58,7 +59,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 }
 
 // A new hidden file in folder holding text on disk, created private and given mode before any
-// text is in it. Its path, or none (the reason logged).
+// text is in it. Its path, or none (errno says why).
 std::optional<QByteArray> writeHidden(const QString &folder, const QString &text, mode_t mode)
 {
     const QByteArray bytes = text.toUtf8();
@@ -89,16 +90,17 @@ std::optional<QByteArray> writeHidden(const QString &folder, const QString &text
 }
 
 // Publishes the hidden file in place of `replacing` when that is a file of folder, otherwise
-// under a free name after the note. The file's path, or none.
-std::optional<QString> publish(const QByteArray &hidden, const QString &folder,
-                               const QString &notePath, const QString &replacing)
+// under a free name after the note, which goes to file. False, with the reason, otherwise.
+bool publish(const QByteArray &hidden, const QString &folder, const QString &notePath,
+             const QString &replacing, QString *file, QString *error)
 {
     if (!replacing.isEmpty() && QFileInfo(replacing).path() == folder &&
         QFileInfo(replacing).isFile()) {
         const QByteArray target = QFile::encodeName(replacing);
         if (::rename(hidden.constData(), target.constData()) == 0) {
             DurableWrite::syncFolderOf(target);
-            return replacing;
+            *file = replacing;
+            return true;
         }
         qCWarning(lcStore) << "cannot replace the recovery file" << replacing << ":"
                            << std::strerror(errno);
@@ -107,30 +109,37 @@ std::optional<QString> publish(const QByteArray &hidden, const QString &folder,
         const QByteArray target =
             NoteNames::movedPath(QFile::encodeName(folder), QFile::encodeName(notePath));
         const NoteFiles::WriteResult result = NoteFiles::renameFree(hidden, target);
-        if (result.outcome == NoteFiles::WriteOutcome::Written)
-            return QFile::decodeName(target);
+        if (result.outcome == NoteFiles::WriteOutcome::Written) {
+            *file = QFile::decodeName(target);
+            return true;
+        }
         if (result.outcome != NoteFiles::WriteOutcome::Taken) {
             qCWarning(lcStore) << "cannot write the recovery file" << target << ":" << result.error;
+            *error = result.error;
             ::unlink(hidden.constData());
-            return std::nullopt;
+            return false;
         }
     }
     qCWarning(lcStore) << "no free recovery file name in" << folder;
+    *error = systemErrorText(EEXIST);
     ::unlink(hidden.constData());
-    return std::nullopt;
+    return false;
 }
 
-std::optional<QString> writeRecoveryFile(const QString &folder, const QString &notePath,
-                                         const QString &text, const QString &replacing)
+bool writeRecoveryFile(const QString &folder, const QString &notePath, const QString &text,
+                       const QString &replacing, QString *file, QString *error)
 {
     if (!QDir().mkpath(folder)) {
+        *error = systemErrorText(errno);
         qCWarning(lcStore) << "cannot make the recovery folder" << folder;
-        return std::nullopt;
+        return false;
     }
     const std::optional<QByteArray> hidden = writeHidden(folder, text, modeOf(notePath));
-    if (!hidden)
-        return std::nullopt;
-    return publish(*hidden, folder, notePath, replacing);
+    if (!hidden) {
+        *error = systemErrorText(errno);
+        return false;
+    }
+    return publish(*hidden, folder, notePath, replacing, file, error);
 }
 
 } // namespace
@@ -147,20 +156,26 @@ QStringList folders()
                             QStringLiteral("/Quillon/recovered"))};
 }
 
-std::optional<QString> keep(const QString &notePath, const QString &text, const QString &replacing)
+bool keep(const QString &notePath, const QString &text, const QString &replacing, QString *file,
+          QString *error)
 {
+    QString written;
+    QString why;
     for (const QString &folder : folders()) {
-        const std::optional<QString> file = writeRecoveryFile(folder, notePath, text, replacing);
-        if (!file)
+        if (!writeRecoveryFile(folder, notePath, text, replacing, &written, &why))
             continue;
         // Without the mark the next start does not say where the text went; the text itself is
         // kept all the same. A mark already there is as good.
-        const NoteFiles::WriteResult marked = NoteFiles::createExclusively(markOf(*file), {});
+        const NoteFiles::WriteResult marked = NoteFiles::createExclusively(markOf(written), {});
         if (marked.outcome == NoteFiles::WriteOutcome::Failed)
-            qCWarning(lcStore) << "cannot mark" << *file << "as unannounced:" << marked.error;
-        return file;
+            qCWarning(lcStore) << "cannot mark" << written << "as unannounced:" << marked.error;
+        if (file)
+            *file = written;
+        return true;
     }
-    return std::nullopt;
+    if (error)
+        *error = why;
+    return false;
 }
 
 void discard(const QString &file)

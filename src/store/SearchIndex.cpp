@@ -147,6 +147,23 @@ namespace {
 // Below this many notes one core scans faster than two can start.
 constexpr qsizetype notesPerPart = 4096;
 
+// Where the background folding put each note's key, for notes not ready when taken (-1: none).
+std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
+{
+    std::vector<int> where;
+    if (!snapshot.job)
+        return where;
+    snapshot.job->finish(); // folds alongside the worker
+    where.assign(size_t(snapshot.entries.size()), -1);
+    for (qsizetype j = 0; j < snapshot.jobRows.size(); ++j) {
+        const int row = snapshot.jobRows.at(j) + snapshot.jobShift;
+        const auto &entry = snapshot.entries.at(row);
+        if (!entry.ready && entry.version == snapshot.jobVersions.at(j))
+            where[size_t(row)] = int(j);
+    }
+    return where;
+}
+
 } // namespace
 
 int SearchIndex::partsFor(qsizetype notes)
@@ -165,18 +182,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
-    // Where the background folding put each note's key, for notes not ready when taken.
-    std::vector<int> jobSlot;
-    if (snapshot.job) {
-        snapshot.job->finish(); // folds alongside the worker
-        jobSlot.assign(size_t(entries.size()), -1);
-        for (qsizetype j = 0; j < snapshot.jobRows.size(); ++j) {
-            const int row = snapshot.jobRows.at(j) + snapshot.jobShift;
-            const Entry &entry = entries.at(row);
-            if (!entry.ready && entry.version == snapshot.jobVersions.at(j))
-                jobSlot[size_t(row)] = int(j);
-        }
-    }
+    const std::vector<int> jobSlot = jobSlots(snapshot);
     const auto matchesAt = [&](int i) {
         if (snapshot.needle.needsUtf16())
             return snapshot.needle.matchesText(snapshot.notes.at(i).text);

@@ -3,6 +3,7 @@
 
 #include "store/AccentFolding.h"
 #include "store/ByteSearch.h"
+#include "store/TextTrim.h"
 
 #include <cstring>
 
@@ -66,28 +67,8 @@ SearchKey::SearchKey(const QString &text)
     m_bytes.squeeze();
 }
 
-namespace {
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 SearchNeedle::SearchNeedle(const QString &query)
-    : m_folded(AccentFolding::searchKey(trimmedHorizontally(query)))
+    : m_folded(AccentFolding::searchKey(TextTrim::trimmedHorizontally(query).toString()))
     , m_utf16(!m_folded.isValidUtf16())
 {
     if (m_utf16 || m_folded.isEmpty())

@@ -15,7 +15,7 @@
 namespace StaleTemporaryFiles {
 namespace {
 
-constexpr time_t maxAgeSeconds = 24 * 60 * 60;
+constexpr time_t maxAgeSeconds = time_t(24) * 60 * 60;
 
 bool temporaryName(std::string_view name)
 {

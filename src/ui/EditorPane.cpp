@@ -332,9 +332,7 @@ void EditorPane::editorTextChanged()
     // The text stays here until the store needs it (m_source is not reset before the store took
     // it: every switch of note goes through the store, which takes it first), so that a
     // keystroke in a long note neither copies the note nor moves the text after the cursor.
-    m_store.typed(m_shownID,
-                  {[this] { return m_source.text(); }, [this] { return m_source.head(); },
-                   [this]() -> const QByteArray & { return m_source.searchKey(); }});
+    m_store.typed(m_shownID, m_source);
     m_updating = false;
     showWordCount();
 }

@@ -29,21 +29,26 @@ void NoteListModel::setQuery(const QString &query)
     m_store.requestSearch(query);
 }
 
-void NoteListModel::searchAnswered(const QString &query, const QList<int> &rows)
+void NoteListModel::searchAnswered(const QString &query, const QList<int> &rows,
+                                   const QStringList &paths)
 {
     if (query == m_query)
-        showRows(query, rows);
+        showRows(query, rows, paths);
 }
 
 int NoteListModel::rowOf(const QString &id) const
 {
-    const int at = m_store.indexOf(id);
-    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), at);
-    if (at < 0 || found == m_rows.cend() || *found != at)
-        return -1;
-    const int row = int(found - m_rows.cbegin());
-    // Between a change of the store's list and notesChanged, positions may name other notes.
-    return m_paths.at(row) == id ? row : int(m_paths.indexOf(id));
+    // By path: between a change of the store's list and notesChanged, positions may name other
+    // notes.
+    return m_rowOfPath.value(id, -1);
+}
+
+void NoteListModel::indexPaths()
+{
+    m_rowOfPath.clear();
+    m_rowOfPath.reserve(m_paths.size());
+    for (int row = int(m_paths.size()) - 1; row >= 0; --row)
+        m_rowOfPath.insert(m_paths.at(row), row);
 }
 
 QString NoteListModel::idAt(int row) const
@@ -59,19 +64,22 @@ QList<int> NoteListModel::wantedRows() const
 
 void NoteListModel::rebuild()
 {
-    showRows(m_shownQuery, wantedRows());
+    const QList<int> rows = wantedRows();
+    QStringList paths;
+    paths.reserve(rows.size());
+    const QList<Note> &notes = m_store.notes();
+    for (const int at : rows)
+        paths.append(notes.at(at).path);
+    showRows(m_shownQuery, rows, paths);
 }
 
-void NoteListModel::showRows(const QString &query, const QList<int> &rows)
+void NoteListModel::showRows(const QString &query, const QList<int> &rows, const QStringList &paths)
 {
     beginResetModel();
     m_shownQuery = query;
     m_rows = rows;
-    m_paths.clear();
-    m_paths.reserve(rows.size());
-    const QList<Note> &notes = m_store.notes();
-    for (const int at : rows)
-        m_paths.append(notes.at(at).path);
+    m_paths = paths;
+    indexPaths();
     endResetModel();
     rememberSelected();
 }
@@ -81,6 +89,7 @@ void NoteListModel::insertShownRow(int row, int at)
     beginInsertRows({}, row, row);
     m_rows.insert(row, at);
     m_paths.insert(row, m_store.notes().at(at).path);
+    indexPaths();
     endInsertRows();
 }
 
@@ -89,6 +98,7 @@ void NoteListModel::removeShownRow(int row)
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     m_paths.removeAt(row);
+    indexPaths();
     endRemoveRows();
 }
 

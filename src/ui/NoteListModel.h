@@ -55,8 +55,9 @@ signals:
 private:
     QList<int> wantedRows() const;
     void rebuild();
-    void searchAnswered(const QString &query, const QList<int> &rows);
-    void showRows(const QString &query, const QList<int> &rows);
+    void searchAnswered(const QString &query, const QList<int> &rows, const QStringList &paths);
+    void showRows(const QString &query, const QList<int> &rows, const QStringList &paths);
+    void indexPaths();
     void insertShownRow(int row, int at);
     void removeShownRow(int row);
     void notesChanged();
@@ -86,4 +87,5 @@ private:
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
     QStringList m_paths;
+    QHash<QString, int> m_rowOfPath; // the first row of each path
 };

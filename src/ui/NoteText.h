@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/SearchKey.h"
+#include "store/TypedText.h"
 #include "ui/GapText.h"
 #include "ui/WordTally.h"
 
@@ -59,7 +60,7 @@ private:
 // hands each back as U+2029. This keeps the note's text together with the break each separator
 // stood for, and applies every change of the document to that text alone, so that characters
 // the user did not touch stay exactly as they were.
-class NoteText {
+class NoteText final : public TypedText {
 public:
     // The text just loaded into the document.
     void reset(const QString &text);
@@ -72,10 +73,10 @@ public:
     void apply(int position, int removed, int added, QTextDocument &document);
 
     // The whole text (a copy: the text is kept with a gap where it was last changed).
-    QString text() const { return m_text.toString(); }
+    QString text() const override { return m_text.toString(); }
     qsizetype size() const { return m_text.size(); }
     // The start of the text that holds its title and preview (Note::headLength).
-    QString head() const;
+    QString head() const override;
     // Whether the text changed since the last call (or the last reset).
     bool takeChanged() { return std::exchange(m_changed, false); }
     // What the document holds: the text with each line break as one U+2029.
@@ -83,7 +84,7 @@ public:
     // The number of words of the text (WordCount::count), kept up to date change by change.
     qsizetype words() const { return m_words.words(); }
     // The text's search key (SearchKey), kept up to date change by change.
-    const QByteArray &searchKey() const { return m_key.bytes(); }
+    const QByteArray &searchKey() const override { return m_key.bytes(); }
 
 private:
     // Reads `count` characters of the changed raw text from `from` on.

@@ -130,7 +130,8 @@ private slots:
         const QString path = openWith("note.md", "first");
         saveTyped(path, "second, much longer than the first");
         const QString target = QFileInfo(m_notes).path() + QStringLiteral("/moved");
-        QCOMPARE(m_store->moveAll(target), std::nullopt);
+        QString refusal;
+        QVERIFY2(m_store->moveAll(target, &refusal), qPrintable(refusal));
         const QString moved = target + QStringLiteral("/note.md");
         QCOMPARE(texts(moved), QStringList{"first"});
         QVERIFY(m_history->versions(path).isEmpty());

@@ -85,7 +85,7 @@ private slots:
         const QString from = TestEnvironment::instance().makeFolder("from");
         writeText(from + "/b.md", "beta");
         auto mover = openStore(from);
-        QCOMPARE(mover->moveAll(path).has_value(), !accepted);
+        QCOMPARE(StoreTest::moveRefusal(*mover, path).has_value(), !accepted);
         if (!accepted) {
             QCOMPARE(mover->folder(), from);
             QCOMPARE(folderEntries(from), QStringList{"b.md"});

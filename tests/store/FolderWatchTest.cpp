@@ -224,7 +224,7 @@ private slots:
     {
         openWatched("move-from");
         const QString target = TestEnvironment::instance().makeFolder("move-to");
-        QCOMPARE(m_store->moveAll(target), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*m_store, target), std::nullopt);
         QCOMPARE(m_watch->folder(), target);
         m_folder = target;
         writeText(filePath("c.md"), "gamma");

@@ -12,7 +12,7 @@
 
 using namespace StoreTest;
 using Entry = NoteIndexCache::Entry;
-using Kind = FolderScan::State::Kind;
+using Kind = FolderScan::Stamp::Kind;
 
 namespace {
 
@@ -238,7 +238,7 @@ private slots:
     void differingStampMustBeRead()
     {
         QFETCH(QString, field);
-        FolderScan::State state;
+        FolderScan::Stamp state;
         state.kind = Kind::Regular;
         state.modifiedNs = 1'700'000'000'123'456'789;
         state.changedNs = 1'700'000'001'000'000'000;
@@ -248,7 +248,7 @@ private slots:
         const NoteIndexCache cache(
             std::vector<Entry>{{"kept.md", "Kept", state}, {"changed.md", "Old title", state}});
 
-        FolderScan::State now = state;
+        FolderScan::Stamp now = state;
         std::string name = "changed.md";
         if (field == u"modified")
             now.modifiedNs += 1; // one nanosecond
@@ -265,7 +265,7 @@ private slots:
         else if (field == u"missing")
             now.kind = Kind::Missing;
         else if (field == u"not looked at")
-            now = FolderScan::State();
+            now = FolderScan::unknownStamp();
         else
             name = "Changed.md";
         const std::vector<FolderScan::Entry> listed = {{"kept.md", state}, {name, now}};

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(::write(fd, "plain", 5), ssize_t(5));
         ::close(fd);
         m_store->reload();
-        QCOMPARE(m_store->moveAll(target), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*m_store, target), std::nullopt);
 
         QCOMPARE(readText(target + "/note.md"), QStringLiteral("moved across"));
         QCOMPARE(modifiedOf(target + "/note.md").tv_sec, time_t(1700000000));

@@ -134,7 +134,7 @@ private slots:
             QSKIP(qPrintable("cannot mount a tmpfs here: " + volume.error()));
         openWith("note.md", "moved");
         QCOMPARE(::chmod(QFile::encodeName(filePath("note.md")).constData(), mode_t(mode)), 0);
-        QCOMPARE(m_store->moveAll(target), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*m_store, target), std::nullopt);
         QCOMPARE(readText(target + "/note.md"), QStringLiteral("moved"));
         QVERIFY(!QFileInfo::exists(filePath("note.md")));
         QCOMPARE(modeOf(target + "/note.md"), mode_t(mode));

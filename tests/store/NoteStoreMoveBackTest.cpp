@@ -86,7 +86,7 @@ private slots:
 
         const QString target =
             TestEnvironment::instance().makeFolder(QStringLiteral("to ") + QTest::currentDataTag());
-        const std::optional<QString> result = store->moveAll(target);
+        const std::optional<QString> result = StoreTest::moveRefusal(*store, target);
 
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');
@@ -122,7 +122,7 @@ private slots:
             writeText(folder, "a file where the folder was");
         });
 
-        const std::optional<QString> result = store->moveAll(target);
+        const std::optional<QString> result = StoreTest::moveRefusal(*store, target);
 
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');

@@ -220,7 +220,7 @@ private slots:
         const QString folder = makeNotes("same", {"a.md"});
         auto store = openStore(folder);
         store->update(folder + "/a.md", "flushed first");
-        QCOMPARE(store->moveAll(folder + spelling), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*store, folder + spelling), std::nullopt);
         QCOMPARE(readText(folder + "/a.md"), QStringLiteral("flushed first"));
         QCOMPARE(store->folder(), folder);
         QVERIFY(!store->message());
@@ -242,7 +242,7 @@ private slots:
         const QString folder = makeNotes("refused", {"a.md", "b.md"});
         auto store = openStore(folder);
         store->update(folder + "/a.md", "pending");
-        QCOMPARE(store->moveAll(target), std::optional<QString>(refusal));
+        QCOMPARE(StoreTest::moveRefusal(*store, target), std::optional<QString>(refusal));
         QCOMPARE(folderEntries(folder), QStringList({"a.md", "b.md"}));
         QCOMPARE(readText(folder + "/a.md"), QStringLiteral("pending"));
         QCOMPARE(store->folder(), folder);
@@ -263,7 +263,7 @@ private slots:
         writeText(target + "/a 2.md", "there before 2");
         writeText(target + "/B.MD", "there before B");
         const QString spelled = target + "/./";
-        QCOMPARE(store->moveAll(spelled), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*store, spelled), std::nullopt);
 
         QCOMPARE(folderEntries(folder), QStringList({".hidden.md", "keep.txt"}));
         QCOMPARE(folderEntries(target),
@@ -288,7 +288,7 @@ private slots:
         QFile::remove(folder + "/3.md");
 
         const QString target = TestEnvironment::instance().makeFolder("partway-to");
-        const std::optional<QString> result = store->moveAll(target);
+        const std::optional<QString> result = StoreTest::moveRefusal(*store, target);
         QVERIFY(result);
         const QStringList lines = result->split(u'\n');
         QCOMPARE(lines.size(), 2);
@@ -311,7 +311,7 @@ private slots:
         store->update(folder + "/a.md", "only in memory");
 
         const QString target = TestEnvironment::instance().makeFolder("unsaved-to");
-        const std::optional<QString> result = store->moveAll(target);
+        const std::optional<QString> result = StoreTest::moveRefusal(*store, target);
         QVERIFY(result);
         QVERIFY(result->startsWith(unchangedLine + "\nKhông lưu được ghi chú: "));
         QCOMPARE(folderEntries(target), QStringList{});

@@ -114,7 +114,7 @@ private slots:
         if (clash)
             writeRaw(rawTarget + "/bad\xff.md", "already there");
         auto store = openStore(m_folder);
-        QCOMPARE(store->moveAll(target), std::nullopt);
+        QCOMPARE(StoreTest::moveRefusal(*store, target), std::nullopt);
 
         const QByteArray moved = rawTarget + (clash ? "/bad\xff 2.md" : "/bad\xff.md");
         QCOMPARE(readRaw(moved), QByteArray("text under a name that is not UTF-8"));
@@ -136,7 +136,7 @@ private slots:
         auto store = openStore(m_folder);
         QCOMPARE(store->undecodable().size(), 2);
         QVERIFY(::unlink(raw("bad\xff.md").constData()) == 0); // gone before its turn
-        const std::optional<QString> failure = store->moveAll(target);
+        const std::optional<QString> failure = StoreTest::moveRefusal(*store, target);
         QVERIFY(failure);
         QVERIFY2(failure->startsWith(QStringLiteral("Chưa đổi thư mục. Ghi chú vẫn ở thư mục cũ.\n"
                                                     "Không chuyển được “bad")),

@@ -258,7 +258,7 @@ private slots:
         const std::set<std::string> names{"c.md", "moved.md"};
         if (change == "move") {
             const QString target = TestEnvironment::instance().makeFolder("gone-target");
-            QCOMPARE(store->moveAll(target), std::nullopt);
+            QCOMPARE(StoreTest::moveRefusal(*store, target), std::nullopt);
         } else {
             if (change == "rename")
                 renameOver(folder + "/c.md", folder + "/moved.md");

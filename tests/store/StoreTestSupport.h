@@ -38,6 +38,16 @@ inline std::unique_ptr<NoteStore> openStore(const QString &folder)
     return std::make_unique<NoteStore>(folder);
 }
 
+// What NoteStore::moveAll says: none when it moved (or there was nothing to move), otherwise the
+// text it gave for not moving.
+inline std::optional<QString> moveRefusal(NoteStore &store, const QString &to)
+{
+    QString error;
+    if (store.moveAll(to, &error))
+        return std::nullopt;
+    return error;
+}
+
 // A fresh folder holding one note file with a known old time, and the store on it.
 class OneNoteFolder {
 protected:

@@ -115,7 +115,7 @@ class SyncStormTest : public QObject {
     {
         const QString to = TestEnvironment::instance().home() +
                            QStringLiteral("/storm-notes-%1").arg(m_folders.size());
-        const std::optional<QString> refused = m_store->moveAll(to);
+        const std::optional<QString> refused = StoreTest::moveRefusal(*m_store, to);
         m_ledger->note(refused ? QStringLiteral("user's move refused: ") + *refused
                                : QStringLiteral("user moves the notes to"),
                        to);

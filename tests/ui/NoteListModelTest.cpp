@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -194,6 +195,45 @@ private slots:
         QCOMPARE(highlighted.size(), selectedRow >= 0 ? 1 : 0);
         if (selectedRow >= 0)
             QCOMPARE(highlighted.first().row(), selectedRow);
+    }
+
+    // Between a change of the store's list and the model hearing of it, each note is still found
+    // at the row that shows it (by its path), never at a position that names another note now.
+    void rowsAreFoundByPathWhileTheListChanges_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("new note") << Action([](ViewFixture &f) { QVERIFY(f.store().create()); });
+        QTest::newRow("delete the top")
+            << Action([](ViewFixture &f) { f.store().deleteNote(pathOfRow(f, 0)); });
+        QTest::newRow("reload, one file more") << Action([](ViewFixture &f) {
+            addFile(f, QStringLiteral("x.md"), QStringLiteral("X"));
+            f.store().reload();
+        });
+    }
+    void rowsAreFoundByPathWhileTheListChanges()
+    {
+        QFETCH(Action, action);
+        ViewFixture fixture(QStringLiteral("by-path-") + QTest::currentDataTag(), fourNotes);
+        NoteStore &store = fixture.store();
+        std::unique_ptr<NoteListModel> model;
+        QStringList shown;
+        int looked = 0;
+        QObject context;
+        // Connected before the model is made: runs before the model's own update.
+        connect(&store, &NoteStore::notesChanged, &context, [&] {
+            for (int row = 0; row < shown.size(); ++row) {
+                if (store.indexOf(shown.at(row)) < 0)
+                    continue;
+                QCOMPARE(model->rowOf(shown.at(row)), row);
+                ++looked;
+            }
+        });
+        model = std::make_unique<NoteListModel>(store);
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->idAt(row);
+        QCOMPARE(shown.size(), fourNotes.size());
+        action(fixture);
+        QCOMPARE(looked, 3 + (QTest::currentDataTag() == QByteArray("delete the top") ? 0 : 1));
     }
 
     // Typing repaints the row only when what it shows changes: the title, the preview or the

@@ -8,6 +8,17 @@
 // Comparing a text in memory with the bytes of a file without decoding them.
 namespace TextBytes {
 
+// The vector kernel that makes UTF-8: the widest the processor runs is chosen at start.
+enum class Kernel {
+    Sse2, // 8 units a step; every x86-64 processor has it
+    Avx2, // 16 units a step, where the processor has it
+};
+bool supported(Kernel kernel);
+Kernel current();
+// Makes encoding use kernel from now on (tests and benchmarks compare them); false, and nothing
+// changed, when this processor cannot run it.
+bool use(Kernel kernel);
+
 // Whether strict UTF-8 decoding of utf8 gives exactly text: utf8 is the UTF-8 of text, and text
 // holds no unpaired surrogate (no valid UTF-8 decodes to one). Encodes the text a piece at a time
 // into a small buffer and compares; allocates nothing.
@@ -16,7 +27,7 @@ bool encodesTo(QStringView text, QByteArrayView utf8);
 // A text's UTF-8, made once for a save: the bytes written, then compared with what the file
 // holds byte for byte.
 struct Encoded {
-    QByteArray bytes;  // an unpaired surrogate is written as U+FFFD
+    QByteArray bytes;  // an unpaired surrogate is written as '?', as QString::toUtf8 does
     bool exact = true; // false: the text holds an unpaired surrogate, which no file decodes to
 
     // encodesTo(text, utf8), for the text these bytes were made from.

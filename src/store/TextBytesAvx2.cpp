@@ -56,35 +56,56 @@ __m128i shuffleOf(unsigned index)
     return _mm_load_si128(reinterpret_cast<const __m128i *>(packing[index].shuffle.data()));
 }
 
-// Eight units, none a surrogate: their UTF-8 four bytes a unit, then each half of four packed
-// together and stored whole (up to 12 bytes used of 16).
-char *encodeEight(__m128i units, char *out)
+// The index into `packing` of four units: their ASCII bits and their up-to-two-bytes bits, taken
+// from where `bits` holds them (eight of each a half).
+unsigned packingOf(uint32_t bits, unsigned ascii, unsigned upToTwo)
 {
-    const __m256i c = _mm256_cvtepu16_epi32(units);
-    const __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), c);
-    const __m256i upToTwo = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), c);
-    const __m256i mask6 = _mm256_set1_epi32(0x3F);
-    const __m256i cont = _mm256_set1_epi32(0x80);
+    return (bits >> ascii & 0xF) | (bits >> upToTwo << 4 & 0xF0);
+}
+
+// Sixteen units, none a surrogate. Each unit's first two bytes and its third are made in two
+// vectors of 16-bit lanes, interleaved into four bytes a unit (lead byte first), then each four
+// units' bytes are packed together and stored whole (up to 12 bytes used of 16).
+char *encodeSixteen(__m256i c, char *out)
+{
+    const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xFF80))),
+                                           _mm256_setzero_si256());
+    const __m256i upToTwo = _mm256_cmpeq_epi16(
+        _mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))), _mm256_setzero_si256());
+    const __m256i mask6 = _mm256_set1_epi16(0x3F);
+    const __m256i cont = _mm256_set1_epi16(0x80);
     const __m256i low6 = _mm256_or_si256(_mm256_and_si256(c, mask6), cont);
-    const __m256i mid6 = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(c, 6), mask6), cont);
+    const __m256i mid6 = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(c, 6), mask6), cont);
     const __m256i two =
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(c, 6), _mm256_set1_epi32(0xC0)),
-                        _mm256_slli_epi32(low6, 8));
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(c, 6), _mm256_set1_epi16(0xC0)),
+                        _mm256_slli_epi16(low6, 8));
     const __m256i three =
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(c, 12), _mm256_set1_epi32(0xE0)),
-                        _mm256_or_si256(_mm256_slli_epi32(mid6, 8), _mm256_slli_epi32(low6, 16)));
-    const __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(three, two, upToTwo), c, one);
-    const unsigned ascii = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(one)));
-    const unsigned small = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(upToTwo)));
-    const unsigned first = (ascii & 0xF) | (small & 0xF) << 4;
-    const unsigned second = ascii >> 4 | (small & 0xF0);
-    const __m256i shuffles =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(first)), shuffleOf(second), 1);
-    const __m256i packed = _mm256_shuffle_epi8(bytes, shuffles);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-    out += packing[first].size;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(packed, 1));
-    return out + packing[second].size;
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(c, 12), _mm256_set1_epi16(0xE0)),
+                        _mm256_slli_epi16(mid6, 8));
+    const __m256i firstTwo = _mm256_blendv_epi8(_mm256_blendv_epi8(three, two, upToTwo), c, one);
+    // Per 128-bit half: units 0-3 of it in `low`, 4-7 in `high`.
+    const __m256i low = _mm256_unpacklo_epi16(firstTwo, low6);
+    const __m256i high = _mm256_unpackhi_epi16(firstTwo, low6);
+    // Per half: ASCII bits in bytes 0-7, up-to-two in 8-15.
+    const auto bits = uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(one, upToTwo)));
+    const unsigned units0 = packingOf(bits, 0, 8);
+    const unsigned units4 = packingOf(bits, 4, 12);
+    const unsigned units8 = packingOf(bits, 16, 24);
+    const unsigned units12 = packingOf(bits, 20, 28);
+    const __m256i lowPacked =
+        _mm256_shuffle_epi8(low, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(units0)),
+                                                         shuffleOf(units8), 1));
+    const __m256i highPacked =
+        _mm256_shuffle_epi8(high, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(units4)),
+                                                          shuffleOf(units12), 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(lowPacked));
+    out += packing[units0].size;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(highPacked));
+    out += packing[units4].size;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(lowPacked, 1));
+    out += packing[units8].size;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(highPacked, 1));
+    return out + packing[units12].size;
 }
 
 } // namespace
@@ -103,8 +124,7 @@ const char16_t *encodeAvx2(const char16_t *in, const char16_t *end, char *&out)
         }
         if (holdsSurrogate(units))
             break;
-        o = encodeEight(_mm256_castsi256_si128(units), o);
-        o = encodeEight(_mm256_extracti128_si256(units, 1), o);
+        o = encodeSixteen(units, o);
     }
     out = o;
     return in;

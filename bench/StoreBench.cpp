@@ -309,13 +309,13 @@ void encodeRows()
     const QString text = QString::fromUtf8(BenchNotes::textOfSize(1 << 20));
     const QByteArray utf8 = text.toUtf8();
     QByteArray copy(utf8.size(), Qt::Uninitialized);
-    const TextBytes::Kernel chosen = TextBytes::current();
+    const TextBytes::Kernel chosen = TextBytes::kernels().current();
     const std::pair<TextBytes::Kernel, const char *> kernels[] = {
         {chosen, "encode 1 MB"}, {TextBytes::Kernel::Sse2, "encode 1 MB sse2"}};
     for (const auto &[kernel, operation] : kernels) {
         if (!Rows::wanted(operation))
             continue;
-        TextBytes::use(kernel);
+        TextBytes::kernels().use(kernel);
         TextBytes::Encoded ours;
         QByteArray qt;
         Rows::measure(
@@ -329,7 +329,7 @@ void encodeRows()
         if (ours.bytes != utf8 || qt != utf8 || copy != utf8)
             Rows::fail(operation, "the encoders disagree");
     }
-    TextBytes::use(chosen);
+    TextBytes::kernels().use(chosen);
 }
 
 void runAll()

@@ -6,7 +6,6 @@
 #include <QChar>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace TextBytes {
@@ -14,18 +13,6 @@ namespace TextBytes {
 namespace {
 
 using TextBytesKernels::slack;
-
-bool hasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-std::atomic<Kernel> &chosen()
-{
-    static std::atomic<Kernel> kernel{hasAvx2() ? Kernel::Avx2 : Kernel::Sse2};
-    return kernel;
-}
 
 // One unit that is not ASCII (and its pair's low half): two or three bytes, four for a pair, '?'
 // for an unpaired surrogate (as QString::toUtf8 writes it).
@@ -79,23 +66,10 @@ char *encodeInto(Kernel kernel, char *out, QStringView text, qsizetype &unpaired
 
 } // namespace
 
-bool supported(Kernel kernel)
+KernelChoice<Kernel> &kernels()
 {
-    static const bool avx2 = hasAvx2();
-    return kernel == Kernel::Sse2 || avx2;
-}
-
-Kernel current()
-{
-    return chosen().load(std::memory_order_relaxed);
-}
-
-bool use(Kernel kernel)
-{
-    if (!supported(kernel))
-        return false;
-    chosen().store(kernel, std::memory_order_relaxed);
-    return true;
+    static KernelChoice<Kernel> choice(Kernel::Sse2, Kernel::Avx2);
+    return choice;
 }
 
 bool encodesTo(QStringView text, QByteArrayView utf8)
@@ -112,7 +86,8 @@ bool encodesTo(QStringView text, QByteArrayView utf8)
         if (units < text.size() && QChar::isHighSurrogate(text.at(units - 1).unicode()))
             --units;
         qsizetype unpaired = 0;
-        const qsizetype made = encodeInto(current(), buffer, text.first(units), unpaired) - buffer;
+        const qsizetype made =
+            encodeInto(kernels().current(), buffer, text.first(units), unpaired) - buffer;
         if (unpaired != 0 || made > utf8.size() - done ||
             std::memcmp(buffer, utf8.data() + done, size_t(made)) != 0)
             return false;
@@ -128,7 +103,7 @@ Encoded encode(QStringView text)
     encoded.bytes.resize(3 * text.size() + slack);
     char *const start = encoded.bytes.data();
     qsizetype unpaired = 0;
-    encoded.bytes.truncate(encodeInto(current(), start, text, unpaired) - start);
+    encoded.bytes.truncate(encodeInto(kernels().current(), start, text, unpaired) - start);
     encoded.exact = unpaired == 0;
     return encoded;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/KernelChoice.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
@@ -8,16 +10,12 @@
 // Comparing a text in memory with the bytes of a file without decoding them.
 namespace TextBytes {
 
-// The vector kernel that makes UTF-8: the widest the processor runs is chosen at start.
+// The vector kernel that makes UTF-8: AVX2 where the processor has it, SSE2 elsewhere.
 enum class Kernel {
     Sse2, // 8 units a step; every x86-64 processor has it
-    Avx2, // 16 units a step, where the processor has it
+    Avx2, // 16 units a step
 };
-bool supported(Kernel kernel);
-Kernel current();
-// Makes encoding use kernel from now on (tests and benchmarks compare them); false, and nothing
-// changed, when this processor cannot run it.
-bool use(Kernel kernel);
+KernelChoice<Kernel> &kernels();
 
 // Whether strict UTF-8 decoding of utf8 gives exactly text: utf8 is the UTF-8 of text, and text
 // holds no unpaired surrogate (no valid UTF-8 decodes to one). Encodes the text a piece at a time

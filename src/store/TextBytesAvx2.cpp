@@ -3,6 +3,7 @@
 #include "store/TextBytesKernels.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <immintrin.h>
@@ -40,17 +41,6 @@ constexpr std::array<Packing, 256> packings()
 
 constexpr std::array<Packing, 256> packing = packings();
 
-bool holdsSurrogate(__m256i units)
-{
-    const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(short(0xF800)));
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, _mm256_set1_epi16(short(0xD800)))) != 0;
-}
-
-bool allAscii(__m256i units)
-{
-    return _mm256_testz_si256(units, _mm256_set1_epi16(short(0xFF80))) != 0;
-}
-
 __m128i shuffleOf(unsigned index)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i *>(packing[index].shuffle.data()));
@@ -66,7 +56,7 @@ unsigned packingOf(uint32_t bits, unsigned ascii, unsigned upToTwo)
 // Sixteen units, none a surrogate. Each unit's first two bytes and its third are made in two
 // vectors of 16-bit lanes, interleaved into four bytes a unit (lead byte first), then each four
 // units' bytes are packed together and stored whole (up to 12 bytes used of 16).
-char *encodeSixteen(__m256i c, char *out)
+[[gnu::always_inline]] inline char *encodeSixteen(__m256i c, char *out)
 {
     const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xFF80))),
                                            _mm256_setzero_si256());
@@ -108,26 +98,37 @@ char *encodeSixteen(__m256i c, char *out)
     return out + packing[units12].size;
 }
 
+struct Avx2Block {
+    static constexpr std::ptrdiff_t units = 16;
+    static __m256i load(const char16_t *in)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+    }
+    static bool allAscii(__m256i units)
+    {
+        return _mm256_testz_si256(units, _mm256_set1_epi16(short(0xFF80))) != 0;
+    }
+    // Whether any unit is one (0xD800 to 0xDFFF).
+    static bool holdsSurrogate(__m256i units)
+    {
+        const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(short(0xF800)));
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, _mm256_set1_epi16(short(0xD800)))) != 0;
+    }
+    static char *encodeAscii(__m256i units, char *out)
+    {
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+        return out + 16;
+    }
+    static char *encodeMixed(__m256i units, char *out) { return encodeSixteen(units, out); }
+};
+
 } // namespace
 
 const char16_t *encodeAvx2(const char16_t *in, const char16_t *end, char *&out)
 {
-    char *o = out;
-    for (; end - in >= 16; in += 16) {
-        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
-        if (allAscii(units)) {
-            const __m128i bytes =
-                _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), bytes);
-            o += 16;
-            continue;
-        }
-        if (holdsSurrogate(units))
-            break;
-        o = encodeSixteen(units, o);
-    }
-    out = o;
-    return in;
+    return encodeBlocks<Avx2Block>(in, end, out);
 }
 
 } // namespace TextBytesKernels

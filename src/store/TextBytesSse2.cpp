@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/TextBytesKernels.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -9,19 +10,6 @@
 namespace TextBytesKernels {
 
 namespace {
-
-// Whether any of the eight units is a surrogate (0xD800 to 0xDFFF).
-[[gnu::always_inline]] inline bool holdsSurrogate(__m128i units)
-{
-    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))) != 0;
-}
-
-[[gnu::always_inline]] inline bool allAscii(__m128i units)
-{
-    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
-}
 
 // Eight units that are not all ASCII, none a surrogate. Each unit's first two bytes and its
 // third are made in 16-bit lanes and interleaved into four bytes a unit (lead byte first); every
@@ -72,24 +60,39 @@ namespace {
     return out + _mm_extract_epi16(sums, 7);
 }
 
+struct Sse2Block {
+    static constexpr std::ptrdiff_t units = 8;
+    static __m128i load(const char16_t *in)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    }
+    static bool allAscii(__m128i units)
+    {
+        const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    }
+    // Whether any unit is one (0xD800 to 0xDFFF).
+    static bool holdsSurrogate(__m128i units)
+    {
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))) != 0;
+    }
+    static char *encodeAscii(__m128i units, char *out)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+        return out + 8;
+    }
+    static char *encodeMixed(__m128i units, char *out)
+    {
+        return TextBytesKernels::encodeMixed(units, out);
+    }
+};
+
 } // namespace
 
 const char16_t *encodeSse2(const char16_t *in, const char16_t *end, char *&out)
 {
-    char *o = out;
-    for (; end - in >= 8; in += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (allAscii(units)) {
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(units, units));
-            o += 8;
-            continue;
-        }
-        if (holdsSurrogate(units))
-            break;
-        o = encodeMixed(units, o);
-    }
-    out = o;
-    return in;
+    return encodeBlocks<Sse2Block>(in, end, out);
 }
 
 } // namespace TextBytesKernels

@@ -4,7 +4,6 @@
 #include "store/TextBytes.h"
 
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -19,6 +18,8 @@ std::optional<QString> strictDecode(const QByteArray &bytes)
         return std::nullopt;
     return text;
 }
+
+using ForcedKernel = KernelChoice<TextBytes::Kernel>::Forced;
 
 // The bytes made for a save are Qt's, and compare as decoding them would.
 void expectQtBytes(const QString &text)
@@ -176,11 +177,10 @@ private slots:
         QFETCH(TextBytes::Kernel, kernel);
         QFETCH(char16_t, odd);
         QFETCH(char16_t, filler);
-        if (!TextBytes::supported(kernel))
+        if (!TextBytes::kernels().supported(kernel))
             QSKIP("this processor cannot run the kernel");
-        const TextBytes::Kernel before = TextBytes::current();
-        QVERIFY(TextBytes::use(kernel));
-        const auto restore = qScopeGuard([before] { TextBytes::use(before); });
+        const ForcedKernel forced(TextBytes::kernels(), kernel);
+        QVERIFY(forced.ok());
         for (int length = 0; length <= 50; ++length) {
             for (int at = -1; at < length; ++at) {
                 QString text(length, QChar(filler));
@@ -212,11 +212,10 @@ private slots:
     void kernelsEncodeRandomTextsLikeQt()
     {
         QFETCH(TextBytes::Kernel, kernel);
-        if (!TextBytes::supported(kernel))
+        if (!TextBytes::kernels().supported(kernel))
             QSKIP("this processor cannot run the kernel");
-        const TextBytes::Kernel before = TextBytes::current();
-        QVERIFY(TextBytes::use(kernel));
-        const auto restore = qScopeGuard([before] { TextBytes::use(before); });
+        const ForcedKernel forced(TextBytes::kernels(), kernel);
+        QVERIFY(forced.ok());
         QRandomGenerator random(20270105);
         const char16_t rare[] = {0,      0x7F,   0x80,   0x7FF,  0x800,
                                  0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};

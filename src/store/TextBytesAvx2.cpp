@@ -108,7 +108,7 @@ struct Avx2Block {
     {
         return _mm256_testz_si256(units, _mm256_set1_epi16(short(0xFF80))) != 0;
     }
-    // Whether any unit is one (0xD800 to 0xDFFF).
+    // Whether any unit is a surrogate (0xD800 to 0xDFFF).
     static bool holdsSurrogate(__m256i units)
     {
         const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(short(0xF800)));

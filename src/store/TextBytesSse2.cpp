@@ -71,7 +71,7 @@ struct Sse2Block {
         const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
         return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
     }
-    // Whether any unit is one (0xD800 to 0xDFFF).
+    // Whether any unit is a surrogate (0xD800 to 0xDFFF).
     static bool holdsSurrogate(__m128i units)
     {
         const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));

@@ -52,9 +52,8 @@ bool NoteStore::discardUntouchedNew()
     if (!m_untouchedNew)
         return false;
     const QString path = *std::exchange(m_untouchedNew, std::nullopt);
-    takeTyped();
-    const int i = indexOf(path);
-    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_saver.isWaiting(path))
+    const Note *untouched = note(path);
+    if (!untouched || !untouched->text.isEmpty() || m_saver.isWaiting(path))
         return false;
     if (const std::optional<NoteFiles::Stamp> known = m_folder.stampOf(path)) {
         if (!NoteFiles::removeIfUntouched(path, *known))
@@ -63,7 +62,7 @@ bool NoteStore::discardUntouchedNew()
         return false; // a file the store does not know took the name: not ours to remove
     }
     m_saver.forget(path);
-    QList<Note> remaining = m_notes;
+    QList<Note> remaining = notes();
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
     return true;

@@ -16,6 +16,11 @@ void NoteStore::typed(const QString &path, const TypedText &typing)
 
 void NoteStore::takeTyped()
 {
+    settleTyped();
+}
+
+void NoteStore::settleTyped() const
+{
     if (!m_typed)
         return;
     const Typed typed = *std::exchange(m_typed, std::nullopt);

@@ -42,9 +42,9 @@ void NoteStore::noteFolderPresence(bool wasMissing)
 
 void NoteStore::setSelectedID(const std::optional<QString> &id)
 {
-    if (m_untouchedNew && id != m_untouchedNew)
+    if (m_left.untouchedNew && id != m_left.untouchedNew)
         discardUntouchedNew(); // left empty for another note
-    m_lastConflict.reset();
+    m_left.conflict.reset();
     assignSelection(id);
 }
 

@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -51,8 +50,8 @@ public:
     // text moved there), until the selection is next changed from outside.
     bool isConflictCopyOf(const QString &copy, const QString &original) const
     {
-        return m_lastConflict && m_lastConflict->first == copy &&
-               m_lastConflict->second == original;
+        return m_left.conflict && m_left.conflict->first == copy &&
+               m_left.conflict->second == original;
     }
     // The notes folder in use, standardised (standardFolder): the one listed, watched and
     // written, even when the spelling it was given named a component that does not exist.
@@ -246,9 +245,20 @@ private:
     mutable QList<Note> m_notes;
     std::optional<QString> m_selectedID;
     StoreMessage m_message;
-    std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
-    // The empty note made for the new-note command, until typed in or dropped.
-    std::optional<QString> m_untouchedNew;
+    // What the last commands left for the user's next move to settle.
+    struct Left {
+        // The empty note made for the new-note command, until typed in or dropped.
+        std::optional<QString> untouchedNew;
+        // The conflict copy the latest save moved the user's text to, and its original.
+        std::optional<std::pair<QString, QString>> conflict;
+        // Typed in: the note is kept even if emptied again.
+        void typedIn(const QString &path)
+        {
+            if (untouchedNew == path)
+                untouchedNew.reset();
+        }
+    };
+    Left m_left;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     NoteFolder m_folder;
     NoteSaver m_saver; // after the folder, which it hands every version written

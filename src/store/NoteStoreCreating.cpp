@@ -36,7 +36,7 @@ std::optional<Note> NoteStore::create(const QString &text, Keep keep)
     if (m_saver.isUnsaved(path))
         m_saver.keepAside(path);
     if (keep == Keep::OnceTyped && text.isEmpty())
-        m_untouchedNew = path;
+        m_left.untouchedNew = path;
     assignSelection(path);
     return note;
 }
@@ -49,9 +49,9 @@ void NoteStore::dropUntouchedNew()
 
 bool NoteStore::discardUntouchedNew()
 {
-    if (!m_untouchedNew)
+    if (!m_left.untouchedNew)
         return false;
-    const QString path = *std::exchange(m_untouchedNew, std::nullopt);
+    const QString path = *std::exchange(m_left.untouchedNew, std::nullopt);
     const Note *untouched = note(path);
     if (!untouched || !untouched->text.isEmpty() || m_saver.isWaiting(path))
         return false;

@@ -51,8 +51,7 @@ void NoteStore::update(const QString &path, const QString &text)
     Note &note = m_notes[i];
     if (note.text == text)
         return;
-    if (m_untouchedNew == path)
-        m_untouchedNew.reset(); // typed in: kept even if emptied again
+    m_left.typedIn(path);
     note.text = text;
     changedByTyping(i);
 }
@@ -155,7 +154,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     if (wasSelected) {
         m_selectedID = copy;
-        m_lastConflict = {copy, path};
+        m_left.conflict = {copy, path};
     }
     const QDateTime copyTime = outcome.copyStamp ? outcome.copyStamp->modified : now();
     insertAtTop(Note(copy, latest, now(), copyTime, saved));

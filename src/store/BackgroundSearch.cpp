@@ -31,12 +31,21 @@ void BackgroundSearch::start(SearchIndex::Snapshot snapshot)
     cancel();
     auto run = std::make_shared<Run>(std::move(snapshot));
     m_running = run;
-    m_thread.start([this, run] {
+    // The thread's reference to the run goes back to this thread in every case, answered or
+    // abandoned: the snapshot's texts are shared with the store's, and their last reference is
+    // never dropped on the search thread.
+    m_thread.start([this, run]() mutable {
         std::optional<QList<int>> rows = SearchIndex::search(run->snapshot, run->cancelled);
-        if (!rows)
+        if (!rows) {
+            QMetaObject::invokeMethod(
+                this, [dropped = std::move(run)] {}, Qt::QueuedConnection);
             return;
+        }
         QMetaObject::invokeMethod(
-            this, [this, run, found = std::move(*rows)] { finished(run, found); },
+            this,
+            [this, answered = std::move(run), found = std::move(*rows)] {
+            finished(answered, found);
+            },
             Qt::QueuedConnection);
     });
 }

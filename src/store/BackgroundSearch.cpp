@@ -3,9 +3,12 @@
 
 #include <utility>
 
-BackgroundSearch::BackgroundSearch(Answer answer, QObject *parent)
+BackgroundSearch::BackgroundSearch(Answer answer, qsizetype firstCount, Answer firstRows,
+                                   QObject *parent)
     : QObject(parent)
     , m_answer(std::move(answer))
+    , m_firstCount(firstCount)
+    , m_firstRows(std::move(firstRows))
 {
     m_thread.setMaxThreadCount(1); // searches queue behind the one being abandoned
     m_thread.setExpiryTimeout(-1);
@@ -32,13 +35,28 @@ void BackgroundSearch::start(SearchIndex::Snapshot snapshot)
     auto run = std::make_shared<Run>(std::move(snapshot));
     m_running = run;
     m_thread.start([this, run] {
-        std::optional<QList<int>> rows = SearchIndex::search(run->snapshot, run->cancelled);
+        SearchIndex::FirstRows first;
+        if (m_firstRows)
+            first = [this, run](const QList<int> &rows) { post(run, m_firstRows, rows); };
+        std::optional<QList<int>> rows =
+            SearchIndex::search(run->snapshot, run->cancelled, m_firstCount, first);
         if (!rows)
             return;
         QMetaObject::invokeMethod(
             this, [this, run, found = std::move(*rows)] { finished(run, found); },
             Qt::QueuedConnection);
     });
+}
+
+void BackgroundSearch::post(const std::shared_ptr<Run> &run, const Answer &answer, QList<int> rows)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [run, &answer, this, found = std::move(rows)] {
+        if (run == m_running)
+            answer(run->snapshot, found);
+        },
+        Qt::QueuedConnection);
 }
 
 void BackgroundSearch::finished(const std::shared_ptr<Run> &run, const QList<int> &rows)

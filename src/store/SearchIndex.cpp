@@ -134,11 +134,6 @@ qsizetype SearchIndex::Snapshot::bytesToScan() const
         for (qsizetype i = 0; i < entries.size(); ++i)
             add(i);
     }
-    // The search waits for the background folding of every note, candidate or not.
-    if (job && candidates) {
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            bytes += entries.at(i).ready ? 0 : notes.at(i).text.size() * 2;
-    }
     return bytes;
 }
 
@@ -147,13 +142,13 @@ namespace {
 // Below this many notes one core scans faster than two can start.
 constexpr qsizetype notesPerPart = 4096;
 
-// Where the background folding put each note's key, for notes not ready when taken (-1: none).
+// Where the background folding puts each note's key, for notes not ready when taken (-1: none).
+// The search does not wait for it: a key not folded yet is folded on the fly.
 std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
 {
     std::vector<int> where;
     if (!snapshot.job)
         return where;
-    snapshot.job->finish(); // folds alongside the worker
     where.assign(size_t(snapshot.entries.size()), -1);
     for (qsizetype j = 0; j < snapshot.jobRows.size(); ++j) {
         const int row = snapshot.jobRows.at(j) + snapshot.jobShift;
@@ -173,7 +168,8 @@ int SearchIndex::partsFor(qsizetype notes)
 }
 
 std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
-                                              const std::atomic<bool> &cancelled)
+                                              const std::atomic<bool> &cancelled,
+                                              qsizetype firstCount, const FirstRows &first)
 {
     const QList<Entry> &entries = snapshot.entries;
     QList<int> rows;
@@ -183,15 +179,17 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
         return rows;
     }
     const std::vector<int> jobSlot = jobSlots(snapshot);
-    const auto matchesAt = [&](int i) {
+    const auto matchesAt = [&](int i, QByteArray &scratch) {
         if (snapshot.needle.needsUtf16())
             return snapshot.needle.matchesText(snapshot.notes.at(i).text);
         const Entry &entry = entries.at(i);
         if (entry.ready)
             return snapshot.needle.matches(entry.key);
-        if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0)
-            return snapshot.needle.matches(snapshot.job->keys()[size_t(jobSlot[size_t(i)])]);
-        return snapshot.needle.matches(SearchKey(snapshot.notes.at(i).text));
+        if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
+            if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
+                return snapshot.needle.matches(*key);
+        }
+        return snapshot.needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
     };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
@@ -200,12 +198,18 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     const auto scanPart = [&](int part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
+        QList<int> &rowsOfPart = found[size_t(part)];
+        QByteArray scratch;
         for (qsizetype k = begin; k < end; ++k) {
             if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
                 return;
             const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (matchesAt(i))
-                found[size_t(part)].append(i);
+            if (!matchesAt(i, scratch))
+                continue;
+            rowsOfPart.append(i);
+            // The first part starts at the top of the list: its first rows lead the answer.
+            if (part == 0 && first && rowsOfPart.size() == firstCount)
+                first(rowsOfPart);
         }
     };
     runParts(parts, scanPart);
@@ -233,6 +237,9 @@ QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &qu
 
 QList<int> SearchIndex::searchHere(Snapshot snapshot) const
 {
+    // Here the keys are worth keeping: what is left is folded on every core first.
+    if (snapshot.job && !snapshot.needle.isBlank())
+        snapshot.job->finish();
     QList<int> rows;
     {
         // Gone before the job's keys are taken in, so that they do not copy the list it shares.

@@ -141,6 +141,8 @@ namespace {
 
 // Below this many notes one core scans faster than two can start.
 constexpr qsizetype notesPerPart = 4096;
+// Folding costs far more than scanning: fewer notes to fold are worth a thread of their own.
+constexpr qsizetype notesPerFoldingPart = 256;
 
 // Where the background folding puts each note's key, for notes not ready when taken (-1: none).
 // The search does not wait for it: a key not folded yet is folded on the fly.
@@ -161,10 +163,10 @@ std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
 
 } // namespace
 
-int SearchIndex::partsFor(qsizetype notes)
+int SearchIndex::partsFor(qsizetype notes, bool folding)
 {
-    return int(
-        std::clamp<qsizetype>(notes / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+    return int(std::clamp<qsizetype>(notes / (folding ? notesPerFoldingPart : notesPerPart), 1,
+                                     std::max(1, QThread::idealThreadCount())));
 }
 
 std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
@@ -193,7 +195,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
-    const int parts = partsFor(count);
+    const int parts = partsFor(count, snapshot.job && !snapshot.job->isFinished());
     std::vector<QList<int>> found(static_cast<size_t>(parts));
     const auto scanPart = [&](int part) {
         const qsizetype begin = count * part / parts;

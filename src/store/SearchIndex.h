@@ -84,8 +84,9 @@ public:
     static std::optional<QList<int>> search(const Snapshot &snapshot,
                                             const std::atomic<bool> &cancelled,
                                             qsizetype firstCount = 0, const FirstRows &first = {});
-    // How many threads search() splits a scan of this many notes over.
-    static int partsFor(qsizetype notes);
+    // How many threads search() splits a scan of this many notes over (more when some of them
+    // are still being folded in the background, which the scan then folds itself).
+    static int partsFor(qsizetype notes, bool folding = false);
     // search() on this thread, its result kept as filteredRows keeps it.
     QList<int> searchHere(Snapshot snapshot) const;
     // Keeps the result of a snapshot's search to narrow the next search from, unless the notes

@@ -263,7 +263,7 @@ private slots:
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
         const std::atomic<bool> never{false};
-        const int parts = SearchIndex::partsFor(notes.size());
+        const int parts = SearchIndex::partsFor(notes.size(), true);
         for (const QString &query : SearchCorpus::queries(texts, 21) +
                                         QStringList{"duong", "ghi chu", "da nang", "e", "A"}) {
             const QList<int> expected = referenceRows(keys, query);

@@ -161,6 +161,24 @@ std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
     return where;
 }
 
+// Whether the note at i holds the snapshot's query: through its key, the key the background
+// folding made of it by now, or its text folded here (into scratch when it is ASCII).
+bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &jobSlot, int i,
+                 QByteArray &scratch)
+{
+    const SearchNeedle &needle = snapshot.needle;
+    if (needle.needsUtf16())
+        return needle.matchesText(snapshot.notes.at(i).text);
+    const auto &entry = snapshot.entries.at(i);
+    if (entry.ready)
+        return needle.matches(entry.key);
+    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
+        if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
+            return needle.matches(*key);
+    }
+    return needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
+}
+
 } // namespace
 
 int SearchIndex::partsFor(qsizetype notes, bool folding)
@@ -181,18 +199,6 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
         return rows;
     }
     const std::vector<int> jobSlot = jobSlots(snapshot);
-    const auto matchesAt = [&](int i, QByteArray &scratch) {
-        if (snapshot.needle.needsUtf16())
-            return snapshot.needle.matchesText(snapshot.notes.at(i).text);
-        const Entry &entry = entries.at(i);
-        if (entry.ready)
-            return snapshot.needle.matches(entry.key);
-        if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
-            if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
-                return snapshot.needle.matches(*key);
-        }
-        return snapshot.needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
-    };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
     const int parts = partsFor(count, snapshot.job && !snapshot.job->isFinished());
@@ -206,7 +212,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
             if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
                 return;
             const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (!matchesAt(i, scratch))
+            if (!noteMatches(snapshot, jobSlot, i, scratch))
                 continue;
             rowsOfPart.append(i);
             // The first part starts at the top of the list: its first rows lead the answer.

@@ -169,8 +169,12 @@ public:
     // when the answer comes. A search that reads little (under the inline limit, with no background
     // folding to wait for) is answered before this returns; a larger one from another thread, so
     // that the caller never waits for a scan of every note. Only the latest request is answered,
-    // and one that the notes changed under is searched again.
+    // and one that the notes changed under is searched again. An answer from another thread is
+    // led by searchFirstRows with its first rows (a screenful) once they are found, when it has
+    // that many.
     void requestSearch(const QString &query);
+    // How many rows searchFirstRows gives: more than a list shows at once.
+    static constexpr qsizetype firstRowsCount = 64;
     // The bytes of text below which requestSearch answers at once (1 MiB; tests lower it).
     static void setInlineSearchLimit(qsizetype bytes);
     const SearchIndex &searchIndex() const
@@ -205,6 +209,9 @@ signals:
     // The answer to requestSearch(query): positions in notes(), ascending, and the paths of the
     // notes there, which name them also once the list has changed.
     void searchFinished(const QString &query, const QList<int> &rows, const QStringList &paths);
+    // The first rows of the answer to requestSearch(query), ahead of searchFinished: the rows
+    // it will start with, as it names them.
+    void searchFirstRows(const QString &query, const QList<int> &rows, const QStringList &paths);
 
 private:
     // Puts the typed text into its note and lets go of the editor's (see m_typed).
@@ -237,6 +244,8 @@ private:
     void selectFirstIfNone();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void answerSearch(const QString &query, const QList<int> &rows);
+    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
+    QStringList pathsOf(const QList<int> &rows) const;
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);

@@ -56,6 +56,10 @@ void NoteStore::requestSearch(const QString &query)
         m_backgroundSearch = std::make_unique<BackgroundSearch>(
             [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
             searchAnswered(snapshot, rows);
+            },
+            firstRowsCount,
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
+            firstRowsFound(snapshot, rows);
         });
     }
     m_backgroundSearch->start(std::move(taken));
@@ -71,11 +75,23 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
     answerSearch(snapshot.query, rows);
 }
 
-void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+{
+    // Positions of a list that is gone name other notes; the full answer is searched again.
+    if (snapshot.generation == m_search.generation())
+        emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
+}
+
+QStringList NoteStore::pathsOf(const QList<int> &rows) const
 {
     QStringList paths;
     paths.reserve(rows.size());
     for (const int row : rows)
         paths.append(m_notes.at(row).path);
-    emit searchFinished(query, rows, paths);
+    return paths;
+}
+
+void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+{
+    emit searchFinished(query, rows, pathsOf(rows));
 }

@@ -88,7 +88,7 @@ int NoteStore::indexOf(const QString &path) const
 const Note *NoteStore::note(const QString &path) const
 {
     const int i = indexOf(path);
-    settleTyped();
+    takeTyped();
     return i < 0 ? nullptr : &m_notes.at(i);
 }
 

@@ -41,7 +41,7 @@ public:
 
     const QList<Note> &notes() const
     {
-        settleTyped();
+        takeTyped();
         return m_notes;
     }
     const std::optional<QString> &selectedID() const { return m_selectedID; }
@@ -122,7 +122,9 @@ public:
     // latest text; a keystroke in a long note copies nothing. The editor calls takeTyped()
     // before typing goes.
     void typed(const QString &path, const TypedText &typing);
-    void takeTyped();
+    // Puts the typed text into its note and lets go of the editor's (see m_typed). Const:
+    // the typed text already is the note's text, only held elsewhere.
+    void takeTyped() const;
     // What the list row of note i shows, without taking typed text over: the row follows
     // typing at the cost of the note's first lines only.
     struct Row {
@@ -179,7 +181,7 @@ public:
     static void setInlineSearchLimit(qsizetype bytes);
     const SearchIndex &searchIndex() const
     {
-        settleTyped();
+        takeTyped();
         return m_search;
     }
 
@@ -214,8 +216,6 @@ signals:
     void searchFirstRows(const QString &query, const QList<int> &rows, const QStringList &paths);
 
 private:
-    // Puts the typed text into its note and lets go of the editor's (see m_typed).
-    void settleTyped() const;
     void report(const QString &text);
     void report(StoreMessage::While condition, const QString &text);
     void withdraw(StoreMessage::While condition);

@@ -19,13 +19,13 @@ void NoteStore::setInlineSearchLimit(qsizetype bytes)
 
 QList<Note> NoteStore::filtered(const QString &query) const
 {
-    settleTyped();
+    takeTyped();
     return m_search.filtered(m_notes, query);
 }
 
 QList<int> NoteStore::filteredRows(const QString &query) const
 {
-    settleTyped();
+    takeTyped();
     return m_search.filteredRows(m_notes, query);
 }
 
@@ -38,13 +38,13 @@ bool NoteStore::matches(int i, const QString &query) const
         if (!needle.needsUtf16())
             return needle.matches(m_typed->typing->searchKey());
     }
-    settleTyped();
+    takeTyped();
     return m_search.matches(m_notes, i, query);
 }
 
 void NoteStore::requestSearch(const QString &query)
 {
-    settleTyped();
+    takeTyped();
     SearchIndex::Snapshot taken = m_search.snapshot(m_notes, query);
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)

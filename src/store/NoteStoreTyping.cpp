@@ -13,12 +13,7 @@ void NoteStore::typed(const QString &path, const TypedText &typing)
     changedByTyping(i);
 }
 
-void NoteStore::takeTyped()
-{
-    settleTyped();
-}
-
-void NoteStore::settleTyped() const
+void NoteStore::takeTyped() const
 {
     if (!m_typed)
         return;

@@ -44,6 +44,13 @@ bool NoteStore::matches(int i, const QString &query) const
 
 void NoteStore::requestSearch(const QString &query)
 {
+    m_lastQuery = query;
+    m_repeatingSearch = false;
+    search(query);
+}
+
+void NoteStore::search(const QString &query)
+{
     takeTyped();
     SearchIndex::Snapshot taken = m_search.snapshot(m_notes, query);
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
@@ -68,7 +75,7 @@ void NoteStore::requestSearch(const QString &query)
 void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
 {
     if (snapshot.generation != m_search.generation()) {
-        requestSearch(snapshot.query); // its positions belong to a list that is gone
+        search(snapshot.query); // its positions belong to a list that is gone
         return;
     }
     m_search.adopt(snapshot, rows);
@@ -78,7 +85,8 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
 void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
 {
     // Positions of a list that is gone name other notes; the full answer is searched again.
-    if (snapshot.generation == m_search.generation())
+    // A search repeated for bodies read meanwhile changes rows already shown only at its end.
+    if (snapshot.generation == m_search.generation() && !m_repeatingSearch)
         emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
 }
 
@@ -93,5 +101,11 @@ QStringList NoteStore::pathsOf(const QList<int> &rows) const
 
 void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
 {
-    emit searchFinished(query, rows, pathsOf(rows));
+    QStringList paths = pathsOf(rows);
+    // A repeat that finds what was already said would only make the list start over.
+    if (m_repeatingSearch && m_lastAnswer.query == query && m_lastAnswer.rows == rows &&
+        m_lastAnswer.paths == paths)
+        return;
+    m_lastAnswer = {query, rows, paths};
+    emit searchFinished(query, rows, paths);
 }

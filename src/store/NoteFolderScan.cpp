@@ -150,17 +150,27 @@ void NoteFolder::inListingOrder(std::vector<FolderScan::Entry> &entries, std::ve
 std::vector<size_t> NoteFolder::answerKnown(const Held &held, const NoteIndexCache *index,
                                             std::vector<Slot> &files) const
 {
-    std::vector<size_t> toRead;
-    for (size_t i = 0; i < files.size(); ++i) {
+    // On the readers' threads: decoding the index's text starts is most of a start from it.
+    // Everything looked at here is only read.
+    const auto answer = [&](size_t i) {
         Slot &slot = files[i];
         if ((slot.note = known(held, slot.path, slot.entry->state))) {
             slot.stamp = m_stamps.value(slot.path);
         } else if (index && (slot.note = fromIndex(*index, slot))) {
             slot.stamp = slot.entry->state;
             slot.answered = true;
-        } else if (slot.entry->state.kind != Stamp::Kind::Missing) {
-            toRead.push_back(i); // also other kinds: the read says they are no note
         }
+    };
+    if (index)
+        onFileThreads(files.size(), answer);
+    else
+        for (size_t i = 0; i < files.size(); ++i)
+            answer(i);
+    std::vector<size_t> toRead;
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Also other kinds than a regular file: the read says they are no note.
+        if (!files[i].note && files[i].entry->state.kind != Stamp::Kind::Missing)
+            toRead.push_back(i);
     }
     return toRead;
 }

@@ -109,6 +109,8 @@ public:
         Kind kind;
         QList<Note> notes;
         std::vector<Unread> unread; // Loaded: the notes answered from the index
+        // Loaded from the index, which answered every note and holds no other: it is up to date.
+        bool asIndexed = false;
     };
     // Lists the folder and reads every note file whose version is not known (and, from the
     // index, not answered by it).

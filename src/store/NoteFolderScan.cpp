@@ -234,6 +234,8 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet, Start start)
         undecodable == m_undecodable && listing.notes.size() == count &&
         held.index.size() == count && missing == m_missing)
         return {Listing::Kind::AsBefore, {}};
+    listing.asIndexed = index && listing.unread.size() == size_t(listing.notes.size()) &&
+                        index->entries().size() == listing.unread.size();
     m_missing = missing;
     m_unreadable = std::move(unreadable);
     m_undecodable = std::move(undecodable);

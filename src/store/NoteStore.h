@@ -101,7 +101,7 @@ public:
     // Reads every body still being read, now.
     void finishReading();
     // Writes the note index now (at quit), from the texts known to be on disk; nothing unless
-    // loadStartingFromIndex loaded the notes.
+    // loadStartingFromIndex loaded the notes, nor while the index is up to date.
     void saveIndex();
     // reload(), unless some note holds text that is not on disk yet (pending or failed save).
     void refreshFromDisk(Reload when = Reload::Always);
@@ -268,6 +268,7 @@ private:
     bool takeBody(const PendingBodies::Body &body, QStringList &changed);
     void readBody(const QString &path);
     void saveIndexSoon();
+    void indexChanged();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void answerSearch(const QString &query, const QList<int> &rows);
     void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
@@ -328,6 +329,7 @@ private:
     // Whether the note index is kept for this folder; saves wait for a quiet moment and run
     // one at a time on a thread of their own.
     bool m_keepsIndex = false;
+    bool m_indexDirty = false; // the notes on disk may differ from the index last written
     QTimer m_indexSaveTimer;
     QThreadPool m_indexWriter;
     // Last, so that its thread stops before anything it was given goes.

@@ -30,8 +30,8 @@ void NoteStore::loadStartingFromIndex()
         m_indexSaveTimer.setSingleShot(true);
         m_indexSaveTimer.setInterval(indexSaveDelayMs);
         connect(&m_indexSaveTimer, &QTimer::timeout, this, &NoteStore::saveIndexSoon);
-        connect(this, &NoteStore::notesChanged, &m_indexSaveTimer, qOverload<>(&QTimer::start));
-        connect(this, &NoteStore::saveFinished, &m_indexSaveTimer, qOverload<>(&QTimer::start));
+        connect(this, &NoteStore::notesChanged, this, &NoteStore::indexChanged);
+        connect(this, &NoteStore::saveFinished, this, &NoteStore::indexChanged);
     }
     finishReading();
     takeTyped();
@@ -43,7 +43,19 @@ void NoteStore::loadStartingFromIndex()
     m_bodies.start(m_folder.path(), std::move(listing.unread));
     if (reading())
         emit readingChanged();
+    const bool asIndexed = listing.asIndexed;
     takeListing(std::move(listing), wasMissing);
+    if (asIndexed) {
+        // Nothing to write: every note is as the index has it.
+        m_indexDirty = false;
+        m_indexSaveTimer.stop();
+    }
+}
+
+void NoteStore::indexChanged()
+{
+    m_indexDirty = true;
+    m_indexSaveTimer.start();
 }
 
 void NoteStore::finishReading()
@@ -89,7 +101,6 @@ void NoteStore::bodiesTaken(bool wasReading, const QStringList &changed)
         // Every key folded again from the whole texts, in the background.
         m_search.replace(m_notes, m_index, m_notes);
         emit readingChanged();
-        m_indexSaveTimer.start();
     }
     if (!m_lastQuery.trimmed().isEmpty()) {
         // The last answer may lack notes whose match lies past the start that was known.
@@ -111,6 +122,7 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
         // Gone or unreadable since it was listed: the next scan reads it again and says so.
         m_folder.forget(body.path);
         m_asScanned = false;
+        indexChanged();
         return true;
     }
     note.text = *body.read.text;
@@ -122,14 +134,16 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
     note.modified = body.read.stamp->modified;
     note.diskModified = note.modified;
     m_asScanned = false;
+    indexChanged();
     changed.append(body.path);
     return true;
 }
 
 void NoteStore::saveIndexSoon()
 {
-    if (!m_keepsIndex || m_folder.missing())
+    if (!m_keepsIndex || !m_indexDirty || m_folder.missing())
         return;
+    m_indexDirty = false;
     takeTyped();
     m_indexWriter.start([folder = m_folder.path(), notes = m_notes, stamps = m_folder.stamps()] {
         writeIndex(folder, notes, stamps);
@@ -138,8 +152,9 @@ void NoteStore::saveIndexSoon()
 
 void NoteStore::saveIndex()
 {
-    if (!m_keepsIndex || m_folder.missing())
+    if (!m_keepsIndex || !m_indexDirty || m_folder.missing())
         return;
+    m_indexDirty = false;
     m_indexSaveTimer.stop();
     m_indexWriter.waitForDone();
     takeTyped();

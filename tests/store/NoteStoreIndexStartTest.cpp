@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace StoreTest;
 
 namespace {
@@ -44,6 +46,12 @@ QString makeFolder(const QString &name)
         seconds += 60;
     }
     return folder;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QString indexFile(const QString &folder)
@@ -228,6 +236,21 @@ void NoteStoreIndexStartTest::startMatchesPlainLoad()
     QCOMPARE(readingChanged.count(), fromIndex > 0 ? 1 : 0);
     QCOMPARE(started.notes(), plain.notes());
     QCOMPARE(started.unreadable(), plain.unreadable());
+
+    // Written again at quit only when it was not up to date; the next start then lists every
+    // note from it.
+    const ino_t inode = inodeOf(indexFile(folder));
+    started.saveIndex();
+    QCOMPARE(inodeOf(indexFile(folder)) != inode, situation != "same");
+    NoteStore next(folder, NoteStore::Load::Later);
+    next.loadStartingFromIndex();
+    QCOMPARE(rowsOf(next), rowsOf(plain));
+    for (int i = 0; i < plain.count(); ++i) {
+        const QString &whole = plain.notes().at(i).text;
+        const qsizetype head =
+            Note::headLength(whole.size(), [&](qsizetype at) { return whole[at]; });
+        QCOMPARE(next.notes().at(i).text, whole.left(head));
+    }
 }
 
 void NoteStoreIndexStartTest::pendingNoteIsReadBeforeUse_data()

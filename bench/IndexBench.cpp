@@ -118,11 +118,16 @@ void storeRows(const QString &folder, int notes)
     const auto none = [&](int) { store.reset(); };
     if (Rows::wanted("store start from index")) {
         off_t bytes = 0;
+        bool answered = true;
         Rows::measure("store start from index", notes,
-                      {{"ours", fresh, [&](int) { store->loadStartingFromIndex(); }},
+                      {{"ours", fresh,
+                        [&](int) {
+            store->loadStartingFromIndex();
+            answered = answered && store->reading();
+                        }},
                        {"baseline", none, [&](int) { Floors::listAndStat(dir, bytes); }}},
                       roundsFor(notes));
-        if (!store || !store->reading())
+        if (!answered)
             Rows::fail("store start from index", "the start read every note");
     }
     if (Rows::wanted("bodies read after a start")) {

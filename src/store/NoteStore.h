@@ -269,6 +269,9 @@ private:
     void readBody(const QString &path);
     void saveIndexSoon();
     void indexChanged();
+    // The search index's generation went from `before` to its current one only by texts that
+    // grew from their start to the whole (a body read) or were kept.
+    void textsKept(quint64 before);
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void answerSearch(const QString &query, const QList<int> &rows);
     void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
@@ -325,6 +328,8 @@ private:
         QStringList paths;
     };
     Answer m_lastAnswer;
+    // Search index generations between which only bodies were read (see textsKept).
+    std::pair<quint64, quint64> m_bodiesSince{1, 0};
 
     // Whether the note index is kept for this folder; saves wait for a quiet moment and run
     // one at a time on a thread of their own.

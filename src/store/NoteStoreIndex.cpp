@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/BackgroundSearch.h"
 #include "store/Log.h"
 #include "store/NoteIndexCache.h"
 #include "store/NoteStore.h"
@@ -99,11 +100,14 @@ void NoteStore::bodiesTaken(bool wasReading, const QStringList &changed)
     }
     if (wasReading && !reading()) {
         // Every key folded again from the whole texts, in the background.
+        const quint64 before = m_search.generation();
         m_search.replace(m_notes, m_index, m_notes);
+        textsKept(before);
         emit readingChanged();
     }
-    if (!m_lastQuery.trimmed().isEmpty()) {
-        // The last answer may lack notes whose match lies past the start that was known.
+    // The last answer may lack notes whose match lies past the start that was known. A search
+    // under way is answered first (searchAnswered searches again after it).
+    if (!m_lastQuery.trimmed().isEmpty() && !(m_backgroundSearch && m_backgroundSearch->isBusy())) {
         m_repeatingSearch = true;
         search(m_lastQuery);
     }
@@ -117,7 +121,9 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
     if (i < 0)
         return false;
     Note &note = m_notes[i];
+    const quint64 before = m_search.generation();
     m_search.invalidate(i);
+    textsKept(before);
     if (!body.read.text) {
         // Gone or unreadable since it was listed: the next scan reads it again and says so.
         m_folder.forget(body.path);
@@ -137,6 +143,13 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
     indexChanged();
     changed.append(body.path);
     return true;
+}
+
+void NoteStore::textsKept(quint64 before)
+{
+    if (before != m_bodiesSince.second)
+        m_bodiesSince.first = before; // something else changed the notes in between
+    m_bodiesSince.second = m_search.generation();
 }
 
 void NoteStore::saveIndexSoon()

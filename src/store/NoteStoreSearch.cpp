@@ -74,12 +74,22 @@ void NoteStore::search(const QString &query)
 
 void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
 {
-    if (snapshot.generation != m_search.generation()) {
+    const bool current = snapshot.generation == m_search.generation();
+    // Bodies read since only add matches, in the same places: the answer is a true one, shown
+    // now and completed by another search, so that a read never keeps the answer away.
+    const bool onlyBodiesSince =
+        snapshot.generation >= m_bodiesSince.first && m_search.generation() == m_bodiesSince.second;
+    if (!current && !onlyBodiesSince) {
         search(snapshot.query); // its positions belong to a list that is gone
         return;
     }
-    m_search.adopt(snapshot, rows);
+    if (current)
+        m_search.adopt(snapshot, rows);
     answerSearch(snapshot.query, rows);
+    if (!current) {
+        m_repeatingSearch = true;
+        search(snapshot.query);
+    }
 }
 
 void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)

@@ -152,6 +152,7 @@ private slots:
     void startMatchesPlainLoad();
     void pendingNoteIsReadBeforeUse_data();
     void pendingNoteIsReadBeforeUse();
+    void searchDuringReadIsTrueAndEndsPlain_data();
     void searchDuringReadIsTrueAndEndsPlain();
     void indexKeepsDiskTextNotTypedText();
 };
@@ -313,8 +314,18 @@ void NoteStoreIndexStartTest::pendingNoteIsReadBeforeUse()
     QCOMPARE(keeper->replaced(), QStringList{onDisk});
 }
 
+void NoteStoreIndexStartTest::searchDuringReadIsTrueAndEndsPlain_data()
+{
+    QTest::addColumn<bool>("inThread");
+    QTest::newRow("answered at once") << false;
+    QTest::newRow("answered from the search thread") << true;
+}
+
 void NoteStoreIndexStartTest::searchDuringReadIsTrueAndEndsPlain()
 {
+    QFETCH(bool, inThread);
+    NoteStore::setInlineSearchLimit(inThread ? 0 : 1 << 20);
+    const auto limit = qScopeGuard([] { NoteStore::setInlineSearchLimit(1 << 20); });
     const QString folder = makeFolder(QStringLiteral("search"));
     startAndQuit(folder);
     const QString query = QStringLiteral("mot chu hiem").remove(u' ');
@@ -331,6 +342,13 @@ void NoteStoreIndexStartTest::searchDuringReadIsTrueAndEndsPlain()
     QVERIFY(early.size() < final.size()); // the matches past the notes' starts are not known
     for (const int row : early)
         QVERIFY(final.contains(row));
+    if (inThread) {
+        // Every body read before the answer comes: that answer is still shown (it is a true
+        // one), and a search after it completes it.
+        started.finishReading();
+        QTRY_VERIFY(answers.size() >= 2);
+        QCOMPARE(answers.first().at(1).value<QList<int>>(), early);
+    }
 
     QTRY_VERIFY(!started.reading());
     QTRY_VERIFY(!answers.isEmpty() && answers.last().at(1).value<QList<int>>() == final);

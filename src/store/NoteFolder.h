@@ -140,6 +140,8 @@ private:
     // The one note a refresh changes when no other note needs more than keeping its place.
     enum class One { Found, None, ScanInstead };
     One oneChanged(const std::vector<Named> &looked, const Held &held, Note *note) const;
+    // Whether a held note that no name names and that may lack a version lacks one.
+    bool unnamedWithoutVersion(const QSet<QString> &named, const Held &held) const;
     void forgetStamp(const QString &path);
 
     QString m_path;

@@ -147,6 +147,17 @@ std::optional<QList<Note>> NoteFolder::unnamedNotes(const std::vector<Named> &lo
     return notes;
 }
 
+bool NoteFolder::unnamedWithoutVersion(const QSet<QString> &named, const Held &held) const
+{
+    for (const QSet<QString> *paths : {held.edited, &m_forgotten}) {
+        for (const QString &path : *paths) {
+            if (!named.contains(path) && held.index.contains(path) && !m_stamps.contains(path))
+                return true;
+        }
+    }
+    return false;
+}
+
 NoteFolder::One NoteFolder::oneChanged(const std::vector<Named> &looked, const Held &held,
                                        Note *note) const
 {
@@ -170,12 +181,8 @@ NoteFolder::One NoteFolder::oneChanged(const std::vector<Named> &looked, const H
     const auto unnamedHeld = [&](const QString &path) {
         return !named.contains(path) && held.index.contains(path);
     };
-    for (const QSet<QString> *paths : {held.edited, &m_forgotten}) {
-        for (const QString &path : *paths) {
-            if (unnamedHeld(path) && !m_stamps.contains(path))
-                return One::ScanInstead; // a note whose file was never seen: only a scan can tell
-        }
-    }
+    if (unnamedWithoutVersion(named, held))
+        return One::ScanInstead; // a note whose file was never seen: only a scan can tell
     const QString *edited = nullptr;
     for (const QString &path : *held.edited) {
         if (unnamedHeld(path)) {

@@ -15,6 +15,7 @@
 #include "store/ByteSearch.h"
 #include "store/NoteStore.h"
 #include "store/SearchIndex.h"
+#include "store/SearchKey.h"
 #include "ui/NoteListModel.h"
 #include "ui/NotesView.h"
 
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListView>
 
+#include <algorithm>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <numeric>
@@ -56,18 +59,19 @@ int roundsFor(int notes)
 
 // The floor side of a keystroke row; found[step] keeps its match counts for the check. A
 // keystroke that extends the query looks only at the notes the last one found, as the store's
-// search does, on as many threads.
+// search does, on as many threads (as many as it takes when it folds keys itself, `folding`:
+// the first search after a load).
 Rows::Side floorSide(const std::vector<std::string> &folded, const std::vector<Keystroke> &keys,
-                     std::vector<size_t> &found)
+                     std::vector<size_t> &found, bool folding = false)
 {
     std::vector<int> every(folded.size());
     std::iota(every.begin(), every.end(), 0);
     auto last = std::make_shared<std::vector<int>>();
-    return {"baseline", {}, [&folded, &keys, &found, every, last](int step) {
+    return {"baseline", {}, [&folded, &keys, &found, every, last, folding](int step) {
                 const Keystroke &key = keys[size_t(step)];
                 const std::vector<int> &among = key.firstOfQuery ? every : *last;
-                *last = Floors::containingAmong(folded, key.folded, among,
-                                                SearchIndex::partsFor(qsizetype(among.size())));
+                const int parts = SearchIndex::partsFor(qsizetype(among.size()), folding);
+                *last = Floors::containingAmong(folded, key.folded, among, parts);
                 found[size_t(step)] = last->size();
             }};
 }
@@ -138,10 +142,14 @@ void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
 
 // Waits until the list shows the answer for what the field holds and has been painted since
 // `before` paints; false after ten seconds.
-bool showsTheField(NotesView &view, const ViewTools::PaintCounter &paints, int before)
+// Until the list has repainted with the whole answer to the field's text, or with its first
+// screen of rows only when `firstScreen`.
+bool showsTheField(NotesView &view, const ViewTools::PaintCounter &paints, int before,
+                   bool firstScreen = false)
 {
     return ViewTools::sleepUntil([&] {
-        return view.model()->query() == view.searchField()->text() && paints.count() > before;
+        return view.model()->query() == view.searchField()->text() &&
+               (firstScreen || !view.model()->isSearching()) && paints.count() > before;
     });
 }
 
@@ -202,20 +210,47 @@ void firstKeystroke(const QString &folder, const std::vector<std::string> &folde
         store = std::make_unique<NoteStore>(folder);
                     },
                     [&](int) { ours[0] = size_t(store->filteredRows(keys[0].typedSoFar).size()); }},
-                   floorSide(folded, keys, floor)},
+                   floorSide(folded, keys, floor, true)},
                   Rows::rounds(notes >= 50000   ? 3
                                : notes >= 10000 ? 5
                                                 : 11));
     compare("first search keystroke", ours, floor);
 }
 
-// The same through the real field of a view made with the store: a key event until the list
-// shows the answer, painted. The CPU column is the main thread's.
-void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &folded, int notes)
+// The notes folded in list order (newest first), with the app's own folding, made once.
+std::vector<std::string> foldedInListOrder(const QString &folder)
 {
-    const char *operation = "first search keystroke in field";
-    std::unique_ptr<NotesView> view;
+    std::vector<std::string> folded;
+    const NoteStore store(folder);
+    for (const Note &note : store.notes())
+        folded.push_back(SearchKey(note.text).bytes().toStdString());
+    return folded;
+}
+
+// The first screen's floor: memmem over the folded notes from the top of the list until a
+// screenful of them holds the query (what the first part of the store's scan does, one thread).
+size_t firstScreenFloor(const std::vector<std::string> &folded, const std::string &needle)
+{
+    size_t found = 0;
+    for (const std::string &text : folded) {
+        if (::memmem(text.data(), text.size(), needle.data(), needle.size()) &&
+            ++found == size_t(NoteStore::firstRowsCount))
+            break;
+    }
+    return found;
+}
+
+// The same through the real field of a view made with the store: a key event until the list
+// shows the answer, painted (or only its first screen of rows, beside the floor of that). The CPU
+// column is the main thread's.
+void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &folded, int notes,
+                         bool firstScreen)
+{
+    const char *operation =
+        firstScreen ? "first search screen in field" : "first search keystroke in field";
+    // The view goes before the store it shows.
     std::unique_ptr<NoteStore> store;
+    std::unique_ptr<NotesView> view;
     std::unique_ptr<ViewTools::PaintCounter> paints;
     const std::vector<Keystroke> keys = keystrokes();
     std::vector<size_t> ours(1), floor(1);
@@ -236,11 +271,17 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
                         [&](int) {
         const int before = paints->count();
         ViewTools::type(view->searchField(), keys[0].letter);
-        painted = showsTheField(*view, *paints, before) && painted;
-        ours[0] = size_t(view->model()->rowCount());
+        painted = showsTheField(*view, *paints, before, firstScreen) && painted;
+        const size_t rows = size_t(view->model()->rowCount());
+        ours[0] = firstScreen ? std::min(rows, size_t(NoteStore::firstRowsCount)) : rows;
     }};
     oursSide.cpuOfThisThread = true;
-    Rows::measure(operation, notes, {oursSide, floorSide(folded, keys, floor)},
+    const std::vector<std::string> listOrder =
+        firstScreen ? foldedInListOrder(folder) : std::vector<std::string>();
+    const Rows::Side floorOfScreen{
+        "baseline", {}, [&](int) { floor[0] = firstScreenFloor(listOrder, keys[0].folded); }};
+    Rows::measure(operation, notes,
+                  {oursSide, firstScreen ? floorOfScreen : floorSide(folded, keys, floor, true)},
                   Rows::rounds(notes >= 50000   ? 3
                                : notes >= 10000 ? 5
                                                 : 11));
@@ -261,7 +302,9 @@ void runAll()
         if (Rows::wanted("first search keystroke"))
             firstKeystroke(folder, folded, notes);
         if (Rows::wanted("first search keystroke in field"))
-            firstFieldKeystroke(folder, folded, notes);
+            firstFieldKeystroke(folder, folded, notes, false);
+        if (Rows::wanted("first search screen in field"))
+            firstFieldKeystroke(folder, folded, notes, true);
         NoteStore store(folder);
         if (Rows::wanted("search keystroke in store"))
             storeKeystrokes(store, folded, notes);

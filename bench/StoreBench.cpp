@@ -11,12 +11,14 @@
 #include "store/DurableWrite.h"
 #include "store/FolderWatch.h"
 #include "store/NoteStore.h"
+#include "store/TextBytes.h"
 #include "ui/NotesView.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
@@ -299,6 +301,37 @@ void saveRow(const QString &folder, int notes, qint64 size, const char *operatio
     ::unlink(appScratch.constData());
 }
 
+// The UTF-8 a save makes of a 1 MB note, with each vector kernel, beside Qt's own encoder of the
+// same text and beside a plain copy of as many bytes as the UTF-8 holds, the least any encoder
+// writing them costs.
+void encodeRows()
+{
+    const QString text = QString::fromUtf8(BenchNotes::textOfSize(1 << 20));
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray copy(utf8.size(), Qt::Uninitialized);
+    const TextBytes::Kernel chosen = TextBytes::kernels().current();
+    const std::pair<TextBytes::Kernel, const char *> kernels[] = {
+        {chosen, "encode 1 MB"}, {TextBytes::Kernel::Sse2, "encode 1 MB sse2"}};
+    for (const auto &[kernel, operation] : kernels) {
+        if (!Rows::wanted(operation))
+            continue;
+        TextBytes::kernels().use(kernel);
+        TextBytes::Encoded ours;
+        QByteArray qt;
+        Rows::measure(
+            operation, 1,
+            {{"ours", [&](int) { ours = {}; }, [&](int) { ours = TextBytes::encode(text); }},
+             {"baseline", [&](int) { qt.clear(); }, [&](int) { qt = text.toUtf8(); }},
+             {"baseline-memcpy",
+              {},
+              [&](int) { std::memcpy(copy.data(), utf8.constData(), size_t(utf8.size())); }}},
+            Rows::rounds(41));
+        if (ours.bytes != utf8 || qt != utf8 || copy != utf8)
+            Rows::fail(operation, "the encoders disagree");
+    }
+    TextBytes::kernels().use(chosen);
+}
+
 void runAll()
 {
     for (int notes : Rows::counts({1000, 10000, 50000})) {
@@ -314,6 +347,7 @@ void runAll()
         if (Rows::wanted("save 1 MB"))
             saveRow(folder, notes, 1 << 20, "save 1 MB");
     }
+    encodeRows();
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 
 #include <utility>
 
-BackgroundSearch::BackgroundSearch(Answer answer, QObject *parent)
+BackgroundSearch::BackgroundSearch(Answer answer, qsizetype firstCount, Answer firstRows,
+                                   QObject *parent)
     : QObject(parent)
     , m_answer(std::move(answer))
+    , m_firstCount(firstCount)
+    , m_firstRows(std::move(firstRows))
 {
     m_thread.setMaxThreadCount(1); // searches queue behind the one being abandoned
     m_thread.setExpiryTimeout(-1);
@@ -31,14 +34,41 @@ void BackgroundSearch::start(SearchIndex::Snapshot snapshot)
     cancel();
     auto run = std::make_shared<Run>(std::move(snapshot));
     m_running = run;
-    m_thread.start([this, run] {
-        std::optional<QList<int>> rows = SearchIndex::search(run->snapshot, run->cancelled);
-        if (!rows)
+    // The thread's references to the run go back to this thread in every case, answered or
+    // abandoned: the snapshot's texts are shared with the store's, and their last reference is
+    // never dropped on the search thread.
+    m_thread.start([this, run]() mutable {
+        SearchIndex::FirstRows first;
+        if (m_firstRows)
+            first = [this, weak = std::weak_ptr<Run>(run)](const QList<int> &rows) {
+                if (std::shared_ptr<Run> held = weak.lock())
+                    post(std::move(held), m_firstRows, rows);
+            };
+        std::optional<QList<int>> rows =
+            SearchIndex::search(run->snapshot, run->cancelled, m_firstCount, first);
+        if (!rows) {
+            QMetaObject::invokeMethod(
+                this, [dropped = std::move(run)] {}, Qt::QueuedConnection);
             return;
+        }
         QMetaObject::invokeMethod(
-            this, [this, run, found = std::move(*rows)] { finished(run, found); },
+            this,
+            [this, answered = std::move(run), found = std::move(*rows)] {
+            finished(answered, found);
+            },
             Qt::QueuedConnection);
     });
+}
+
+void BackgroundSearch::post(std::shared_ptr<Run> run, const Answer &answer, QList<int> rows)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [run = std::move(run), &answer, this, found = std::move(rows)] {
+        if (run == m_running)
+            answer(run->snapshot, found);
+        },
+        Qt::QueuedConnection);
 }
 
 void BackgroundSearch::finished(const std::shared_ptr<Run> &run, const QList<int> &rows)

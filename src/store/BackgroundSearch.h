@@ -14,12 +14,14 @@
 
 // Runs searches on a thread of its own, one at a time, so that typing in the search field never
 // waits for a scan of every note. A new search abandons the one under way: only the latest is
-// answered, on the thread that asked.
+// answered, on the thread that asked. When the answer has at least `firstCount` rows, their first
+// `firstCount` are told (firstRows) as soon as they are found, before the full answer.
 class BackgroundSearch : public QObject {
 public:
     using Answer = std::function<void(const SearchIndex::Snapshot &, const QList<int> &rows)>;
 
-    BackgroundSearch(Answer answer, QObject *parent = nullptr);
+    BackgroundSearch(Answer answer, qsizetype firstCount = 0, Answer firstRows = {},
+                     QObject *parent = nullptr);
     // Abandons the search under way and waits for its thread: nothing is answered afterwards.
     ~BackgroundSearch() override;
 
@@ -39,8 +41,12 @@ private:
         std::atomic<bool> cancelled{false};
     };
     void finished(const std::shared_ptr<Run> &run, const QList<int> &rows);
+    // Tells `answer` the rows from the search's thread, unless run is no longer the latest then.
+    void post(std::shared_ptr<Run> run, const Answer &answer, QList<int> rows);
 
     Answer m_answer;
+    qsizetype m_firstCount = 0;
+    Answer m_firstRows;
     QThreadPool m_thread;
     std::shared_ptr<Run> m_running;
 };

@@ -45,6 +45,8 @@ public:
 
     // Told of every version a save replaces from now on.
     void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper) { m_keeper = std::move(keeper); }
+    // The one it was told of, or null.
+    VersionKeeper *versionKeeper() const { return m_keeper.get(); }
 
     // Saves the note 0.4 s after the last call for it, in the background.
     void schedule(const QString &path);

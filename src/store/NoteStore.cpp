@@ -29,42 +29,48 @@ void NoteStore::noteFolderPresence(bool wasMissing)
     const bool missing = m_folder.missing();
     if (missing && !wasMissing) {
         // Once each time it goes missing, not at every refresh while it stays away.
-        m_missingReport =
-            L(QStringLiteral("Không tìm thấy thư mục ghi chú “%@”. Có thể ổ đĩa chưa "
-                             "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
-                             "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
-                             "chú…”."),
-              m_folder.path());
-        report(m_missingReport);
+        report(StoreMessage::While::FolderMissing,
+               L(QStringLiteral("Không tìm thấy thư mục ghi chú “%@”. Có thể ổ đĩa chưa "
+                                "được gắn hoặc dịch vụ đồng bộ chưa tạo thư mục. Hãy gắn "
+                                "ổ hoặc chọn thư mục khác bằng “Đổi thư mục lưu ghi "
+                                "chú…”."),
+                 m_folder.path()));
     } else if (!missing && wasMissing) {
-        // Back again: a message saying otherwise would no longer be true.
-        if (m_message && *m_message == m_missingReport)
-            clearMessage();
-        m_missingReport.clear();
+        withdraw(StoreMessage::While::FolderMissing); // back again
     }
 }
 
 void NoteStore::setSelectedID(const std::optional<QString> &id)
 {
-    takeTyped();
-    if (m_untouchedNew && id != m_untouchedNew)
+    if (m_left.untouchedNew && id != m_left.untouchedNew)
         discardUntouchedNew(); // left empty for another note
-    m_lastConflict.reset();
+    m_left.conflict.reset();
     assignSelection(id);
 }
 
 void NoteStore::clearMessage()
 {
-    m_message.reset();
+    m_message.clear();
     emit messageChanged();
 }
 
 void NoteStore::report(const QString &text)
 {
-    if (m_message)
-        return;
-    m_message = text;
-    emit messageChanged();
+    if (m_message.report(text))
+        emit messageChanged();
+}
+
+void NoteStore::report(StoreMessage::While condition, const QString &text)
+{
+    if (m_message.report(condition, text))
+        emit messageChanged();
+}
+
+void NoteStore::withdraw(StoreMessage::While condition)
+{
+    // A message saying it still holds would no longer be true.
+    if (m_message.withdraw(condition))
+        emit messageChanged();
 }
 
 void NoteStore::assignSelection(const std::optional<QString> &id)
@@ -82,7 +88,7 @@ int NoteStore::indexOf(const QString &path) const
 const Note *NoteStore::note(const QString &path) const
 {
     const int i = indexOf(path);
-    settleTyped();
+    takeTyped();
     return i < 0 ? nullptr : &m_notes.at(i);
 }
 

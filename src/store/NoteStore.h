@@ -7,13 +7,13 @@
 #include "store/NoteSave.h"
 #include "store/NoteSaver.h"
 #include "store/SearchIndex.h"
+#include "store/StoreMessage.h"
 #include "store/TypedText.h"
 #include "store/VersionKeeper.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,17 +41,17 @@ public:
 
     const QList<Note> &notes() const
     {
-        settleTyped();
+        takeTyped();
         return m_notes;
     }
     const std::optional<QString> &selectedID() const { return m_selectedID; }
-    const std::optional<QString> &message() const { return m_message; }
+    const std::optional<QString> &message() const { return m_message.text(); }
     // Whether `copy` is the conflict copy that the latest save made of `original` (the user's
     // text moved there), until the selection is next changed from outside.
     bool isConflictCopyOf(const QString &copy, const QString &original) const
     {
-        return m_lastConflict && m_lastConflict->first == copy &&
-               m_lastConflict->second == original;
+        return m_left.conflict && m_left.conflict->first == copy &&
+               m_left.conflict->second == original;
     }
     // The notes folder in use, standardised (standardFolder): the one listed, watched and
     // written, even when the spelling it was given named a component that does not exist.
@@ -122,7 +122,9 @@ public:
     // latest text; a keystroke in a long note copies nothing. The editor calls takeTyped()
     // before typing goes.
     void typed(const QString &path, const TypedText &typing);
-    void takeTyped();
+    // Puts the typed text into its note and lets go of the editor's (see m_typed). Const:
+    // the typed text already is the note's text, only held elsewhere.
+    void takeTyped() const;
     // What the list row of note i shows, without taking typed text over: the row follows
     // typing at the cost of the note's first lines only.
     struct Row {
@@ -139,8 +141,7 @@ public:
     // Told of every version of a note that leaves the disk from now on (none: nobody is).
     void setVersionKeeper(std::shared_ptr<VersionKeeper> keeper)
     {
-        m_saver.setVersionKeeper(keeper);
-        m_keeper = std::move(keeper);
+        m_saver.setVersionKeeper(std::move(keeper));
     }
 
     // Moves the note file to the trash and drops the note; a pending change is dropped.
@@ -170,13 +171,17 @@ public:
     // when the answer comes. A search that reads little (under the inline limit, with no background
     // folding to wait for) is answered before this returns; a larger one from another thread, so
     // that the caller never waits for a scan of every note. Only the latest request is answered,
-    // and one that the notes changed under is searched again.
+    // and one that the notes changed under is searched again. An answer from another thread is
+    // led by searchFirstRows with its first rows (a screenful) once they are found, when it has
+    // that many.
     void requestSearch(const QString &query);
+    // How many rows searchFirstRows gives: more than a list shows at once.
+    static constexpr qsizetype firstRowsCount = 64;
     // The bytes of text below which requestSearch answers at once (1 MiB; tests lower it).
     static void setInlineSearchLimit(qsizetype bytes);
     const SearchIndex &searchIndex() const
     {
-        settleTyped();
+        takeTyped();
         return m_search;
     }
 
@@ -206,19 +211,17 @@ signals:
     // The answer to requestSearch(query): positions in notes(), ascending, and the paths of the
     // notes there, which name them also once the list has changed.
     void searchFinished(const QString &query, const QList<int> &rows, const QStringList &paths);
+    // The first rows of the answer to requestSearch(query), ahead of searchFinished: the rows
+    // it will start with, as it names them.
+    void searchFirstRows(const QString &query, const QList<int> &rows, const QStringList &paths);
     // A refresh changed one note (its text and time, from the disk) and moved it from position
     // `from` to `to` of notes(), every other note as it was; notesChanged follows at once.
     void noteMoved(const QString &path, int from, int to);
 
 private:
-    // Reading is logically const: the typed text is the note's text already, only held elsewhere.
-    void settleTyped() const
-    {
-        if (m_typed)
-            const_cast<NoteStore *>(this)->takeTyped();
-    }
     void report(const QString &text);
-    static QString unreadableNames(const QList<QByteArray> &paths);
+    void report(StoreMessage::While condition, const QString &text);
+    void withdraw(StoreMessage::While condition);
     void assignSelection(const std::optional<QString> &id);
     void replaceNotes(QList<Note> notes);
     // The notes as a load found them, sorted; says so when the selected note is no longer there.
@@ -240,6 +243,7 @@ private:
     void announceRecovered();
     void failSave(const QString &path, const QString &error);
     bool moveAllTo(const QString &to, QString *error);
+    VersionKeeper *keeper() const { return m_saver.versionKeeper(); }
     NoteFolder::Held held() const { return {m_notes, m_index, &m_edited}; }
     NoteFolder::Quiet quietFor(Reload when) const;
     void takeListing(NoteFolder::Listing listing, bool wasMissing);
@@ -247,24 +251,32 @@ private:
     void selectFirstIfNone();
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void answerSearch(const QString &query, const QList<int> &rows);
+    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
+    QStringList pathsOf(const QList<int> &rows) const;
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);
 
-    QList<Note> m_notes;
+    // Mutable for the typed note only (see m_typed).
+    mutable QList<Note> m_notes;
     std::optional<QString> m_selectedID;
-    std::optional<QString> m_message;
-    std::optional<std::pair<QString, QString>> m_lastConflict; // copy, original
-    // The empty note made for the new-note command, until typed in or dropped.
-    std::optional<QString> m_untouchedNew;
+    StoreMessage m_message;
+    // What the last commands left for the user's next move to settle.
+    struct Left {
+        // The empty note made for the new-note command, until typed in or dropped.
+        std::optional<QString> untouchedNew;
+        // The conflict copy the latest save moved the user's text to, and its original.
+        std::optional<std::pair<QString, QString>> conflict;
+        // Typed in: the note is kept even if emptied again.
+        void typedIn(const QString &path)
+        {
+            if (untouchedNew == path)
+                untouchedNew.reset();
+        }
+    };
+    Left m_left;
     bool m_movingAll = false; // moveAll is under way: its loads drop every name on purpose
     NoteFolder m_folder;
-    std::shared_ptr<VersionKeeper> m_keeper;
-    // The message that said the folder is missing, withdrawn when the folder appears.
-    QString m_missingReport;
-    // The message that said a save failed, withdrawn once every text is on disk again.
-    QString m_failedReport;
-    QSet<QByteArray> m_reportedUnreadable;
     NoteSaver m_saver; // after the folder, which it hands every version written
     // path -> index of its first note in m_notes.
     QHash<QString, int> m_index;
@@ -274,12 +286,15 @@ private:
     // The notes changed or added since the list was last as a load gives it (paths; some may be
     // gone since).
     QSet<QString> m_edited;
-    // The note typed into whose text the editor still holds.
+    // The note typed into whose text the editor still holds. Its entry in m_notes is a cache of
+    // that text, brought up to date (and the editor let go) when the store first needs the text.
+    // A const reader does that too, which is logically const: the typed text already is the
+    // note's text, only held elsewhere, so no reader can tell the cache was behind.
     struct Typed {
         QString path;
         const TypedText *typing = nullptr;
     };
-    std::optional<Typed> m_typed;
+    mutable std::optional<Typed> m_typed;
     // Last, so that its thread stops before anything it was given goes.
     std::unique_ptr<BackgroundSearch> m_backgroundSearch;
 };

@@ -36,7 +36,7 @@ std::optional<Note> NoteStore::create(const QString &text, Keep keep)
     if (m_saver.isUnsaved(path))
         m_saver.keepAside(path);
     if (keep == Keep::OnceTyped && text.isEmpty())
-        m_untouchedNew = path;
+        m_left.untouchedNew = path;
     assignSelection(path);
     return note;
 }
@@ -49,12 +49,11 @@ void NoteStore::dropUntouchedNew()
 
 bool NoteStore::discardUntouchedNew()
 {
-    if (!m_untouchedNew)
+    if (!m_left.untouchedNew)
         return false;
-    const QString path = *std::exchange(m_untouchedNew, std::nullopt);
-    takeTyped();
-    const int i = indexOf(path);
-    if (i < 0 || !m_notes.at(i).text.isEmpty() || m_saver.isWaiting(path))
+    const QString path = *std::exchange(m_left.untouchedNew, std::nullopt);
+    const Note *untouched = note(path);
+    if (!untouched || !untouched->text.isEmpty() || m_saver.isWaiting(path))
         return false;
     if (const std::optional<NoteFiles::Stamp> known = m_folder.stampOf(path)) {
         if (!NoteFiles::removeIfUntouched(path, *known))
@@ -63,7 +62,7 @@ bool NoteStore::discardUntouchedNew()
         return false; // a file the store does not know took the name: not ours to remove
     }
     m_saver.forget(path);
-    QList<Note> remaining = m_notes;
+    QList<Note> remaining = notes();
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
     return true;

@@ -54,8 +54,8 @@ void NoteStore::replaceLoaded(QList<Note> loaded)
 {
     const Note *selected = m_selectedID ? note(*m_selectedID) : nullptr;
     const QString title = selected ? selected->title() : QString();
-    if (m_keeper && !m_movingAll)
-        m_keeper->replacedOutside(m_notes, loaded);
+    if (keeper() && !m_movingAll)
+        keeper()->replacedOutside(m_notes, loaded);
     replaceNotes(sortedAsLoaded(std::move(loaded)));
     m_asScanned = true;
     m_edited.clear();
@@ -70,36 +70,12 @@ void NoteStore::replaceLoaded(QList<Note> loaded)
 
 void NoteStore::announceUnreadable()
 {
-    QList<QByteArray> fresh;
+    QList<QByteArray> paths;
     for (const QString &path : m_folder.unreadable())
-        fresh.append(QFile::encodeName(path));
-    fresh += m_folder.undecodable();
-    fresh.removeIf([&](const QByteArray &path) { return m_reportedUnreadable.contains(path); });
-    if (fresh.isEmpty())
-        return;
-    for (const QByteArray &path : std::as_const(fresh))
-        m_reportedUnreadable.insert(path);
-    report(LN(QStringLiteral("%d file .md không đọc được (không phải UTF-8) nên không hiện "
-                             "trong danh sách. File vẫn nằm nguyên trong thư mục."),
-              fresh.size()) +
-           u' ' + unreadableNames(fresh));
-}
-
-QString NoteStore::unreadableNames(const QList<QByteArray> &paths)
-{
-    // The first few by name, so that the user can find them: a count alone says nothing when
-    // the names are time stamps.
-    constexpr qsizetype shown = 3;
-    QStringList names;
-    for (const QByteArray &path : paths)
-        names.append(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
-    names.sort(Qt::CaseInsensitive);
-    const QString first = names.mid(0, shown).join(QStringLiteral(", "));
-    if (names.size() == 1)
-        return L(QStringLiteral("Tên file: %@."), first);
-    if (names.size() <= shown)
-        return L(QStringLiteral("Tên các file: %@."), first);
-    return L(QStringLiteral("Tên các file: %@ và %d file khác."), first, names.size() - shown);
+        paths.append(QFile::encodeName(path));
+    paths += m_folder.undecodable();
+    if (m_message.reportUnreadable(paths))
+        emit messageChanged();
 }
 
 void NoteStore::selectFirstIfNone()

@@ -35,12 +35,11 @@ QString moveFailureText(const NoteFiles::MoveFailure &failed)
 
 void NoteStore::deleteNote(const QString &path)
 {
-    takeTyped();
     // A change still waiting for its timer is dropped once the file is in the trash (forget
     // below, before the timer can fire). When the trash refuses, the change is still saved.
     m_saver.settle(path); // a save under way would bring the file back after it went
-    if (m_keeper && note(path))
-        m_keeper->beforeTrash(path, note(path)->text);
+    if (keeper() && note(path))
+        keeper()->beforeTrash(path, note(path)->text);
     int error = 0;
     const Trash::Outcome outcome =
         NoteFiles::exists(path) ? Trash::moveToTrash(path, &error) : Trash::Outcome::Moved;
@@ -57,7 +56,7 @@ void NoteStore::deleteNote(const QString &path)
     }
 
     m_saver.forget(path);
-    QList<Note> remaining = m_notes;
+    QList<Note> remaining = notes();
     remaining.removeIf([&](const Note &note) { return note.path == path; });
     replaceNotes(std::move(remaining));
     assignSelection(m_notes.isEmpty() ? std::nullopt
@@ -102,8 +101,8 @@ bool NoteStore::moveAllTo(const QString &to, QString *error)
     const bool moved = m_folder.move(paths, to, &failed);
     if (!moved)
         *error = unchanged + u'\n' + moveFailureText(failed);
-    else if (m_keeper)
-        m_keeper->folderMoved(from, m_folder.path());
+    else if (keeper())
+        keeper()->folderMoved(from, m_folder.path());
     reload();
     return moved;
 }

@@ -53,8 +53,8 @@ void NoteStore::replaceOne(Note note)
 {
     takeTyped();
     const int from = indexOf(note.path);
-    if (m_keeper && !m_movingAll)
-        m_keeper->replacedOutside({m_notes.at(from)}, {note});
+    if (keeper() && !m_movingAll)
+        keeper()->replacedOutside({m_notes.at(from)}, {note});
     const bool sameText = m_notes.at(from).text == note.text;
     const int to = placeOf(note, from);
     m_notes[from] = std::move(note);

@@ -51,8 +51,7 @@ void NoteStore::update(const QString &path, const QString &text)
     Note &note = m_notes[i];
     if (note.text == text)
         return;
-    if (m_untouchedNew == path)
-        m_untouchedNew.reset(); // typed in: kept even if emptied again
+    m_left.typedIn(path);
     note.text = text;
     changedByTyping(i);
 }
@@ -71,8 +70,7 @@ void NoteStore::changedByTyping(int i)
 
 void NoteStore::flush()
 {
-    takeTyped();
-    m_saver.flush();
+    m_saver.flush(); // which asks for the latest text of each note it saves
 }
 
 bool NoteStore::retryFailedSaves()
@@ -82,9 +80,7 @@ bool NoteStore::retryFailedSaves()
 
 const Note *NoteStore::latest(const QString &path)
 {
-    takeTyped();
-    const int i = indexOf(path);
-    return i < 0 ? nullptr : &m_notes.at(i);
+    return note(path);
 }
 
 void NoteStore::changedAgain(const QString &path)
@@ -98,9 +94,7 @@ void NoteStore::failSave(const QString &path, const QString &error)
     m_saver.hold(path, error);
     // On disk at once, in the recovery folder: the process may end before any later save.
     m_saver.keepAside(path);
-    if (!m_message)
-        m_failedReport = saveFailedText(error);
-    report(saveFailedText(error));
+    report(StoreMessage::While::SaveFailed, saveFailedText(error));
 }
 
 void NoteStore::saved(const NoteSave::Outcome &outcome)
@@ -131,9 +125,8 @@ void NoteStore::saved(const NoteSave::Outcome &outcome)
             m_saver.release(path);
             m_notes[i].diskModified = outcome.written.modified;
             m_notes[i].diskText = outcome.request.text;
-            // Every text is on disk again: a message saying otherwise would no longer be true.
-            if (!m_saver.hasFailedSave() && m_message && *m_message == m_failedReport)
-                clearMessage();
+            if (!m_saver.hasFailedSave())
+                withdraw(StoreMessage::While::SaveFailed); // every text is on disk again
         }
         break;
     case Kind::Conflict:
@@ -164,7 +157,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
     // straight from the user's text to the same text in the copy (cursor and undo intact).
     if (wasSelected) {
         m_selectedID = copy;
-        m_lastConflict = {copy, path};
+        m_left.conflict = {copy, path};
     }
     const QDateTime copyTime = outcome.copyStamp ? outcome.copyStamp->modified : now();
     insertAtTop(Note(copy, latest, now(), copyTime, saved));
@@ -180,8 +173,8 @@ void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome
 {
     Note &original = m_notes[i];
     m_edited.insert(original.path);
-    if (m_keeper)
-        m_keeper->changedOutside(original.path, original.diskText);
+    if (keeper())
+        keeper()->changedOutside(original.path, original.diskText);
     if (outcome.current) {
         original.text = *outcome.current;
         original.diskText = *outcome.current;

@@ -19,13 +19,13 @@ void NoteStore::setInlineSearchLimit(qsizetype bytes)
 
 QList<Note> NoteStore::filtered(const QString &query) const
 {
-    settleTyped();
+    takeTyped();
     return m_search.filtered(m_notes, query);
 }
 
 QList<int> NoteStore::filteredRows(const QString &query) const
 {
-    settleTyped();
+    takeTyped();
     return m_search.filteredRows(m_notes, query);
 }
 
@@ -38,13 +38,13 @@ bool NoteStore::matches(int i, const QString &query) const
         if (!needle.needsUtf16())
             return needle.matches(m_typed->typing->searchKey());
     }
-    settleTyped();
+    takeTyped();
     return m_search.matches(m_notes, i, query);
 }
 
 void NoteStore::requestSearch(const QString &query)
 {
-    settleTyped();
+    takeTyped();
     SearchIndex::Snapshot taken = m_search.snapshot(m_notes, query);
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)
@@ -56,6 +56,10 @@ void NoteStore::requestSearch(const QString &query)
         m_backgroundSearch = std::make_unique<BackgroundSearch>(
             [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
             searchAnswered(snapshot, rows);
+            },
+            firstRowsCount,
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
+            firstRowsFound(snapshot, rows);
         });
     }
     m_backgroundSearch->start(std::move(taken));
@@ -71,11 +75,23 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
     answerSearch(snapshot.query, rows);
 }
 
-void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+{
+    // Positions of a list that is gone name other notes; the full answer is searched again.
+    if (snapshot.generation == m_search.generation())
+        emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
+}
+
+QStringList NoteStore::pathsOf(const QList<int> &rows) const
 {
     QStringList paths;
     paths.reserve(rows.size());
     for (const int row : rows)
         paths.append(m_notes.at(row).path);
-    emit searchFinished(query, rows, paths);
+    return paths;
+}
+
+void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
+{
+    emit searchFinished(query, rows, pathsOf(rows));
 }

@@ -8,13 +8,12 @@ void NoteStore::typed(const QString &path, const TypedText &typing)
     const int i = indexOf(path);
     if (i < 0)
         return;
-    if (m_untouchedNew == path)
-        m_untouchedNew.reset(); // typed in: kept even if emptied again
+    m_left.typedIn(path);
     m_typed = Typed{path, &typing};
     changedByTyping(i);
 }
 
-void NoteStore::takeTyped()
+void NoteStore::takeTyped() const
 {
     if (!m_typed)
         return;

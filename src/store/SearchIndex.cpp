@@ -151,11 +151,6 @@ qsizetype SearchIndex::Snapshot::bytesToScan() const
         for (qsizetype i = 0; i < entries.size(); ++i)
             add(i);
     }
-    // The search waits for the background folding of every note, candidate or not.
-    if (job && candidates) {
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            bytes += entries.at(i).ready ? 0 : notes.at(i).text.size() * 2;
-    }
     return bytes;
 }
 
@@ -163,14 +158,16 @@ namespace {
 
 // Below this many notes one core scans faster than two can start.
 constexpr qsizetype notesPerPart = 4096;
+// Folding costs far more than scanning: fewer notes to fold are worth a thread of their own.
+constexpr qsizetype notesPerFoldingPart = 256;
 
-// Where the background folding put each note's key, for notes not ready when taken (-1: none).
+// Where the background folding puts each note's key, for notes not ready when taken (-1: none).
+// The search does not wait for it: a key not folded yet is folded on the fly.
 std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
 {
     std::vector<int> where;
     if (!snapshot.job)
         return where;
-    snapshot.job->finish(); // folds alongside the worker
     where.assign(size_t(snapshot.entries.size()), -1);
     for (qsizetype j = 0; j < snapshot.jobRows.size(); ++j) {
         const int row = snapshot.jobRows.at(j) + snapshot.jobShift;
@@ -181,16 +178,35 @@ std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
     return where;
 }
 
+// Whether the note at i holds the snapshot's query: through its key, the key the background
+// folding made of it by now, or its text folded here (into scratch when it is ASCII).
+bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &jobSlot, int i,
+                 QByteArray &scratch)
+{
+    const SearchNeedle &needle = snapshot.needle;
+    if (needle.needsUtf16())
+        return needle.matchesText(snapshot.notes.at(i).text);
+    const auto &entry = snapshot.entries.at(i);
+    if (entry.ready)
+        return needle.matches(entry.key);
+    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
+        if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
+            return needle.matches(*key);
+    }
+    return needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
+}
+
 } // namespace
 
-int SearchIndex::partsFor(qsizetype notes)
+int SearchIndex::partsFor(qsizetype notes, bool folding)
 {
-    return int(
-        std::clamp<qsizetype>(notes / notesPerPart, 1, std::max(1, QThread::idealThreadCount())));
+    return int(std::clamp<qsizetype>(notes / (folding ? notesPerFoldingPart : notesPerPart), 1,
+                                     std::max(1, QThread::idealThreadCount())));
 }
 
 std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
-                                              const std::atomic<bool> &cancelled)
+                                              const std::atomic<bool> &cancelled,
+                                              qsizetype firstCount, const FirstRows &first)
 {
     const QList<Entry> &entries = snapshot.entries;
     QList<int> rows;
@@ -200,29 +216,25 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
         return rows;
     }
     const std::vector<int> jobSlot = jobSlots(snapshot);
-    const auto matchesAt = [&](int i) {
-        if (snapshot.needle.needsUtf16())
-            return snapshot.needle.matchesText(snapshot.notes.at(i).text);
-        const Entry &entry = entries.at(i);
-        if (entry.ready)
-            return snapshot.needle.matches(entry.key);
-        if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0)
-            return snapshot.needle.matches(snapshot.job->keys()[size_t(jobSlot[size_t(i)])]);
-        return snapshot.needle.matches(SearchKey(snapshot.notes.at(i).text));
-    };
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
-    const int parts = partsFor(count);
+    const int parts = partsFor(count, snapshot.job && !snapshot.job->isFinished());
     std::vector<QList<int>> found(static_cast<size_t>(parts));
     const auto scanPart = [&](int part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
+        QList<int> &rowsOfPart = found[size_t(part)];
+        QByteArray scratch;
         for (qsizetype k = begin; k < end; ++k) {
             if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
                 return;
             const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (matchesAt(i))
-                found[size_t(part)].append(i);
+            if (!noteMatches(snapshot, jobSlot, i, scratch))
+                continue;
+            rowsOfPart.append(i);
+            // The first part starts at the top of the list: its first rows lead the answer.
+            if (part == 0 && first && rowsOfPart.size() == firstCount)
+                first(rowsOfPart);
         }
     };
     runParts(parts, scanPart);
@@ -250,6 +262,9 @@ QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &qu
 
 QList<int> SearchIndex::searchHere(Snapshot snapshot) const
 {
+    // Here the keys are worth keeping: what is left is folded on every core first.
+    if (snapshot.job && !snapshot.needle.isBlank())
+        snapshot.job->finish();
     QList<int> rows;
     {
         // Gone before the job's keys are taken in, so that they do not copy the list it shares.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,12 +76,19 @@ public:
         qsizetype bytesToScan() const;
     };
     Snapshot snapshot(const QList<Note> &notes, const QString &query) const;
+    // Given the first rows of an answer as soon as they are known, on the scanning thread.
+    using FirstRows = std::function<void(const QList<int> &rows)>;
     // The positions that filteredRows would give for the snapshot's notes, ascending; none when
-    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores.
+    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores; notes
+    // whose key is not folded yet are folded on the fly, never waited for. When `first` is
+    // given, it is called once with the first `firstCount` positions of the answer if there are
+    // that many, before the rest is scanned.
     static std::optional<QList<int>> search(const Snapshot &snapshot,
-                                            const std::atomic<bool> &cancelled);
-    // How many threads search() splits a scan of this many notes over.
-    static int partsFor(qsizetype notes);
+                                            const std::atomic<bool> &cancelled,
+                                            qsizetype firstCount = 0, const FirstRows &first = {});
+    // How many threads search() splits a scan of this many notes over (more when some of them
+    // are still being folded in the background, which the scan then folds itself).
+    static int partsFor(qsizetype notes, bool folding = false);
     // search() on this thread, its result kept as filteredRows keeps it.
     QList<int> searchHere(Snapshot snapshot) const;
     // Keeps the result of a snapshot's search to narrow the next search from, unless the notes

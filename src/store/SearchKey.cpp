@@ -58,6 +58,22 @@ QByteArray toBytes(const QString &folded)
     return bytes;
 }
 
+bool asciiKey(const QString &text, QByteArray &out)
+{
+    const qsizetype size = text.size();
+    out.resize(size);
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    char *bytes = out.data();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        seen |= unit;
+        const bool upper = char16_t(unit - u'A') < 26;
+        bytes[i] = char(unit + (upper ? 32 : 0));
+    }
+    return seen < 0x80;
+}
+
 } // namespace SearchKeys
 
 SearchKey::SearchKey(const QString &text)
@@ -82,6 +98,13 @@ bool SearchNeedle::matches(QByteArrayView haystack) const
         return true;
     return ByteSearch::find(haystack.data(), size_t(haystack.size()), m_bytes.constData(),
                             size_t(m_bytes.size())) != nullptr;
+}
+
+bool SearchNeedle::matchesUnfolded(const QString &text, QByteArray &scratch) const
+{
+    if (SearchKeys::asciiKey(text, scratch))
+        return matches(QByteArrayView(scratch));
+    return matches(SearchKey(text));
 }
 
 bool SearchNeedle::matchesText(const QString &text) const

@@ -18,6 +18,10 @@ namespace SearchKeys {
 // UTF-16 to UTF-8, lone surrogates encoded as three bytes like any other code unit.
 QByteArray toBytes(const QString &folded);
 
+// The key of a text of ASCII characters only (case folding is all that changes it), written into
+// `out`, whose room is reused; false, `out` undefined, when the text holds anything else.
+bool asciiKey(const QString &text, QByteArray &out);
+
 } // namespace SearchKeys
 
 class SearchKey {
@@ -47,6 +51,9 @@ public:
     // Whether a key holds the query (for needles that do not need UTF-16).
     bool matches(const SearchKey &key) const { return matches(QByteArrayView(key.bytes())); }
     bool matches(QByteArrayView key) const;
+    // Whether a text not folded yet holds the query (for needles that do not need UTF-16): an
+    // ASCII text is only case-folded, into `scratch`, whose room is reused from note to note.
+    bool matchesUnfolded(const QString &text, QByteArray &scratch) const;
     // The comparison on the folded texts themselves, for any needle.
     bool matchesText(const QString &text) const;
 

@@ -33,6 +33,7 @@ std::shared_ptr<SearchKeyJob> SearchKeyJob::start(QList<QString> texts)
 SearchKeyJob::SearchKeyJob(QList<QString> texts)
     : m_texts(std::move(texts))
     , m_keys(size_t(m_texts.size()))
+    , m_folded(std::make_unique<std::atomic<bool>[]>(size_t(m_texts.size())))
 {
 }
 
@@ -52,6 +53,7 @@ void SearchKeyJob::foldWhileLeft(bool untilCancelled)
         if (i >= m_texts.size())
             break;
         m_keys[size_t(i)] = SearchKey(m_texts.at(i));
+        m_folded[size_t(i)].store(true, std::memory_order_release);
         ++folded;
     }
     const std::lock_guard lock(m_mutex);

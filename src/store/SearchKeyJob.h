@@ -35,6 +35,11 @@ public:
     void cancel() { m_cancelled = true; }
     // The keys, in the order of the texts; only after finish() or once isFinished().
     std::vector<SearchKey> &keys() { return m_keys; }
+    // The key of text i if it is folded already, else nullptr; any time, on any thread.
+    const SearchKey *keyIfFolded(qsizetype i) const
+    {
+        return m_folded[size_t(i)].load(std::memory_order_acquire) ? &m_keys[size_t(i)] : nullptr;
+    }
 
 private:
     void runOnWorker();
@@ -44,6 +49,7 @@ private:
 
     const QList<QString> m_texts;
     std::vector<SearchKey> m_keys;
+    std::unique_ptr<std::atomic<bool>[]> m_folded; // per text: its key is written
     std::atomic<qsizetype> m_next{0};
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;

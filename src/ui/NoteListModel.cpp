@@ -19,6 +19,7 @@ NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
     connect(&m_store, &NoteStore::noteMoved, this, &NoteListModel::noteMoved);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NoteListModel::rememberSelected);
     connect(&m_store, &NoteStore::searchFinished, this, &NoteListModel::searchAnswered);
+    connect(&m_store, &NoteStore::searchFirstRows, this, &NoteListModel::firstRowsAnswered);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NoteListModel::languageChanged);
     rebuild();
 }
@@ -34,8 +35,41 @@ void NoteListModel::setQuery(const QString &query)
 void NoteListModel::searchAnswered(const QString &query, const QList<int> &rows,
                                    const QStringList &paths)
 {
-    if (query == m_query)
-        showRows(query, rows, paths);
+    if (query != m_query)
+        return;
+    // The first rows shown stay, and nothing moves under the selection: the rest comes after.
+    if (m_firstRowsOnly && m_shownQuery == query && paths.size() >= m_paths.size() &&
+        std::equal(m_paths.cbegin(), m_paths.cend(), paths.cbegin())) {
+        m_firstRowsOnly = false;
+        appendRows(rows, paths);
+        return;
+    }
+    showRows(query, rows, paths);
+}
+
+void NoteListModel::firstRowsAnswered(const QString &query, const QList<int> &rows,
+                                      const QStringList &paths)
+{
+    if (query != m_query)
+        return;
+    showRows(query, rows, paths);
+    m_firstRowsOnly = true;
+}
+
+void NoteListModel::appendRows(const QList<int> &rows, const QStringList &paths)
+{
+    const qsizetype shown = m_rows.size();
+    if (rows.size() == shown) {
+        m_rows = rows;
+        return;
+    }
+    emit rowsAboutToChange();
+    beginInsertRows({}, int(shown), int(rows.size() - 1));
+    m_rows = rows;
+    m_paths = paths;
+    indexPaths();
+    endInsertRows();
+    emit rowsChanged();
 }
 
 int NoteListModel::rowOf(const QString &id) const
@@ -78,6 +112,7 @@ void NoteListModel::rebuild()
 void NoteListModel::showRows(const QString &query, const QList<int> &rows, const QStringList &paths)
 {
     beginResetModel();
+    m_firstRowsOnly = false;
     m_shownQuery = query;
     m_rows = rows;
     m_paths = paths;

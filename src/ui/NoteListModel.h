@@ -36,7 +36,7 @@ public:
     // Asks for the notes of query; the rows follow when the store answers.
     void setQuery(const QString &query);
     // Whether the rows show the query last set.
-    bool isSearching() const { return m_shownQuery != m_query; }
+    bool isSearching() const { return m_shownQuery != m_query || m_firstRowsOnly; }
 
     // The row showing the note, or -1 when the search hides it.
     int rowOf(const QString &id) const;
@@ -56,6 +56,9 @@ private:
     QList<int> wantedRows() const;
     void rebuild();
     void searchAnswered(const QString &query, const QList<int> &rows, const QStringList &paths);
+    void firstRowsAnswered(const QString &query, const QList<int> &rows, const QStringList &paths);
+    // The rows shown are the first of `rows`: the others are put after them.
+    void appendRows(const QList<int> &rows, const QStringList &paths);
     void showRows(const QString &query, const QList<int> &rows, const QStringList &paths);
     void indexPaths();
     void insertShownRow(int row, int at);
@@ -83,8 +86,9 @@ private:
 
     NoteStore &m_store;
     std::optional<Shown> m_shown;
-    QString m_query;      // the query last set
-    QString m_shownQuery; // the query the rows show
+    QString m_query;              // the query last set
+    QString m_shownQuery;         // the query the rows show
+    bool m_firstRowsOnly = false; // the rows are the first of the answer, the rest to come
     // row -> position in store.notes(), ascending like the store's order, and that note's path
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;

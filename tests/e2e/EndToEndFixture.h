@@ -106,17 +106,23 @@ protected:
     // The same, the empty text on success, for a start that is tried again.
     QString startOtherApplication()
     {
-        if (!m_x.startClient(QStringLiteral("xmessage"),
-                             {"-geometry", "+40+400", "another application"}))
+        QProcess *other = m_x.startClient(QStringLiteral("xmessage"),
+                                          {"-geometry", "+40+400", "another application"});
+        if (!other)
             return QStringLiteral("xmessage did not start");
+        // A loaded machine (the sanitizer build beside the whole suite) can take long to map it.
         const bool shown = QTest::qWaitFor(
-            [this] {
+            [this, other] {
             m_otherWindow =
                 xdotool({"search", "--onlyvisible", "--classname", "xmessage"}).out.trimmed();
-            return !m_otherWindow.isEmpty();
+            return !m_otherWindow.isEmpty() || other->state() == QProcess::NotRunning;
             },
-            kTimeoutMs);
-        return shown ? QString() : QStringLiteral("xmessage does not show");
+            3 * kTimeoutMs);
+        if (shown && !m_otherWindow.isEmpty())
+            return {};
+        return other->state() == QProcess::NotRunning
+                   ? QStringLiteral("xmessage ended with %1").arg(other->exitCode())
+                   : QStringLiteral("xmessage does not show");
     }
 
     void activateOtherWindow()

@@ -215,6 +215,77 @@ private slots:
         QVERIFY(index.backgroundDone());
     }
 
+    // A scan that does not wait for the background folding (the worker is held throughout)
+    // gives the rows of the plain definition, folding on the fly the notes whose key is not
+    // there: all of them, or some among kept keys, keys still in the job and texts typed since.
+    // Its first rows, given before the rest is scanned, are the start of the full answer.
+    void scanWithoutWaitingEqualsThePlainSearch_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("partlyFolded");
+        QTest::addColumn<int>("firstCount");
+        QTest::newRow("nothing folded") << 400 << false << 30;
+        QTest::newRow("partly folded") << 400 << true << 5;
+        QTest::newRow("nothing folded, in parts") << 12000 << false << 30;
+        QTest::newRow("partly folded, in parts") << 12000 << true << 30;
+    }
+    void scanWithoutWaitingEqualsThePlainSearch()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, partlyFolded);
+        QFETCH(int, firstCount);
+        const QStringList texts = SearchCorpus::notes(count, 21);
+        QList<Note> notes = notesOf(texts);
+        SearchIndex index;
+        if (partlyFolded) {
+            index.replace({}, {}, notes);
+            index.takeBackgroundKeys();
+        }
+        const GateGuard guard;
+        gateEntered = 0;
+        if (partlyFolded) {
+            const QList<Note> before = notes;
+            QHash<QString, int> positions;
+            for (int i = 0; i < before.size(); ++i)
+                positions.insert(before.at(i).path, i);
+            for (int i = 0; i < notes.size(); i += 5)
+                notes[i].text += QStringLiteral(" Đà Nẵng ĐƯỜNG");
+            index.replace(before, positions, notes); // the changed ones go to the held worker
+            for (int i = 0; i < notes.size(); i += 3) {
+                notes[i].text.prepend(QStringLiteral("GHI CHÚ "));
+                index.invalidate(i);
+            }
+        } else {
+            index.replace({}, {}, notes);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        QStringList keys;
+        for (const Note &note : notes)
+            keys.append(SearchReference::lower(SearchReference::fold(note.text)));
+        const std::atomic<bool> never{false};
+        const int parts = SearchIndex::partsFor(notes.size(), true);
+        for (const QString &query : SearchCorpus::queries(texts, 21) +
+                                        QStringList{"duong", "ghi chu", "da nang", "e", "A"}) {
+            const QList<int> expected = referenceRows(keys, query);
+            const SearchIndex::Snapshot taken = index.snapshot(notes, query);
+            std::optional<QList<int>> firstRows;
+            const std::optional<QList<int>> rows =
+                SearchIndex::search(taken, never, firstCount, [&](const QList<int> &found) {
+                    QVERIFY(!firstRows);
+                    firstRows = found;
+                });
+            QVERIFY2(rows && *rows == expected, qPrintable(shown(query)));
+            if (firstRows)
+                QVERIFY2(*firstRows == expected.mid(0, firstCount), qPrintable(shown(query)));
+            // Every note matches a blank query: there is no scan to give a start of.
+            const bool blank = taken.needle.isBlank();
+            if (parts == 1 || blank)
+                QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
+                         qPrintable(shown(query)));
+            QVERIFY(taken.job && !taken.job->isFinished()); // nothing waited for the worker
+        }
+    }
+
     // Keys folded in the background for an older text are dropped, and the positions of the job
     // follow notes put at the top meanwhile.
     void backgroundKeysOfChangedNotesAreDropped()

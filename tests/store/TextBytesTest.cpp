@@ -19,6 +19,18 @@ std::optional<QString> strictDecode(const QByteArray &bytes)
     return text;
 }
 
+using ForcedKernel = KernelChoice<TextBytes::Kernel>::Forced;
+
+// The bytes made for a save are Qt's, and compare as decoding them would.
+void expectQtBytes(const QString &text)
+{
+    const TextBytes::Encoded encoded = TextBytes::encode(text);
+    QVERIFY2(encoded.bytes == text.toUtf8(), qPrintable(text.toUtf8().toHex()));
+    QCOMPARE(encoded.exact, text.isValidUtf16());
+    const std::optional<QString> decoded = strictDecode(encoded.bytes);
+    QCOMPARE(TextBytes::encodesTo(text, encoded.bytes), decoded && *decoded == text);
+}
+
 QString units(std::initializer_list<char16_t> list)
 {
     return QString(reinterpret_cast<const QChar *>(list.begin()), qsizetype(list.size()));
@@ -133,6 +145,99 @@ private slots:
             const std::optional<QString> decoded = strictDecode(encoded.bytes);
             QCOMPARE(TextBytes::encodesTo(text, encoded.bytes), decoded && *decoded == text);
             QCOMPARE(encoded.isEncodingOf(encoded.bytes), decoded && *decoded == text);
+        }
+    }
+
+    // Each vector kernel, forced, against Qt's bytes: every length up to a few blocks, so that
+    // the text's short end falls at every place of a block, with one unit of each size class
+    // (or a surrogate, a pair, U+FFFF, U+0000) put at every place, block edges included.
+    void kernelsEncodeLikeQt_data()
+    {
+        QTest::addColumn<TextBytes::Kernel>("kernel");
+        QTest::addColumn<char16_t>("odd"); // the unit put among the others
+        QTest::addColumn<char16_t>("filler");
+        const std::pair<const char *, TextBytes::Kernel> kernels[] = {
+            {"sse2", TextBytes::Kernel::Sse2}, {"avx2", TextBytes::Kernel::Avx2}};
+        const std::pair<const char *, char16_t> odds[] = {
+            {"ascii", u'q'},   {"two bytes", 0xE0},        {"three bytes", 0x1EA1},
+            {"U+07FF", 0x7FF}, {"U+0800", 0x800},          {"U+FFFF", 0xFFFF},
+            {"U+0000", 0},     {"high surrogate", 0xD83D}, {"low surrogate", 0xDE00}};
+        const std::pair<const char *, char16_t> fillers[] = {
+            {"ascii", u'a'}, {"two bytes", 0x111}, {"three bytes", 0x1EDD}, {"U+007F", 0x7F}};
+        for (const auto &[kernelName, kernel] : kernels) {
+            for (const auto &[oddName, odd] : odds) {
+                for (const auto &[fillerName, filler] : fillers)
+                    QTest::addRow("%s, %s among %s", kernelName, oddName, fillerName)
+                        << kernel << odd << filler;
+            }
+        }
+    }
+    void kernelsEncodeLikeQt()
+    {
+        QFETCH(TextBytes::Kernel, kernel);
+        QFETCH(char16_t, odd);
+        QFETCH(char16_t, filler);
+        if (!TextBytes::kernels().supported(kernel))
+            QSKIP("this processor cannot run the kernel");
+        const ForcedKernel forced(TextBytes::kernels(), kernel);
+        QVERIFY(forced.ok());
+        for (int length = 0; length <= 50; ++length) {
+            for (int at = -1; at < length; ++at) {
+                QString text(length, QChar(filler));
+                if (at >= 0)
+                    text[at] = QChar(odd);
+                expectQtBytes(text);
+                if (QTest::currentTestFailed())
+                    return;
+                // A pair whose halves straddle the place, and a lone half of it beside.
+                if (at >= 1) {
+                    text[at - 1] = QChar(0xD83D);
+                    text[at] = QChar(0xDE00);
+                    expectQtBytes(text);
+                    if (QTest::currentTestFailed())
+                        return;
+                }
+            }
+        }
+    }
+
+    // Random texts of the three size classes mixed as in Vietnamese, with pairs, lone halves,
+    // U+FFFF and U+0000, long enough to run through many blocks: each kernel's bytes are Qt's.
+    void kernelsEncodeRandomTextsLikeQt_data()
+    {
+        QTest::addColumn<TextBytes::Kernel>("kernel");
+        QTest::newRow("sse2") << TextBytes::Kernel::Sse2;
+        QTest::newRow("avx2") << TextBytes::Kernel::Avx2;
+    }
+    void kernelsEncodeRandomTextsLikeQt()
+    {
+        QFETCH(TextBytes::Kernel, kernel);
+        if (!TextBytes::kernels().supported(kernel))
+            QSKIP("this processor cannot run the kernel");
+        const ForcedKernel forced(TextBytes::kernels(), kernel);
+        QVERIFY(forced.ok());
+        QRandomGenerator random(20270105);
+        const char16_t rare[] = {0,      0x7F,   0x80,   0x7FF,  0x800,
+                                 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            const int length = int(random.bounded(0, 300));
+            for (int i = 0; i < length; ++i) {
+                const quint32 pick = random.bounded(100);
+                if (pick < 60)
+                    text.append(QChar(u' ' + random.bounded(95)));
+                else if (pick < 75)
+                    text.append(QChar(0x80 + random.bounded(0x780)));
+                else if (pick < 90)
+                    text.append(QChar(0x800 + random.bounded(0xD000)));
+                else if (pick < 95)
+                    text.append(QChar::fromUcs4(0x10000 + random.bounded(0x100000)));
+                else
+                    text.append(QChar(rare[random.bounded(int(std::size(rare)))]));
+            }
+            expectQtBytes(text);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 

@@ -143,6 +143,49 @@ private slots:
             QVERIFY2(shown.rowsMatchQuery, qPrintable(shown.query));
     }
 
+    // An answer of more rows than a screenful shows its first rows once they are found, then
+    // puts the rest after them: one reset, one insertion at the end, the selected note's row
+    // (beyond the first rows) selected again once it is there.
+    void theFirstRowsComeFirst()
+    {
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many
+                << (i % 3 == 2 ? QStringLiteral("Bánh mì %1") : QStringLiteral("Cà phê %1")).arg(i);
+        m_tester.reset();
+        m_fixture = std::make_unique<ViewFixture>(QStringLiteral("background-first-rows"), many);
+        m_model = m_fixture->view().model();
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        NoteStore &store = m_fixture->store();
+        const QString selected = m_fixture->notePath(QStringLiteral("note-250.md"));
+        store.setSelectedID(selected);
+        QSignalSpy firstRows(&store, &NoteStore::searchFirstRows);
+        QSignalSpy answers(&store, &NoteStore::searchFinished);
+        QSignalSpy resets(m_model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(m_model, &QAbstractItemModel::rowsInserted);
+        QStringList shownFirst;
+        connect(&store, &NoteStore::searchFirstRows, this,
+                [&] { shownFirst = rowPaths(*m_model); });
+
+        m_fixture->view().searchField()->setText(QStringLiteral("ca phe"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isSearching(), 20000);
+        const QStringList found = foundPaths(store, QStringLiteral("ca phe"));
+        QCOMPARE(found.size(), 200);
+        QCOMPARE(rowPaths(*m_model), found);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(firstRows.size(), 1);
+        const QStringList first = firstRows.first().at(2).toStringList();
+        QCOMPARE(first, found.mid(0, NoteStore::firstRowsCount));
+        QCOMPARE(shownFirst, first);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), int(NoteStore::firstRowsCount));
+        QCOMPARE(inserted.first().at(2).toInt(), int(found.size()) - 1);
+        QCOMPARE(store.selectedID(), std::optional<QString>(selected));
+        QCOMPARE(m_model->idAt(m_fixture->view().list()->currentIndex().row()), selected);
+    }
+
 private:
     std::unique_ptr<ViewFixture> m_fixture;
     NoteListModel *m_model = nullptr;

@@ -19,7 +19,7 @@ SearchIndex::~SearchIndex()
         m_job->cancel();
 }
 
-void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
+void SearchIndex::replace(const QList<Note> &before, const PathPositions &indexBefore,
                           const QList<Note> &after)
 {
     adoptJob(false); // keys already folded in the background are kept like any other

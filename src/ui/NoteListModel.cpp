@@ -81,10 +81,7 @@ int NoteListModel::rowOf(const QString &id) const
 
 void NoteListModel::indexPaths()
 {
-    m_rowOfPath.clear();
-    m_rowOfPath.reserve(m_paths.size());
-    for (int row = int(m_paths.size()) - 1; row >= 0; --row)
-        m_rowOfPath.insert(m_paths.at(row), row);
+    m_rowOfPath.rebuild(m_paths.size(), [this](qsizetype row) { return m_paths.at(row); });
 }
 
 QString NoteListModel::idAt(int row) const
@@ -214,9 +211,7 @@ void NoteListModel::moveShownRow(int row, int to)
         beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
         m_rows.move(row, to);
         m_paths.move(row, to);
-        const auto [low, high] = std::minmax(row, to);
-        for (int at = low; at <= high; ++at)
-            m_rowOfPath.insert(m_paths.at(at), at);
+        m_rowOfPath.move(row, to);
         endMoveRows();
     }
 }

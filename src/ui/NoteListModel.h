@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/NoteStore.h"
+#include "store/PathPositions.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -93,7 +94,7 @@ private:
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
     QStringList m_paths;
-    QHash<QString, int> m_rowOfPath; // the first row of each path
+    PathPositions m_rowOfPath; // the first row of each path
     // The store's notesChanged that follows a noteMoved the rows took already.
     bool m_movedAlready = false;
 };

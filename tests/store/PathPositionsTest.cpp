@@ -32,7 +32,7 @@ private slots:
         // A path listed twice keeps its first place, wherever either of its places moves.
         QStringList doubled = distinct.mid(0, 20);
         doubled.insert(5, doubled.at(12));
-        doubled.insert(30, doubled.at(0));
+        doubled.insert(18, doubled.at(0));
         QTest::newRow("distinct paths") << distinct << 1u;
         QTest::newRow("distinct paths, other moves") << distinct << 7u;
         QTest::newRow("some paths twice") << doubled << 3u;

@@ -19,7 +19,7 @@ SearchIndex::~SearchIndex()
         m_job->cancel();
 }
 
-void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
+void SearchIndex::replace(const QList<Note> &before, const PathPositions &indexBefore,
                           const QList<Note> &after)
 {
     adoptJob(false); // keys already folded in the background are kept like any other
@@ -94,6 +94,23 @@ void SearchIndex::invalidate(qsizetype i)
     entry.key = SearchKey();
     ++entry.version;
     changed();
+}
+
+void SearchIndex::move(const QList<Note> &notes, qsizetype from, qsizetype to, bool textChanged)
+{
+    adoptJob(false);
+    const bool folding = m_job != nullptr;
+    if (folding) {
+        // Its positions belong to the old order; what it has not delivered is folded again.
+        m_job->cancel();
+        m_job.reset();
+    }
+    m_entries.move(from, to);
+    if (textChanged)
+        invalidate(to);
+    changed();
+    if (folding)
+        startJob(notes);
 }
 
 const SearchKey &SearchIndex::keyAt(const QList<Note> &notes, qsizetype i) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Note.h"
+#include "store/PathPositions.h"
 #include "store/SearchKey.h"
 
 #include <QHash>
@@ -36,12 +37,14 @@ public:
     // The list was replaced by `after`; a note of `before` (found through its path in
     // `indexBefore`) that comes back with the same text keeps its key. The others are folded
     // in the background.
-    void replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
+    void replace(const QList<Note> &before, const PathPositions &indexBefore,
                  const QList<Note> &after);
     // A new note was put at the top of the list.
     void insertAtTop();
     // The text of the note at position i changed.
     void invalidate(qsizetype i);
+    // The note at `from` of `notes` is now at `to` (QList::move), its text changed or not.
+    void move(const QList<Note> &notes, qsizetype from, qsizetype to, bool textChanged);
 
     // Positions in `notes` (the list this index is parallel to) of the notes whose text contains
     // the query, ignoring case and Vietnamese diacritics, ascending. Blank queries give every note.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/NoteStore.h"
+#include "store/PathPositions.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -64,6 +65,8 @@ private:
     void insertShownRow(int row, int at);
     void removeShownRow(int row);
     void notesChanged();
+    void noteMoved(const QString &path, int from, int to);
+    void moveShownRow(int row, int to);
     void placeEdited(const QString &path);
     void noteChanged(const QString &path);
     void languageChanged();
@@ -91,5 +94,7 @@ private:
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
     QStringList m_paths;
-    QHash<QString, int> m_rowOfPath; // the first row of each path
+    PathPositions m_rowOfPath; // the first row of each path
+    // The store's notesChanged that follows a noteMoved the rows took already.
+    bool m_movedAlready = false;
 };

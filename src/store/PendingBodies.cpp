@@ -39,27 +39,32 @@ void PendingBodies::start(const QString &folder, std::vector<NoteFolder::Unread>
 {
     clear();
     m_folder = folder;
-    std::stable_sort(unread.begin(), unread.end(),
-                     [](const NoteFolder::Unread &a, const NoteFolder::Unread &b) {
-        return a.stamp.modifiedNs > b.stamp.modifiedNs;
-    });
-    m_pending.reserve(qsizetype(unread.size()));
-    for (const NoteFolder::Unread &note : unread)
-        m_pending.insert(note.path, note);
-    if (unread.empty())
+    auto notes = std::make_shared<const std::vector<NoteFolder::Unread>>(std::move(unread));
+    m_unread = notes;
+    m_pending.reserve(qsizetype(notes->size()));
+    for (size_t i = 0; i < notes->size(); ++i)
+        m_pending.insert((*notes)[i].path, qsizetype(i));
+    if (notes->empty())
         return;
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_thread = std::thread([folder, unread = std::move(unread), cancelled = m_cancelled,
-                            context = m_context.data(), landed = m_landed] {
+    m_thread = std::thread(
+        [folder, notes, cancelled = m_cancelled, context = m_context.data(), landed = m_landed] {
+        std::vector<const NoteFolder::Unread *> newestFirst;
+        newestFirst.reserve(notes->size());
+        for (const NoteFolder::Unread &note : *notes)
+            newestFirst.push_back(&note);
+        std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const auto *a, const auto *b) {
+            return a->stamp.modifiedNs > b->stamp.modifiedNs;
+        });
         const FolderScan::Folder listed(folder);
-        for (size_t done = 0; done < unread.size() && !*cancelled;) {
-            const size_t size = std::min(unread.size() - done, done == 0 ? firstBatch : laterBatch);
-            std::vector<const NoteFolder::Unread *> notes;
-            notes.reserve(size);
-            for (size_t i = done; i < done + size; ++i)
-                notes.push_back(&unread[i]);
+        for (size_t done = 0; done < newestFirst.size() && !*cancelled;) {
+            const size_t size =
+                std::min(newestFirst.size() - done, done == 0 ? firstBatch : laterBatch);
+            const std::vector<const NoteFolder::Unread *> batchNotes(
+                newestFirst.begin() + qsizetype(done),
+                newestFirst.begin() + qsizetype(done + size));
             done += size;
-            Batch batch = readAll(listed, notes);
+            Batch batch = readAll(listed, batchNotes);
             if (*cancelled)
                 return;
             QMetaObject::invokeMethod(
@@ -72,7 +77,7 @@ void PendingBodies::start(const QString &folder, std::vector<NoteFolder::Unread>
 bool PendingBodies::take(const Body &body)
 {
     const auto found = m_pending.constFind(body.path);
-    if (found == m_pending.cend() || !found->stamp.sameVersion(body.expected))
+    if (found == m_pending.cend() || !(*m_unread)[size_t(*found)].stamp.sameVersion(body.expected))
         return false;
     m_pending.erase(found);
     return true;
@@ -83,7 +88,8 @@ std::optional<PendingBodies::Body> PendingBodies::readNow(const QString &path) c
     const auto found = m_pending.constFind(path);
     if (found == m_pending.cend())
         return std::nullopt;
-    return Body{path, found->stamp, FolderScan::Folder(m_folder).read(found->name)};
+    const NoteFolder::Unread &note = (*m_unread)[size_t(*found)];
+    return Body{path, note.stamp, FolderScan::Folder(m_folder).read(note.name)};
 }
 
 PendingBodies::Batch PendingBodies::readAllNow()
@@ -91,8 +97,8 @@ PendingBodies::Batch PendingBodies::readAllNow()
     stop();
     std::vector<const NoteFolder::Unread *> notes;
     notes.reserve(size_t(m_pending.size()));
-    for (const NoteFolder::Unread &note : std::as_const(m_pending))
-        notes.push_back(&note);
+    for (const qsizetype i : std::as_const(m_pending))
+        notes.push_back(&(*m_unread)[size_t(i)]);
     return readAll(FolderScan::Folder(m_folder), notes);
 }
 
@@ -100,6 +106,7 @@ void PendingBodies::clear()
 {
     stop();
     m_pending.clear();
+    m_unread.reset();
 }
 
 void PendingBodies::stop()

@@ -62,8 +62,10 @@ private:
     QPointer<QObject> m_context;
     std::function<void(Batch)> m_landed;
     QString m_folder;
-    // path -> its note, with the version its body is expected in.
-    QHash<QString, NoteFolder::Unread> m_pending;
+    // The notes of the last start, as the scan gave them (shared with the reader, read only),
+    // and path -> the position there of each note still pending.
+    std::shared_ptr<const std::vector<NoteFolder::Unread>> m_unread;
+    QHash<QString, qsizetype> m_pending;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::thread m_thread;
 };

@@ -130,6 +130,7 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     view.resize(620, 440);
     QPlainTextEdit *editor = view.editorPane()->editor();
     QPlainTextEdit bare;
+    bare.setFont(editor->font());
     bare.setPlainText(asText);
     if (!note.written() || store.selectedID() != note.path() || !ViewTools::showExposed(&view) ||
         editor->toPlainText() != bare.toPlainText()) {

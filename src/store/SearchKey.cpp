@@ -147,10 +147,28 @@ QByteArray ChangingKey::fold(const QString &text, std::vector<Piece> &pieces)
     return bytes;
 }
 
+void ChangingKey::replaceBytes(qsizetype from, qsizetype removed, const QByteArray &inserted)
+{
+    // One move of the bytes after the change (QByteArray::replace moves them out and back in
+    // when the length changes), into room grown ahead so that typing seldom reallocates.
+    const qsizetype tail = m_bytes.size() - from - removed;
+    const qsizetype size = m_bytes.size() - removed + inserted.size();
+    if (size > m_bytes.capacity())
+        m_bytes.reserve(size + size / 8 + 1024);
+    if (size > m_bytes.size())
+        m_bytes.resize(size);
+    char *data = m_bytes.data();
+    std::memmove(data + from + inserted.size(), data + from + removed, size_t(tail));
+    std::memcpy(data + from, inserted.constData(), size_t(inserted.size()));
+    m_bytes.resize(size);
+}
+
 void ChangingKey::reset(const QString &text)
 {
     m_pieces.clear();
     m_bytes = fold(text, m_pieces);
+    // Room for typing, made now rather than at the first keystroke.
+    m_bytes.reserve(m_bytes.size() + m_bytes.size() / 8 + 1024);
 }
 
 void ChangingKey::replace(qsizetype from, qsizetype removed, qsizetype added, const Reader &read)
@@ -176,7 +194,7 @@ void ChangingKey::replace(qsizetype from, qsizetype removed, qsizetype added, co
     }
     std::vector<Piece> pieces;
     const QByteArray folded = fold(read(start, units - removed + added), pieces);
-    m_bytes.replace(byteStart, bytes, folded);
+    replaceBytes(byteStart, bytes, folded);
     m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(end));
     m_pieces.insert(m_pieces.begin() + qsizetype(first), pieces.begin(), pieces.end());
 }

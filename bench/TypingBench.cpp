@@ -75,6 +75,8 @@ public:
         m_typed = false;
         m_painted = painted && m_painted;
     }
+    // A wait of the setup ended (false: it never did, and the row fails).
+    void waited(bool done) { m_painted = done && m_painted; }
     ViewTools::PaintCounter &paints() { return m_paints; }
 
 private:
@@ -176,6 +178,9 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
         } else if (before == Before::Jump) {
             typist.moveTo(jumpTarget(widget, ++turn));
         }
+        // What the setup set off (the window made active repaints) is over before the keystroke.
+        typist.waited(ViewTools::sleepUntil([widget] { return widget->isActiveWindow(); }));
+        QApplication::processEvents();
     };
     Rows::measure(operation, notes,
                   {{"ours",
@@ -203,6 +208,9 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
 
 void runAll()
 {
+    // The caret's blinking repaints the editor on a timer of its own, at any moment: counted in
+    // whichever keystroke it fell into, on either side.
+    QApplication::setCursorFlashTime(0);
     for (int notes : Rows::counts({1, 10000, 50000})) {
         // One note alone: a folder of its own; else the generated folder with the note added,
         // newer than the others, so that it is at the top and selected.

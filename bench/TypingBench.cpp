@@ -167,9 +167,12 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     int oursTurn = 0;
     int floorTurn = 0;
     const auto ready = [&](Typist &typist, QPlainTextEdit *widget, int &turn, bool isOurs) {
-        typist.undo();
+        // No save timer runs out inside a timed keystroke; the save comes before the untimed
+        // keystroke that takes the last letter out, so that both sides type one just before,
+        // and ours does not start with the caches just filled by writing the note out.
         if (isOurs)
-            store.flush(); // no save timer runs out inside a timed keystroke
+            store.flush();
+        typist.undo();
         if (before == Before::Opening) {
             typist.reloaded(isOurs ? reopen(store, note.path(), typist)
                                    : reopenBare(bare, asText, typist));

@@ -3,15 +3,20 @@
 // which notes it answers (what a start does before it can show the list), beside a list+stat of
 // the same folder, the least a start that trusts no saved state more than the folder costs; and
 // the same with the index loaded on a thread of its own while the folder is listed and stated.
+// Then the store's start from the index (until its list can be shown) beside the list+stat, and
+// the background read of the bodies that follows it beside a list+read of the folder, with the
+// CPU of the interface's thread (the batches of bodies it takes in) as its CPU column.
 #include "BenchHome.h"
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
 #include "store/NoteIndexCache.h"
+#include "store/NoteStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -101,10 +106,55 @@ void indexRows(const QString &folder, int notes)
     }
 }
 
+void storeRows(const QString &folder, int notes)
+{
+    const std::string dir = QFile::encodeName(folder).toStdString();
+    std::unique_ptr<NoteStore> store;
+    // Each start over a store of its own; none of them still reading beside a floor.
+    const auto fresh = [&](int) {
+        store.reset();
+        store = std::make_unique<NoteStore>(folder, NoteStore::Load::Later);
+    };
+    const auto none = [&](int) { store.reset(); };
+    if (Rows::wanted("store start from index")) {
+        off_t bytes = 0;
+        bool answered = true;
+        Rows::measure("store start from index", notes,
+                      {{"ours", fresh,
+                        [&](int) {
+            store->loadStartingFromIndex();
+            answered = answered && store->reading();
+                        }},
+                       {"baseline", none, [&](int) { Floors::listAndStat(dir, bytes); }}},
+                      roundsFor(notes));
+        if (!answered)
+            Rows::fail("store start from index", "the start read every note");
+    }
+    if (Rows::wanted("bodies read after a start")) {
+        const auto started = [&](int step) {
+            fresh(step);
+            store->loadStartingFromIndex();
+        };
+        Rows::measure("bodies read after a start", notes,
+                      {{"ours", started,
+                        [&](int) {
+            while (store->reading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                        },
+                        true},
+                       {"baseline-list+read", none, [&](int) { Floors::listAndRead(dir); }}},
+                      roundsFor(notes));
+    }
+    store.reset();
+}
+
 void runAll()
 {
-    for (int notes : Rows::counts({10000, 50000, 100000}))
-        indexRows(CorpusFolder::cached(notes), notes);
+    for (int notes : Rows::counts({10000, 50000, 100000})) {
+        const QString folder = CorpusFolder::cached(notes);
+        indexRows(folder, notes);
+        storeRows(folder, notes);
+    }
 }
 
 } // namespace

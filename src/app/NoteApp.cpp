@@ -79,7 +79,8 @@ NoteApp::NoteApp(Options options, QObject *parent)
     m_store->setVersionKeeper(m_history);
     // Versions grown old since the last run are thinned away from the start's path.
     QThreadPool::globalInstance()->start([history = m_history] { history->thinAll(); });
-    m_store->reload();
+    // The list shows before every note is read: from the note index, checked against the folder.
+    m_store->loadStartingFromIndex();
 
     m_popup->setWindowIcon(AppIcon::icon());
     connect(m_popup, &PopupWindow::closed, m_store.get(), &NoteStore::flush);
@@ -95,6 +96,8 @@ NoteApp::NoteApp(Options options, QObject *parent)
     connect(m_menu, &QMenu::aboutToShow, this, &NoteApp::rebuildMenu);
     // Text that still cannot be saved goes to the recovery folder rather than being dropped.
     connect(qApp, &QCoreApplication::aboutToQuit, m_store.get(), &NoteStore::keepUnsavedText);
+    // After it: the index holds what is on disk, and the next start begins from it.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_store.get(), &NoteStore::saveIndex);
     connect(qApp, &QGuiApplication::commitDataRequest, m_store.get(), &NoteStore::flush);
 }
 

@@ -16,6 +16,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+class NoteIndexCache;
 
 // The notes folder as the disk has it: every note entry as the last scan found it, the version
 // of each note file last read or written, the files that are no note, and whether the folder is
@@ -55,6 +59,8 @@ public:
 
     // The version of the note file last read or written, or none: compare contents.
     std::optional<NoteFiles::Stamp> stampOf(const QString &path) const;
+    // path -> the version of every note file last read or written.
+    const QHash<QString, NoteFiles::Stamp> &stamps() const { return m_stamps; }
     void remember(const QString &path, const NoteFiles::Stamp &stamp);
     void forget(const QString &path);
     // Remembers the version of path when it holds exactly text, read back rather than only
@@ -82,6 +88,17 @@ public:
         // Entries changed, but every note file holds what the owner has (its own saves).
         bool asBefore = false;
     };
+    // Where a scan takes the notes it has not read before from: their files, or the note index
+    // wherever a file is still in the very version the index saw (see Unread).
+    enum class Start { Read, FromIndex };
+    // A note that a scan answered from the note index: its text is only the start of the file's
+    // text that the index keeps (what decides title and preview, up to a line end), and its
+    // file is in the version `stamp` (remembered as the one last read).
+    struct Unread {
+        QString path;
+        std::string name;
+        NoteFiles::Stamp stamp;
+    };
     struct Listing {
         enum class Kind {
             Unchanged,   // no entry changed since the last scan; nothing was read
@@ -91,11 +108,20 @@ public:
             OneMoved,    // refresh only: notes holds the one note that changed, and every other
                          // note is as the owner holds it and in its order
         };
-        Kind kind = Kind::Loaded;
+        Listing(Kind outcome = Kind::Loaded, QList<Note> loaded = {})
+            : kind(outcome)
+            , notes(std::move(loaded))
+        {
+        }
+        Kind kind;
         QList<Note> notes;
+        std::vector<Unread> unread; // Loaded: the notes answered from the index
+        // Loaded from the index, which answered every note and holds no other: it is up to date.
+        bool asIndexed = false;
     };
-    // Lists the folder and reads every note file whose version is not known.
-    Listing scan(const Held &held, Quiet quiet);
+    // Lists the folder and reads every note file whose version is not known (and, from the
+    // index, not answered by it).
+    Listing scan(const Held &held, Quiet quiet, Start start = Start::Read);
     // The same outcome as scan for a caller that knows every entry that can have changed since
     // the last scan, looking at those entries only.
     Listing refresh(const std::set<std::string> &names, const Held &held, Quiet quiet);
@@ -115,6 +141,10 @@ public:
 
 private:
     struct Named;
+    // Fills the slots whose note is held in its version or answered by the index; the
+    // positions of the others, which must be read.
+    std::vector<size_t> answerKnown(const Held &held, const NoteIndexCache *index,
+                                    std::vector<Slot> &files) const;
     void inListingOrder(std::vector<FolderScan::Entry> &entries, std::vector<Slot> &files,
                         QList<QByteArray> &undecodable) const;
     // An entry's path: text, or null with the bytes when the name is not valid UTF-8.

@@ -2,6 +2,8 @@
 #include "store/NoteFolder.h"
 
 #include "store/Log.h"
+#include "store/NoteIndexCache.h"
+#include "store/OnThreads.h"
 #include "store/StaleTemporaryFiles.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@ struct NoteFolder::Slot {
     std::optional<Note> note; // none: unreadable
     std::optional<NoteFiles::Stamp> stamp;
     bool read = false;
+    bool answered = false; // by the note index: the note holds the start of its text only
 };
 
 namespace {
@@ -38,24 +41,71 @@ template <typename NoteOf>
 void readInto(const FolderScan::Folder &folder, std::vector<Slot> &files,
               const std::vector<size_t> &wanted, const NoteOf &noteOf)
 {
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < wanted.size();) {
-            Slot &slot = files[wanted[i]];
-            const NoteFiles::ReadResult result = folder.read(slot.entry->name);
-            slot.read = true;
-            slot.stamp = result.stamp;
-            slot.note = noteOf(slot.path, result);
-        }
-    };
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    const size_t helpers = wanted.size() < 64 ? 0 : std::min<size_t>(cores, 4) - 1;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &thread : threads)
-        thread.join();
+    onFileThreads(wanted.size(), [&](size_t i) {
+        Slot &slot = files[wanted[i]];
+        const NoteFiles::ReadResult result = folder.read(slot.entry->name);
+        slot.read = true;
+        slot.stamp = result.stamp;
+        slot.note = noteOf(slot.path, result);
+    });
+}
+
+// The note index of a folder, loaded on a thread of its own while the folder is listed and
+// stated (it is mostly one read and a checksum).
+class IndexLoad {
+public:
+    IndexLoad(const QString &folder, bool wanted)
+    {
+        if (wanted)
+            m_thread = std::thread([this, folder] { m_index = NoteIndexCache::load(folder); });
+    }
+    ~IndexLoad() { wait(); }
+    IndexLoad(const IndexLoad &) = delete;
+    IndexLoad &operator=(const IndexLoad &) = delete;
+
+    const NoteIndexCache *index()
+    {
+        wait();
+        return m_index ? &*m_index : nullptr;
+    }
+
+private:
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::optional<NoteIndexCache> m_index;
+    std::thread m_thread;
+};
+
+// Looks at every entry not looked at yet, on the readers' threads: what the index is checked
+// against. True when some note has further names.
+bool statAll(const FolderScan::Folder &folder, std::vector<Entry> &entries)
+{
+    std::atomic<bool> linked{false};
+    onFileThreads(entries.size(), [&](size_t i) {
+        Entry &entry = entries[i];
+        if (entry.state.kind != Stamp::Kind::Unknown)
+            return;
+        bool shared = false;
+        entry.state = folder.stateOf(entry.name, shared);
+        if (shared)
+            linked.store(true, std::memory_order_relaxed);
+    });
+    return linked;
+}
+
+// The note the index answers for a slot: the start of its text, when the file is still in the
+// version the index saw.
+std::optional<Note> fromIndex(const NoteIndexCache &index, const Slot &slot)
+{
+    const NoteIndexCache::Entry *kept = index.find(slot.entry->name);
+    if (!kept || !kept->state.sameVersion(slot.entry->state))
+        return std::nullopt;
+    const QString start = QString::fromUtf8(kept->head);
+    const QDateTime date = slot.entry->state.modified;
+    return Note(slot.path, start, date, date, start);
 }
 
 // What the reads found out about the entries: each read file's version, and whether any note
@@ -97,7 +147,35 @@ void NoteFolder::inListingOrder(std::vector<FolderScan::Entry> &entries, std::ve
     std::sort(undecodable.begin(), undecodable.end());
 }
 
-NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
+std::vector<size_t> NoteFolder::answerKnown(const Held &held, const NoteIndexCache *index,
+                                            std::vector<Slot> &files) const
+{
+    // On the readers' threads: decoding the index's text starts is most of a start from it.
+    // Everything looked at here is only read.
+    const auto answer = [&](size_t i) {
+        Slot &slot = files[i];
+        if ((slot.note = known(held, slot.path, slot.entry->state))) {
+            slot.stamp = m_stamps.value(slot.path);
+        } else if (index && (slot.note = fromIndex(*index, slot))) {
+            slot.stamp = slot.entry->state;
+            slot.answered = true;
+        }
+    };
+    if (index)
+        onFileThreads(files.size(), answer);
+    else
+        for (size_t i = 0; i < files.size(); ++i)
+            answer(i);
+    std::vector<size_t> toRead;
+    for (size_t i = 0; i < files.size(); ++i) {
+        // Also other kinds than a regular file: the read says they are no note.
+        if (!files[i].note && files[i].entry->state.kind != Stamp::Kind::Missing)
+            toRead.push_back(i);
+    }
+    return toRead;
+}
+
+NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet, Start start)
 {
     ++m_scans;
     // Only the app's own folder is made when missing. A chosen one may be a drive that is not
@@ -108,27 +186,26 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
     if (m_path != m_scannedPath) // first scan of this folder
         StaleTemporaryFiles::sweep(m_path);
 
+    IndexLoad loading(m_path, start == Start::FromIndex);
     const FolderScan::Folder listed(m_path);
     const FolderScan::Scan found = listed.scan(m_seen);
     m_sawLinks = found.linked;
     if (quiet.unchanged && found.unchangedFrom(m_seen) && scanned() && missing == m_missing)
         return {Listing::Kind::Unchanged, {}};
     std::vector<Entry> entries = found.all();
+    bool linked = found.linked;
+    const NoteIndexCache *index = nullptr;
+    if (start == Start::FromIndex) {
+        linked = statAll(listed, entries) || linked;
+        index = loading.index();
+    }
 
     std::vector<Slot> files;
     QList<QByteArray> undecodable;
     inListingOrder(entries, files, undecodable);
 
-    std::vector<size_t> toRead;
-    for (size_t i = 0; i < files.size(); ++i) {
-        Slot &slot = files[i];
-        if ((slot.note = known(held, slot.path, slot.entry->state)))
-            slot.stamp = m_stamps.value(slot.path);
-        else if (slot.entry->state.kind != Stamp::Kind::Missing)
-            toRead.push_back(i); // also other kinds: the read says they are no note
-    }
-    readInto(listed, files, toRead, &NoteFolder::noteOf);
-    m_sawLinks = takeReadStates(listed, files, entries, found.linked);
+    readInto(listed, files, answerKnown(held, index, files), &NoteFolder::noteOf);
+    m_sawLinks = takeReadStates(listed, files, entries, linked);
 
     Listing listing;
     listing.notes.reserve(qsizetype(files.size()));
@@ -143,6 +220,8 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
         }
         readAgain = readAgain || slot.read;
         stamps.insert(slot.path, *slot.stamp);
+        if (slot.answered)
+            listing.unread.push_back({slot.path, slot.entry->name, *slot.stamp});
         listing.notes.append(std::move(*slot.note));
     }
     m_seen = FolderScan::tableOf(entries);
@@ -157,6 +236,8 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
         undecodable == m_undecodable && listing.notes.size() == count &&
         held.index.size() == count && missing == m_missing)
         return {Listing::Kind::AsBefore, {}};
+    listing.asIndexed = index && listing.unread.size() == size_t(listing.notes.size()) &&
+                        index->entries().size() == listing.unread.size();
     m_missing = missing;
     m_unreadable = std::move(unreadable);
     m_undecodable = std::move(undecodable);

@@ -121,6 +121,24 @@ bool NoteIndexCache::save(const QString &notesFolder, const std::vector<Entry> &
     return true;
 }
 
+std::vector<NoteIndexCache::Entry>
+NoteIndexCache::entriesOf(const QString &notesFolder, const QList<Note> &notes,
+                          const QHash<QString, NoteFiles::Stamp> &stamps)
+{
+    const QString prefix = notesFolder.endsWith(u'/') ? notesFolder : notesFolder + u'/';
+    std::vector<Entry> entries;
+    entries.reserve(size_t(notes.size()));
+    for (const Note &note : notes) {
+        const auto stamp = stamps.constFind(note.path);
+        if (stamp == stamps.cend() || stamp->kind != NoteFiles::Stamp::Kind::Regular ||
+            !note.path.startsWith(prefix))
+            continue;
+        entries.push_back(Entry::of(QFile::encodeName(note.path.mid(prefix.size())).toStdString(),
+                                    note.diskText, *stamp));
+    }
+    return entries;
+}
+
 std::optional<NoteIndexCache> NoteIndexCache::load(const QString &notesFolder)
 {
     const std::optional<QString> file = fileFor(notesFolder);

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "store/FolderScan.h"
+#include "store/Note.h"
 #include "store/NoteIndexFormat.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -41,6 +44,11 @@ public:
     // Writes the index of a notes folder durably (the file 0600, in a folder of mode 0700).
     [[nodiscard]] static bool save(const QString &notesFolder, const std::vector<Entry> &entries,
                                    QString *error = nullptr);
+    // The entries of the notes of a folder whose files are in a known version (stamps, by
+    // path), each from the text of that version (Note::diskText): what is on disk, never text
+    // typed and not saved yet.
+    static std::vector<Entry> entriesOf(const QString &notesFolder, const QList<Note> &notes,
+                                        const QHash<QString, NoteFiles::Stamp> &stamps);
     // The saved index of a notes folder; none when there is none, or it is damaged, of another
     // version or of another folder (a later save replaces it).
     [[nodiscard]] static std::optional<NoteIndexCache> load(const QString &notesFolder);

@@ -87,6 +87,8 @@ int NoteStore::indexOf(const QString &path) const
 
 const Note *NoteStore::note(const QString &path) const
 {
+    // Logically const, like taking typed text over: the body read is the note's text already.
+    const_cast<NoteStore *>(this)->readBody(path);
     const int i = indexOf(path);
     takeTyped();
     return i < 0 ? nullptr : &m_notes.at(i);

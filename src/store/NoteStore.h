@@ -7,6 +7,7 @@
 #include "store/NoteSave.h"
 #include "store/NoteSaver.h"
 #include "store/PathPositions.h"
+#include "store/PendingBodies.h"
 #include "store/SearchIndex.h"
 #include "store/StoreMessage.h"
 #include "store/TypedText.h"
@@ -17,6 +18,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -86,6 +89,21 @@ public:
     };
     // Replaces the notes with what the folder holds now and announces new unreadable files.
     void reload(Reload when = Reload::Always);
+    // The app's first load, reload() but for the notes whose file is still in the very version
+    // the note index saw: those are listed from the index (title, preview, date) and their
+    // bodies read in the background, newest first, while the rest are read at once. Until its
+    // body is read a note's text is the start of it the index keeps: its row and place are
+    // right and a search match in it is a true one (the last search is answered again as the
+    // bodies come in). note() reads a note's body first, and so do typing, a save, a delete and
+    // a move; a reload finishes reading first. The index is kept up to date from then on.
+    void loadStartingFromIndex();
+    // Whether some note's body is still being read (readingChanged says when that changes).
+    bool reading() const { return !m_bodies.isEmpty(); }
+    // Reads every body still being read, now.
+    void finishReading();
+    // Writes the note index now (at quit), from the texts known to be on disk; nothing unless
+    // loadStartingFromIndex loaded the notes, nor while the index is up to date.
+    void saveIndex();
     // reload(), unless some note holds text that is not on disk yet (pending or failed save).
     void refreshFromDisk(Reload when = Reload::Always);
     // refreshFromDisk() for a caller that knows no note file changed since the last scan (a
@@ -218,6 +236,8 @@ signals:
     // A refresh changed one note (its text and time, from the disk) and moved it from position
     // `from` to `to` of notes(), every other note as it was; notesChanged follows at once.
     void noteMoved(const QString &path, int from, int to);
+    // reading() changed.
+    void readingChanged();
 
 private:
     void report(const QString &text);
@@ -250,6 +270,16 @@ private:
     void takeListing(NoteFolder::Listing listing, bool wasMissing);
     void noteFolderPresence(bool wasMissing);
     void selectFirstIfNone();
+    void search(const QString &query);
+    void bodiesLanded(PendingBodies::Batch batch);
+    void bodiesTaken(bool wasReading, const QStringList &changed);
+    bool takeBody(const PendingBodies::Body &body, QStringList &changed);
+    void readBody(const QString &path);
+    void saveIndexSoon();
+    void indexChanged();
+    // The search index's generation went from `before` to its current one only by texts that
+    // grew from their start to the whole (a body read) or were kept.
+    void textsKept(quint64 before);
     void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
     void answerSearch(const QString &query, const QList<int> &rows);
     void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
@@ -296,6 +326,28 @@ private:
         const TypedText *typing = nullptr;
     };
     mutable std::optional<Typed> m_typed;
+    // The notes a start listed from the note index whose bodies are still being read.
+    PendingBodies m_bodies{this,
+                           [this](PendingBodies::Batch batch) { bodiesLanded(std::move(batch)); }};
+    // The latest query asked for, answered again as bodies come in; such an answer is sent
+    // only when it differs from the last one sent.
+    QString m_lastQuery;
+    bool m_repeatingSearch = false;
+    struct Answer {
+        QString query;
+        QList<int> rows;
+        QStringList paths;
+    };
+    Answer m_lastAnswer;
+    // Search index generations between which only bodies were read (see textsKept).
+    std::pair<quint64, quint64> m_bodiesSince{1, 0};
+
+    // Whether the note index is kept for this folder; saves wait for a quiet moment and run
+    // one at a time on a thread of their own.
+    bool m_keepsIndex = false;
+    bool m_indexDirty = false; // the notes on disk may differ from the index last written
+    QTimer m_indexSaveTimer;
+    QThreadPool m_indexWriter;
     // Last, so that its thread stops before anything it was given goes.
     std::unique_ptr<BackgroundSearch> m_backgroundSearch;
 };

@@ -20,6 +20,7 @@ NoteFolder::Quiet NoteStore::quietFor(Reload when) const
 
 void NoteStore::reload(Reload when)
 {
+    finishReading(); // a note held with the start of its text only is not the file's version
     takeTyped();
     m_saver.settleAll(); // their outcomes first, so that nothing lands on a list loaded meanwhile
     const bool wasMissing = m_folder.missing();

@@ -66,6 +66,7 @@ void NoteStore::deleteNote(const QString &path)
 bool NoteStore::moveAll(const QString &to, QString *error)
 {
     const QScopedValueRollback moving(m_movingAll, true);
+    finishReading(); // every note goes with its whole text
     flush();
     QString why;
     const bool moved = moveAllTo(to, &why);

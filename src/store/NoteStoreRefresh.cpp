@@ -9,6 +9,7 @@ bool NoteStore::refreshNames(const std::set<std::string> &names, Reload when)
 {
     if (hasUnsavedText())
         return false;
+    finishReading();
     NoteFolder::Listing listing = m_folder.refresh(names, held(), quietFor(when));
     if (listing.kind == NoteFolder::Listing::Kind::ScanInstead)
         reload(when);

@@ -44,6 +44,7 @@ QString theirsKeptText(const QString &title)
 
 void NoteStore::update(const QString &path, const QString &text)
 {
+    readBody(path); // what is saved over is the whole file, for the history and the conflict check
     takeTyped();
     const int i = indexOf(path);
     if (i < 0)

@@ -44,6 +44,13 @@ bool NoteStore::matches(int i, const QString &query) const
 
 void NoteStore::requestSearch(const QString &query)
 {
+    m_lastQuery = query;
+    m_repeatingSearch = false;
+    search(query);
+}
+
+void NoteStore::search(const QString &query)
+{
     takeTyped();
     SearchIndex::Snapshot taken = m_search.snapshot(m_notes, query);
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
@@ -67,18 +74,29 @@ void NoteStore::requestSearch(const QString &query)
 
 void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
 {
-    if (snapshot.generation != m_search.generation()) {
-        requestSearch(snapshot.query); // its positions belong to a list that is gone
+    const bool current = snapshot.generation == m_search.generation();
+    // Bodies read since only add matches, in the same places: the answer is a true one, shown
+    // now and completed by another search, so that a read never keeps the answer away.
+    const bool onlyBodiesSince =
+        snapshot.generation >= m_bodiesSince.first && m_search.generation() == m_bodiesSince.second;
+    if (!current && !onlyBodiesSince) {
+        search(snapshot.query); // its positions belong to a list that is gone
         return;
     }
-    m_search.adopt(snapshot, rows);
+    if (current)
+        m_search.adopt(snapshot, rows);
     answerSearch(snapshot.query, rows);
+    if (!current) {
+        m_repeatingSearch = true;
+        search(snapshot.query);
+    }
 }
 
 void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
 {
     // Positions of a list that is gone name other notes; the full answer is searched again.
-    if (snapshot.generation == m_search.generation())
+    // A search repeated for bodies read meanwhile changes rows already shown only at its end.
+    if (snapshot.generation == m_search.generation() && !m_repeatingSearch)
         emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
 }
 
@@ -93,5 +111,11 @@ QStringList NoteStore::pathsOf(const QList<int> &rows) const
 
 void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
 {
-    emit searchFinished(query, rows, pathsOf(rows));
+    QStringList paths = pathsOf(rows);
+    // A repeat that finds what was already said would only make the list start over.
+    if (m_repeatingSearch && m_lastAnswer.query == query && m_lastAnswer.rows == rows &&
+        m_lastAnswer.paths == paths)
+        return;
+    m_lastAnswer = {query, rows, paths};
+    emit searchFinished(query, rows, paths);
 }

@@ -5,6 +5,7 @@ void NoteStore::typed(const QString &path, const TypedText &typing)
 {
     if (m_typed && m_typed->path != path)
         takeTyped();
+    readBody(path); // the editor shows it whole already (note() read it): only a hash look-up
     const int i = indexOf(path);
     if (i < 0)
         return;

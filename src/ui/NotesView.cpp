@@ -95,6 +95,7 @@ NotesView::NotesView(NoteStore &store, QWidget *parent)
     connect(&m_store, &NoteStore::messageChanged, this, &NotesView::showMessageIfAny);
     connect(&m_store, &NoteStore::saveFinished, this, &NotesView::showSaveState);
     connect(&m_store, &NoteStore::notesChanged, this, &NotesView::showSaveState);
+    connect(&m_store, &NoteStore::readingChanged, this, &NotesView::showReadingState);
     // Only closing writes: the banner never sets a message.
     connect(m_banner, &MessageBanner::dismissed, &m_store, &NoteStore::clearMessage);
     connect(&Lang::shared(), &Lang::choiceChanged, this, &NotesView::retranslate);
@@ -178,6 +179,12 @@ QWidget *NotesView::buildListColumn()
     TextStyles::makeSecondary(m_unsaved);
     m_unsaved->hide();
     footer->addWidget(m_unsaved);
+    // Says that searches may still find more: some notes are known by their start only.
+    m_reading = new QLabel(column);
+    m_reading->setFont(TextStyles::caption(m_reading->font()));
+    TextStyles::makeSecondary(m_reading);
+    m_reading->hide();
+    footer->addWidget(m_reading);
     stack->addLayout(footer);
     return column;
 }
@@ -226,6 +233,7 @@ void NotesView::retranslate()
     m_banner->setCloseText(L(QStringLiteral("Đóng")));
     updateEmptyState();
     showSaveState();
+    showReadingState();
 }
 
 void NotesView::showSaveState()
@@ -235,6 +243,12 @@ void NotesView::showSaveState()
     m_unsaved->setToolTip(failure ? L(QStringLiteral("Không lưu được ghi chú: %@"), *failure)
                                   : QString());
     m_unsaved->setVisible(failure.has_value());
+}
+
+void NotesView::showReadingState()
+{
+    m_reading->setText(L(QStringLiteral("Đang đọc ghi chú…")));
+    m_reading->setVisible(m_store.reading());
 }
 
 void NotesView::createNote()

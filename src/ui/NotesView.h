@@ -66,6 +66,8 @@ public:
     QLabel *emptyLabel() const { return m_empty; }
     // "Not saved" in the footer, shown while some note's last save failed.
     QLabel *unsavedLabel() const { return m_unsaved; }
+    // "Reading notes…" in the footer, shown while the store still reads some note's body.
+    QLabel *readingLabel() const { return m_reading; }
     LanguageMenu *languageMenu() const { return m_languageMenu; }
     EditorPane *editorPane() const { return m_pane; }
     // The banner showing the store's message; hidden while there is none.
@@ -94,6 +96,7 @@ private:
     bool typedAside(QObject *watched, QKeyEvent *key);
     void showMessageIfAny();
     void showSaveState();
+    void showReadingState();
     void layOutColumns();
     void restoreFromHistory(const QString &text);
     void bringBackFromHistory(const QString &text);
@@ -117,6 +120,7 @@ private:
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_unsaved = nullptr;
+    QLabel *m_reading = nullptr;
     LanguageMenu *m_languageMenu = nullptr;
     EditorPane *m_pane = nullptr;
 };

@@ -424,6 +424,50 @@ private slots:
         QCOMPARE(ViewFixture::readFile(path), QStringLiteral(" mớiGhi chú"));
     }
 
+    void footerSaysWhileNotesAreRead_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("viewFirst");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Vietnamese, view made after the load")
+            << false << false << "Đang đọc ghi chú…";
+        QTest::newRow("English, view made before the load") << true << true << "Reading notes…";
+    }
+
+    // From a start off the note index until every body is read.
+    void footerSaysWhileNotesAreRead()
+    {
+        QFETCH(bool, english);
+        QFETCH(bool, viewFirst);
+        Lang::shared().setChoice(english ? AppLanguage::En : AppLanguage::Vi);
+        const auto restore = qScopeGuard([] { Lang::shared().setChoice(AppLanguage::Vi); });
+        const QString folder = TestEnvironment::instance().makeFolder(QStringLiteral("reading"));
+        for (int i = 0; i < 3; ++i) {
+            ViewFixture::writeFile(
+                folder + QStringLiteral("/note-%1.md").arg(i),
+                QStringLiteral("Tiêu đề %1\nXem trước\nThân bài\n").arg(i).toUtf8());
+        }
+        {
+            NoteStore first(folder, NoteStore::Load::Later);
+            first.loadStartingFromIndex();
+            first.finishReading();
+            first.saveIndex();
+        }
+        NoteStore store(folder, NoteStore::Load::Later);
+        std::unique_ptr<NotesView> view;
+        if (viewFirst)
+            view = std::make_unique<NotesView>(store);
+        store.loadStartingFromIndex();
+        if (!viewFirst)
+            view = std::make_unique<NotesView>(store);
+        QVERIFY(store.reading());
+        QLabel *label = view->readingLabel();
+        QVERIFY(!label->isHidden());
+        QTEST(label->text(), "label");
+        QTRY_VERIFY(!store.reading());
+        QVERIFY(label->isHidden());
+    }
+
     // Ctrl+N again and again, or a new note left for another or with the popup closing, leaves
     // no empty files behind; a new note the user typed in stays.
     void emptyNewNotesDoNotPileUp()

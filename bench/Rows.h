@@ -42,6 +42,11 @@ struct Side {
 void measure(const std::string &operation, int notes, const std::vector<Side> &sides, int rounds,
              int steps = 1);
 
+// A row of figures the caller measured itself, in ms: samples[step] holds one per round. They
+// stand for the wall clock and the CPU time alike.
+void report(const std::string &operation, int notes, const std::string &side,
+            const std::vector<std::vector<double>> &samples);
+
 // Something that went wrong in a row: reported, and the program fails at the end.
 void fail(const std::string &operation, const std::string &why);
 

@@ -161,10 +161,11 @@ std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
     return where;
 }
 
-// Whether the note at i holds the snapshot's query: through its key, the key the background
-// folding made of it by now, or its text folded here (into scratch when it is ASCII).
+// Whether the note at i holds the snapshot's query: through its key, the key of the background
+// folding (folded here when the folding has not reached it yet, kept for everyone), or its text
+// folded here (into scratch when it is ASCII) when the folding does not hold it.
 bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &jobSlot, int i,
-                 QByteArray &scratch)
+                 QByteArray &scratch, qsizetype &folded)
 {
     const SearchNeedle &needle = snapshot.needle;
     if (needle.needsUtf16())
@@ -172,10 +173,8 @@ bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &
     const auto &entry = snapshot.entries.at(i);
     if (entry.ready)
         return needle.matches(entry.key);
-    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
-        if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
-            return needle.matches(*key);
-    }
+    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0)
+        return needle.matches(snapshot.job->keyOf(jobSlot[size_t(i)], folded));
     return needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
 }
 
@@ -208,17 +207,20 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
         const qsizetype end = count * (part + 1) / parts;
         QList<int> &rowsOfPart = found[size_t(part)];
         QByteArray scratch;
+        qsizetype folded = 0; // keys of the job folded here, counted once
         for (qsizetype k = begin; k < end; ++k) {
             if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
-                return;
+                break;
             const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (!noteMatches(snapshot, jobSlot, i, scratch))
+            if (!noteMatches(snapshot, jobSlot, i, scratch, folded))
                 continue;
             rowsOfPart.append(i);
             // The first part starts at the top of the list: its first rows lead the answer.
             if (part == 0 && first && rowsOfPart.size() == firstCount)
                 first(rowsOfPart);
         }
+        if (snapshot.job)
+            snapshot.job->countFolded(folded);
     };
     runParts(parts, scanPart);
     if (cancelled)
@@ -245,9 +247,6 @@ QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &qu
 
 QList<int> SearchIndex::searchHere(Snapshot snapshot) const
 {
-    // Here the keys are worth keeping: what is left is folded on every core first.
-    if (snapshot.job && !snapshot.needle.isBlank())
-        snapshot.job->finish();
     QList<int> rows;
     {
         // Gone before the job's keys are taken in, so that they do not copy the list it shares.
@@ -258,7 +257,7 @@ QList<int> SearchIndex::searchHere(Snapshot snapshot) const
         rows = *search(taken, never);
         adopt(taken, rows);
     }
-    adoptJob(false); // a search finishes the background folding: its keys are kept
+    adoptJob(false); // a search of every note folds what the worker had not: the keys are kept
     return rows;
 }
 

@@ -2,12 +2,12 @@
 #include "SearchCorpus.h"
 #include "SearchReference.h"
 #include "TestEnvironment.h"
+#include "WorkerGate.h"
 #include "store/ByteSearch.h"
 #include "store/SearchIndex.h"
 #include "store/SearchKeyJob.h"
 
 #include <QRandomGenerator>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -46,30 +46,6 @@ QString shown(const QString &query)
         units << QString::number(c.unicode(), 16);
     return units.join(QLatin1Char(' '));
 }
-
-// Holds the background folding back until released.
-QSemaphore gateOpen;
-std::atomic<int> gateEntered{0};
-void gate()
-{
-    ++gateEntered;
-    gateOpen.acquire();
-}
-
-struct GateGuard {
-    GateGuard()
-    {
-        // Jobs of earlier cases must not be the ones held.
-        QThreadPool::globalInstance()->waitForDone();
-        gateOpen.tryAcquire(gateOpen.available());
-        SearchKeyJob::setWorkerGate(&gate);
-    }
-    ~GateGuard()
-    {
-        SearchKeyJob::setWorkerGate(nullptr);
-        gateOpen.release(1000);
-    }
-};
 
 // Makes the byte search use one kernel while in scope.
 struct KernelInUse {
@@ -202,13 +178,12 @@ private slots:
     void searchBeforeTheWorkerFinished()
     {
         QFETCH(int, count);
-        const GateGuard guard;
-        gateEntered = 0;
+        const WorkerGate::Guard guard;
         const QStringList texts = SearchCorpus::notes(count, 7);
         const QList<Note> notes = notesOf(texts);
         SearchIndex index;
         index.replace({}, {}, notes);
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000); // the worker is held
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000); // the worker is held
         QVERIFY(!index.backgroundDone());
         for (const QString &query : {QStringLiteral("da nang"), QStringLiteral("ghi chu")})
             QCOMPARE(index.filteredRows(notes, query), referenceRows(notes, query));
@@ -241,8 +216,7 @@ private slots:
             index.replace({}, {}, notes);
             index.takeBackgroundKeys();
         }
-        const GateGuard guard;
-        gateEntered = 0;
+        const WorkerGate::Guard guard;
         if (partlyFolded) {
             const QList<Note> before = notes;
             QHash<QString, int> positions;
@@ -258,7 +232,7 @@ private slots:
         } else {
             index.replace({}, {}, notes);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
         QStringList keys;
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
@@ -282,7 +256,9 @@ private slots:
             if (parts == 1 || blank)
                 QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
                          qPrintable(shown(query)));
-            QVERIFY(taken.job && !taken.job->isFinished()); // nothing waited for the worker
+            // Nothing waited for the worker; once a scan has folded every key the job holds,
+            // the index has taken them in and the next snapshot has no job.
+            QVERIFY(!taken.job || taken.job->foldedByWorker() == 0);
         }
     }
 
@@ -290,19 +266,18 @@ private slots:
     // follow notes put at the top meanwhile.
     void backgroundKeysOfChangedNotesAreDropped()
     {
-        const GateGuard guard;
-        gateEntered = 0;
+        const WorkerGate::Guard guard;
         QList<Note> notes = notesOf({"một", "hai đường", "ba", "bốn đường"});
         SearchIndex index;
         index.replace({}, {}, notes);
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
         notes[2].text = QStringLiteral("Đường ba");
         index.invalidate(2);
         notes.prepend(Note(QStringLiteral("/n/top.md"), QStringLiteral("không"), QDateTime()));
         index.insertAtTop();
         notes[4].text = QStringLiteral("bốn");
         index.invalidate(4);
-        gateOpen.release();
+        WorkerGate::open.release();
         index.takeBackgroundKeys();
         QCOMPARE(index.filteredRows(notes, QStringLiteral("duong")), QList<int>({2, 3}));
         QCOMPARE(index.filteredRows(notes, QStringLiteral("mot")), QList<int>({1}));

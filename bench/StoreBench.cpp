@@ -94,6 +94,13 @@ public:
         ::utimensat(AT_FDCWD, m_path.c_str(), m_times, 0);
     }
     void change() { write(m_original + (++m_turn % 2 ? "\nMột dòng mới." : "\nA new line.")); }
+    // The same, dated before every other note: the list shows it last.
+    void changeToOldest()
+    {
+        change();
+        const timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+        ::utimensat(AT_FDCWD, m_path.c_str(), times, 0);
+    }
 
 private:
     void write(const QByteArray &bytes) const
@@ -202,6 +209,25 @@ void refreshRow(const QString &folder, int notes)
                   loadRounds(notes));
     if (!byName || store.scanCount() != scans || !holdsAll(store, table.size()))
         Rows::fail("refresh after one change", "the store did not take the change by its name");
+    // The same change of a note that the list showed last: it moves past every other note.
+    const auto refreshByName = [&] {
+        const auto names = watch.takeNames();
+        byName = byName && names && names->size() == 1 && store.refreshNames(*names);
+    };
+    if (Rows::wanted("refresh after one change, last to first")) {
+        Rows::measure("refresh after one change, last to first", notes,
+                      {{"ours",
+                        [&](int) {
+            changing.changeToOldest();
+            refreshByName();
+            changing.change();
+                        },
+                        [&](int) { refreshByName(); }},
+                       {"baseline", change, [&](int) { Floors::restat(dir, changed, table); }}},
+                      loadRounds(notes));
+        if (!byName || store.scanCount() != scans || store.notes().first().path != path)
+            Rows::fail("refresh after one change, last to first", "the note did not move up");
+    }
     // The app's own save: the named file is in the version the store wrote, nothing is read.
     // The floor's table takes the new version untimed too, so that its fstatat finds it known.
     int turn = 0;
@@ -246,7 +272,11 @@ void refreshRow(const QString &folder, int notes)
                   {"baseline-stat", {}, [&](int) { Floors::rescan(dir, table); }}},
         loadRounds(notes));
     if (!byName || store.scanCount() != scans || store.notes().first().path != path)
-        Rows::fail("open after typing", "the opening did not re-sort from memory");
+        Rows::fail("open after typing", "the opening did not re-sort from memory (by name " +
+                                            std::to_string(byName) + ", scans " +
+                                            std::to_string(store.scanCount() - scans) + ", first " +
+                                            store.notes().first().path.toStdString() + ", typed " +
+                                            path.toStdString() + ")");
 }
 
 // The save that follows typing (0.4 s after the last keystroke, on the main thread), beside a

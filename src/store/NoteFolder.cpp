@@ -67,7 +67,13 @@ void NoteFolder::remember(const QString &path, const NoteFiles::Stamp &stamp)
 
 void NoteFolder::forget(const QString &path)
 {
-    m_stamps.remove(path);
+    forgetStamp(path);
+}
+
+void NoteFolder::forgetStamp(const QString &path)
+{
+    if (m_stamps.remove(path))
+        m_forgotten.insert(path);
 }
 
 bool NoteFolder::rememberWritten(const QString &path, const QString &text, NoteFiles::Stamp *stamp)
@@ -75,7 +81,7 @@ bool NoteFolder::rememberWritten(const QString &path, const QString &text, NoteF
     const std::optional<NoteFiles::Stamp> found =
         NoteFiles::readBack(path, TextBytes::encode(text));
     if (!found) {
-        m_stamps.remove(path);
+        forgetStamp(path);
         return false;
     }
     m_stamps.insert(path, *found);
@@ -95,6 +101,7 @@ void NoteFolder::prepare()
         return;
     }
     m_stamps.clear();
+    m_forgotAll = true;
 }
 
 NoteFolder::EntryPath NoteFolder::pathOf(const std::string &name) const

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ public:
     struct Held {
         const QList<Note> &notes;
         const QHash<QString, int> &index; // path -> position of its first note in notes
+        // The notes changed or added since the list was last as a load gives it; every other
+        // note holds its disk text and time, in load order. None: not known.
+        const QSet<QString> *edited = nullptr;
     };
     // Which outcomes short of a full load the owner can take.
     struct Quiet {
@@ -83,6 +87,8 @@ public:
             AsBefore,    // every note as the owner holds it, in its order; versions updated
             Loaded,      // notes holds the notes the folder has now, not sorted
             ScanInstead, // refresh only: the names do not account for everything, scan
+            OneMoved,    // refresh only: notes holds the one note that changed, and every other
+                         // note is as the owner holds it and in its order
         };
         Kind kind = Kind::Loaded;
         QList<Note> notes;
@@ -131,6 +137,12 @@ private:
     std::optional<QList<Note>> unnamedNotes(const std::vector<Named> &looked,
                                             const Held &held) const;
     void takeNamed(const std::vector<Named> &looked, bool linked);
+    // The one note a refresh changes when no other note needs more than keeping its place.
+    enum class One { Found, None, ScanInstead };
+    One oneChanged(const std::vector<Named> &looked, const Held &held, Note *note) const;
+    // Whether a held note that no name names and that may lack a version lacks one.
+    bool unnamedWithoutVersion(const QSet<QString> &named, const Held &held) const;
+    void forgetStamp(const QString &path);
 
     QString m_path;
     bool m_missing = false;
@@ -138,6 +150,9 @@ private:
     QList<QByteArray> m_undecodable;
     // path -> the file version last read or written.
     QHash<QString, NoteFiles::Stamp> m_stamps;
+    // Paths whose version was forgotten since the last scan (all of them: m_forgotAll).
+    QSet<QString> m_forgotten;
+    bool m_forgotAll = false;
     // Every note entry of the folder as the last scan found it, and the folder it listed.
     FolderScan::Table m_seen;
     QString m_scannedPath;

@@ -102,7 +102,7 @@ void NoteFolder::takeNamed(const std::vector<Named> &looked, bool linked)
         if (entry.note)
             m_stamps.insert(entry.at.path, *entry.stamp);
         else if (!entry.at.path.isNull())
-            m_stamps.remove(entry.at.path);
+            forgetStamp(entry.at.path);
     }
     m_sawLinks = m_sawLinks || linked;
 }
@@ -147,6 +147,62 @@ std::optional<QList<Note>> NoteFolder::unnamedNotes(const std::vector<Named> &lo
     return notes;
 }
 
+bool NoteFolder::unnamedWithoutVersion(const QSet<QString> &named, const Held &held) const
+{
+    for (const QSet<QString> *paths : {held.edited, &m_forgotten}) {
+        for (const QString &path : *paths) {
+            if (!named.contains(path) && held.index.contains(path) && !m_stamps.contains(path))
+                return true;
+        }
+    }
+    return false;
+}
+
+NoteFolder::One NoteFolder::oneChanged(const std::vector<Named> &looked, const Held &held,
+                                       Note *note) const
+{
+    if (!held.edited || m_forgotAll)
+        return One::None;
+    // Only the held notes edited or named can differ from what a load gives or be out of order;
+    // only those edited since the scan or whose version was forgotten can lack a version.
+    QSet<QString> named;
+    const Named *changed = nullptr;
+    qsizetype movers = 0;
+    for (const Named &entry : looked) {
+        if (entry.at.path.isNull())
+            continue;
+        named.insert(entry.at.path);
+        const bool isHeld = held.index.contains(entry.at.path);
+        if (isHeld || entry.note) {
+            ++movers;
+            changed = isHeld && entry.note ? &entry : nullptr;
+        }
+    }
+    const auto unnamedHeld = [&](const QString &path) {
+        return !named.contains(path) && held.index.contains(path);
+    };
+    if (unnamedWithoutVersion(named, held))
+        return One::ScanInstead; // a note whose file was never seen: only a scan can tell
+    const QString *edited = nullptr;
+    for (const QString &path : *held.edited) {
+        if (unnamedHeld(path)) {
+            ++movers;
+            edited = &path;
+        }
+    }
+    if (movers != 1)
+        return One::None;
+    if (changed) {
+        *note = *changed->note;
+        return One::Found;
+    }
+    if (!edited)
+        return One::None; // a note came or went
+    const Note &was = held.notes.at(held.index.value(*edited));
+    *note = Note(was.path, was.diskText, was.diskModified, was.diskModified, was.diskText);
+    return One::Found;
+}
+
 NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, const Held &held,
                                         Quiet quiet)
 {
@@ -186,6 +242,18 @@ NoteFolder::Listing NoteFolder::refresh(const std::set<std::string> &names, cons
         return {Listing::Kind::AsBefore, {}};
     }
 
+    Note one;
+    switch (oneChanged(looked, held, &one)) {
+    case One::ScanInstead:
+        return {Listing::Kind::ScanInstead, {}};
+    case One::Found:
+        takeNamed(looked, linked);
+        m_unreadable = std::move(unreadable);
+        m_undecodable = std::move(undecodable);
+        return {Listing::Kind::OneMoved, {std::move(one)}};
+    case One::None:
+        break;
+    }
     std::optional<QList<Note>> unnamed = unnamedNotes(looked, held);
     if (!unnamed)
         return {Listing::Kind::ScanInstead, {}};

@@ -148,6 +148,8 @@ NoteFolder::Listing NoteFolder::scan(const Held &held, Quiet quiet)
     m_seen = FolderScan::tableOf(entries);
     m_scannedPath = m_path;
     m_stamps = std::move(stamps);
+    m_forgotten.clear();
+    m_forgotAll = false;
 
     // Every file as last seen (a watch of the folder also wakes up for the owner's own saves).
     const qsizetype count = held.notes.size();

@@ -116,6 +116,7 @@ void NoteStore::insertAtTop(const Note &note)
     takeTyped();
     m_asScanned = false;
     m_notes.prepend(note);
+    m_edited.insert(note.path);
     m_search.insertAtTop();
     rebuildIndex();
     emit notesChanged();

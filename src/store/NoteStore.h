@@ -214,6 +214,9 @@ signals:
     // The first rows of the answer to requestSearch(query), ahead of searchFinished: the rows
     // it will start with, as it names them.
     void searchFirstRows(const QString &query, const QList<int> &rows, const QStringList &paths);
+    // A refresh changed one note (its text and time, from the disk) and moved it from position
+    // `from` to `to` of notes(), every other note as it was; notesChanged follows at once.
+    void noteMoved(const QString &path, int from, int to);
 
 private:
     void report(const QString &text);
@@ -225,6 +228,10 @@ private:
     void replaceLoaded(QList<Note> loaded);
     void insertAtTop(const Note &note);
     void rebuildIndex();
+    // Puts the note a refresh changed in its place in the order a load gives (replaceLoaded for
+    // one note).
+    void replaceOne(Note note);
+    int placeOf(const Note &note, int from) const;
     bool discardUntouchedNew();
     void changedByTyping(int index);
     // What the saver asks of the list.
@@ -237,7 +244,7 @@ private:
     void failSave(const QString &path, const QString &error);
     bool moveAllTo(const QString &to, QString *error);
     VersionKeeper *keeper() const { return m_saver.versionKeeper(); }
-    NoteFolder::Held held() const { return {m_notes, m_index}; }
+    NoteFolder::Held held() const { return {m_notes, m_index, &m_edited}; }
     NoteFolder::Quiet quietFor(Reload when) const;
     void takeListing(NoteFolder::Listing listing, bool wasMissing);
     void noteFolderPresence(bool wasMissing);
@@ -276,6 +283,9 @@ private:
     SearchIndex m_search; // parallel to m_notes
     // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
     bool m_asScanned = false;
+    // The notes changed or added since the list was last as a load gives it (paths; some may be
+    // gone since).
+    QSet<QString> m_edited;
     // The note typed into whose text the editor still holds. Its entry in m_notes is a cache of
     // that text, brought up to date (and the editor let go) when the store first needs the text.
     // A const reader does that too, which is logically const: the typed text already is the

@@ -35,13 +35,17 @@ void NoteStore::takeListing(NoteFolder::Listing listing, bool wasMissing)
     case NoteFolder::Listing::Kind::AsBefore:
     case NoteFolder::Listing::Kind::ScanInstead:
         return;
+    case NoteFolder::Listing::Kind::OneMoved:
     case NoteFolder::Listing::Kind::Loaded:
         break;
     }
     // Unsaved text is replaced too; refreshFromDisk is the guarded way in.
     m_saver.dropAll();
     noteFolderPresence(wasMissing); // before the views hear of the notes, so they can tell why none
-    replaceLoaded(std::move(listing.notes));
+    if (listing.kind == NoteFolder::Listing::Kind::OneMoved)
+        replaceOne(std::move(listing.notes.first()));
+    else
+        replaceLoaded(std::move(listing.notes));
     announceUnreadable();
     selectFirstIfNone();
 }
@@ -54,6 +58,7 @@ void NoteStore::replaceLoaded(QList<Note> loaded)
         keeper()->replacedOutside(m_notes, loaded);
     replaceNotes(sortedAsLoaded(std::move(loaded)));
     m_asScanned = true;
+    m_edited.clear();
     // The note the user was looking at went (deleted or renamed by another program): said
     // before the selection moves on, so that nobody wonders where it went. A move of the whole
     // folder changes every name, and its caller says what happened.

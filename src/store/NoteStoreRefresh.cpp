@@ -33,3 +33,39 @@ QList<Note> NoteStore::sortedAsLoaded(QList<Note> notes)
         sorted.append(std::move(notes[i]));
     return sorted;
 }
+
+int NoteStore::placeOf(const Note &note, int from) const
+{
+    // The other notes are in load order already: binary search on either side of `from`.
+    const qint64 time = note.modified.toMSecsSinceEpoch();
+    const auto goesBefore = [&](const Note &other) {
+        const qint64 otherTime = other.modified.toMSecsSinceEpoch();
+        return otherTime != time ? otherTime > time : other.path < note.path;
+    };
+    const auto begin = m_notes.cbegin();
+    const auto above = std::partition_point(begin, begin + from, goesBefore);
+    if (above != begin + from)
+        return int(above - begin);
+    return int(std::partition_point(begin + from + 1, m_notes.cend(), goesBefore) - begin) - 1;
+}
+
+void NoteStore::replaceOne(Note note)
+{
+    takeTyped();
+    const int from = indexOf(note.path);
+    if (keeper() && !m_movingAll)
+        keeper()->replacedOutside({m_notes.at(from)}, {note});
+    const bool sameText = m_notes.at(from).text == note.text;
+    const int to = placeOf(note, from);
+    m_notes[from] = std::move(note);
+    m_notes.move(from, to);
+    m_search.move(m_notes, from, to, !sameText);
+    // Only the notes between the two places changed position.
+    const auto [low, high] = std::minmax(from, to);
+    for (int i = low; i <= high; ++i)
+        m_index.insert(m_notes.at(i).path, i);
+    m_asScanned = true;
+    m_edited.clear();
+    emit noteMoved(m_notes.at(to).path, from, to);
+    emit notesChanged();
+}

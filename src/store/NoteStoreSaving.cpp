@@ -62,6 +62,7 @@ void NoteStore::changedByTyping(int i)
     const QString path = note.path;
     note.modified = now();
     m_asScanned = false;
+    m_edited.insert(path);
     m_search.invalidate(i);
     m_saver.schedule(path);
     emit noteChanged(path);
@@ -107,6 +108,8 @@ void NoteStore::saved(const NoteSave::Outcome &outcome)
         const QString title = Note(path, outcome.request.text, {}).title();
         report(outcome.kind == Kind::Written ? theirsKeptText(title) : conflictText(title));
     }
+    if (i >= 0)
+        m_edited.insert(path);
     if (i >= 0 && outcome.seenModified)
         m_notes[i].diskModified = *outcome.seenModified;
     switch (outcome.kind) {
@@ -169,6 +172,7 @@ void NoteStore::applyConflict(const NoteSave::Outcome &outcome)
 void NoteStore::showVersionFromElsewhere(int i, const NoteSave::Outcome &outcome)
 {
     Note &original = m_notes[i];
+    m_edited.insert(original.path);
     if (keeper())
         keeper()->changedOutside(original.path, original.diskText);
     if (outcome.current) {

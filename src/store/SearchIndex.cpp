@@ -96,6 +96,23 @@ void SearchIndex::invalidate(qsizetype i)
     changed();
 }
 
+void SearchIndex::move(const QList<Note> &notes, qsizetype from, qsizetype to, bool textChanged)
+{
+    adoptJob(false);
+    const bool folding = m_job != nullptr;
+    if (folding) {
+        // Its positions belong to the old order; what it has not delivered is folded again.
+        m_job->cancel();
+        m_job.reset();
+    }
+    m_entries.move(from, to);
+    if (textChanged)
+        invalidate(to);
+    changed();
+    if (folding)
+        startJob(notes);
+}
+
 const SearchKey &SearchIndex::keyAt(const QList<Note> &notes, qsizetype i) const
 {
     ++m_compared;

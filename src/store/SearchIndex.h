@@ -42,6 +42,8 @@ public:
     void insertAtTop();
     // The text of the note at position i changed.
     void invalidate(qsizetype i);
+    // The note at `from` of `notes` is now at `to` (QList::move), its text changed or not.
+    void move(const QList<Note> &notes, qsizetype from, qsizetype to, bool textChanged);
 
     // Positions in `notes` (the list this index is parallel to) of the notes whose text contains
     // the query, ignoring case and Vietnamese diacritics, ascending. Blank queries give every note.

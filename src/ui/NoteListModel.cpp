@@ -8,6 +8,7 @@
 #include "ui/RowDate.h"
 
 #include <algorithm>
+#include <utility>
 
 NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
     : QAbstractListModel(parent)
@@ -15,6 +16,7 @@ NoteListModel::NoteListModel(NoteStore &store, QObject *parent)
 {
     connect(&m_store, &NoteStore::notesChanged, this, &NoteListModel::notesChanged);
     connect(&m_store, &NoteStore::noteChanged, this, &NoteListModel::noteChanged);
+    connect(&m_store, &NoteStore::noteMoved, this, &NoteListModel::noteMoved);
     connect(&m_store, &NoteStore::selectedIDChanged, this, &NoteListModel::rememberSelected);
     connect(&m_store, &NoteStore::searchFinished, this, &NoteListModel::searchAnswered);
     connect(&m_store, &NoteStore::searchFirstRows, this, &NoteListModel::firstRowsAnswered);
@@ -139,6 +141,8 @@ void NoteListModel::removeShownRow(int row)
 
 void NoteListModel::notesChanged()
 {
+    if (std::exchange(m_movedAlready, false))
+        return;
     rememberSelected(); // a reload may have changed any row
     const QList<int> wanted = wantedRows();
     // The rows' notes by path, at their places in the store's new list (-1: gone).
@@ -171,6 +175,50 @@ void NoteListModel::notesChanged()
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     emit rowsChanged();
+}
+
+void NoteListModel::noteMoved(const QString &path, int from, int to)
+{
+    const int row = rowOf(path);
+    const bool wanted = m_shownQuery.isEmpty() || m_store.matches(to, m_shownQuery);
+    if (isSearching() || (row >= 0) != wanted || (row >= 0 && m_rows.at(row) != from))
+        return; // notesChanged puts every row right
+    m_movedAlready = true;
+    // The notes between the two places moved one position towards `from`.
+    const auto [low, high] = std::minmax(from, to);
+    const int shift = from < to ? -1 : 1;
+    const auto first = std::lower_bound(m_rows.begin(), m_rows.end(), low);
+    for (auto at = first; at != m_rows.end() && *at <= high; ++at)
+        *at = *at == from ? to : *at + shift;
+    rememberSelected();
+    if (row < 0)
+        return;
+    // The moved row's place among the others, which are still ascending.
+    const auto begin = m_rows.cbegin();
+    const auto below = [&](int at) { return at < to; };
+    const auto above = std::partition_point(begin, begin + row, below);
+    const int target =
+        above != begin + row
+            ? int(above - begin)
+            : int(std::partition_point(begin + row + 1, m_rows.cend(), below) - begin) - 1;
+    emit rowsAboutToChange();
+    moveShownRow(row, target);
+    const QModelIndex moved = index(target);
+    emit dataChanged(moved, moved);
+    emit rowsChanged();
+}
+
+void NoteListModel::moveShownRow(int row, int to)
+{
+    if (row != to) {
+        beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
+        m_rows.move(row, to);
+        m_paths.move(row, to);
+        const auto [low, high] = std::minmax(row, to);
+        for (int at = low; at <= high; ++at)
+            m_rowOfPath.insert(m_paths.at(at), at);
+        endMoveRows();
+    }
 }
 
 void NoteListModel::noteChanged(const QString &path)

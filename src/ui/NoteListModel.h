@@ -64,6 +64,8 @@ private:
     void insertShownRow(int row, int at);
     void removeShownRow(int row);
     void notesChanged();
+    void noteMoved(const QString &path, int from, int to);
+    void moveShownRow(int row, int to);
     void placeEdited(const QString &path);
     void noteChanged(const QString &path);
     void languageChanged();
@@ -92,4 +94,6 @@ private:
     QList<int> m_rows;
     QStringList m_paths;
     QHash<QString, int> m_rowOfPath; // the first row of each path
+    // The store's notesChanged that follows a noteMoved the rows took already.
+    bool m_movedAlready = false;
 };

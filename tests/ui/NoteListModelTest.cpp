@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -314,6 +315,83 @@ private slots:
         QCOMPARE(model->rowCount(), rows);
         QCOMPARE(model->idAt(rows - 1), last); // the other found note kept its place at the end
         QCOMPARE(model->rowOf(typedIn) >= 0, text.startsWith(QStringLiteral("Bánh")));
+    }
+
+    // Another program changes one note: its row moves to the note's new place (one move, no
+    // reset), shows the new text, and the highlight and the scrolling stay on it.
+    void outsideChangeMovesOneRow_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("from");       // the note's position, newest first
+        QTest::addColumn<int>("hoursOlder"); // its new time, against the newest note's
+        QTest::addColumn<int>("row");        // the row it shows in then
+        QTest::newRow("bottom to top") << QString() << 29 << -1 << 0;
+        QTest::newRow("top to bottom") << QString() << 0 << 40 << 29;
+        QTest::newRow("middle, stays") << QString() << 12 << 12 << 12;
+        QTest::newRow("same time as another, path first") << QString() << 20 << 3 << 3;
+        QTest::newRow("same time as another, path after") << QString() << 2 << 13 << 13;
+        QTest::newRow("one place up") << QString() << 10 << 9 << 9;
+        // Notes 0, 5, 10, … hold "bánh": rows 0, 1, 2, … of the search.
+        QTest::newRow("found, bottom to top") << QStringLiteral("banh") << 25 << -1 << 0;
+        QTest::newRow("found, to between others") << QStringLiteral("banh") << 0 << 12 << 2;
+        QTest::newRow("found, stays") << QStringLiteral("banh") << 15 << 15 << 3;
+    }
+
+    void outsideChangeMovesOneRow()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, from);
+        QFETCH(int, hoursOlder);
+        QFETCH(int, row);
+        QStringList texts;
+        for (int i = 0; i < 30; ++i)
+            texts << (i % 5 == 0 ? QStringLiteral("Bánh %1") : QStringLiteral("Trà %1")).arg(i);
+        const QDateTime newest(QDate(2024, 5, 3), QTime(14, 5), Qt::UTC);
+        ViewFixture fixture(QStringLiteral("moves-") + QTest::currentDataTag(), texts, newest);
+        NoteStore &store = fixture.store();
+        NoteListModel *model = fixture.view().model();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(fixture.showActive());
+        fixture.view().searchField()->setText(query);
+        QTRY_COMPARE(model->query(), query);
+        const QString path = fixture.notePath(QStringLiteral("note-%1.md").arg(from));
+        store.setSelectedID(path);
+        QListView *list = fixture.view().list();
+        const auto showsSelected = [&] {
+            const QModelIndex current = list->currentIndex();
+            return current.isValid() && current.data(NoteListModel::IdRole).toString() == path &&
+                   list->selectionModel()->isSelected(current) &&
+                   list->viewport()->rect().intersects(list->visualRect(current));
+        };
+        QVERIFY(showsSelected());
+
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        const QString text =
+            (from % 5 == 0 ? QStringLiteral("Bánh mới") : QStringLiteral("Trà mới"));
+        ViewFixture::writeFile(path, text.toUtf8());
+        TestFiles::setModified(path, newest.addSecs(-3600 * hoursOlder).toSecsSinceEpoch());
+        QVERIFY(store.refreshNames({QFileInfo(path).fileName().toStdString()}));
+
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model->rowOf(path), row);
+        QCOMPARE(moved.count(), model->rowOf(path) == (query.isEmpty() ? from : from / 5) ? 0 : 1);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(model->index(row).data(NoteListModel::TitleRole).toString(), text);
+        QStringList expected;
+        for (const Note &note : store.filtered(query))
+            expected << note.path;
+        QStringList ids;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            ids << model->idAt(i);
+            QCOMPARE(model->rowOf(ids.last()), i);
+        }
+        QCOMPARE(ids, expected);
+        QCOMPARE(store.selectedID().value_or(QString()), path);
+        QVERIFY(showsSelected());
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
     }
 
     // A longer run of everything at once, under the tester.

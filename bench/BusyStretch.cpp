@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BusyStretch.h"
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -18,36 +19,34 @@ double nowMs()
 } // namespace
 
 BusyStretch::BusyStretch()
+    : m_prober([this] { probe(); })
 {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BusyStretch::blocking);
-    connect(dispatcher, &QAbstractEventDispatcher::awake, this, &BusyStretch::woken);
 }
 
-void BusyStretch::start()
+BusyStretch::~BusyStretch()
 {
+    m_stopping = true;
+    m_prober.join();
+}
+
+void BusyStretch::probe()
+{
+    while (!m_stopping.load()) {
+        QMetaObject::invokeMethod(
+            this, [this, posted = nowMs()] { m_longest = std::max(m_longest, nowMs() - posted); },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+void BusyStretch::restart()
+{
+    QCoreApplication::sendPostedEvents(this);
     m_longest = 0;
-    m_since = nowMs();
-    m_busy = true;
 }
 
-double BusyStretch::stop()
+double BusyStretch::longest()
 {
-    blocking();
+    QCoreApplication::sendPostedEvents(this);
     return m_longest;
-}
-
-void BusyStretch::blocking()
-{
-    if (m_busy)
-        m_longest = std::max(m_longest, nowMs() - m_since);
-    m_busy = false;
-}
-
-void BusyStretch::woken()
-{
-    if (m_busy)
-        return; // woken again without having waited: the same stretch goes on
-    m_since = nowMs();
-    m_busy = true;
 }

@@ -3,21 +3,29 @@
 
 #include <QObject>
 
-// The longest stretch the thread's event loop spent busy, from start() to stop(): the time
-// between its waits for events (a key pressed meanwhile waited at most that long to be seen).
-// The stretch that start() opens ends at the first wait, like any other.
+#include <atomic>
+#include <thread>
+
+// The longest stretch this thread spends busy, seen the way an input event sees it: while the
+// object lives, another thread posts a probe every half millisecond, and the longest a probe
+// waited to be handled is the longest the thread did not look at its events (to within half a
+// millisecond).
 class BusyStretch : public QObject {
 public:
     BusyStretch();
-    void start();
-    // The longest stretch in ms, the one still open included.
-    double stop();
+    ~BusyStretch() override;
+    BusyStretch(const BusyStretch &) = delete;
+    BusyStretch &operator=(const BusyStretch &) = delete;
+
+    // Forgets the stretches so far.
+    void restart();
+    // The longest wait since restart() in ms, that of the probes still waiting included.
+    double longest();
 
 private:
-    void blocking();
-    void woken();
+    void probe();
 
-    double m_since = 0;
+    std::atomic<bool> m_stopping{false};
     double m_longest = 0;
-    bool m_busy = false;
+    std::thread m_prober;
 };

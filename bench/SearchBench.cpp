@@ -128,15 +128,14 @@ void compare(const char *operation, const std::vector<size_t> &ours,
 // One sample per round of each step, in ms.
 using Samples = std::vector<std::vector<double>>;
 
-// The side, its run's wall clock also put in samples: a floor runs on the calling thread, so
-// the whole of it is a stretch that thread spends busy.
-Rows::Side timedOnThisThread(Rows::Side side, Samples &samples)
+// The side, the longest stretch its run kept this thread busy also put in samples (the whole of
+// a floor, which runs on this thread).
+Rows::Side timedOnThisThread(Rows::Side side, BusyStretch &busy, Samples &samples)
 {
-    side.run = [run = side.run, &samples](int step) {
-        BusyStretch busy;
-        busy.start();
+    side.run = [run = side.run, &busy, &samples](int step) {
+        busy.restart();
         run(step);
-        samples[size_t(step)].push_back(busy.stop());
+        samples[size_t(step)].push_back(busy.longest());
     };
     return side;
 }
@@ -211,15 +210,15 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
                         },
                         [&](int step) {
         const int before = paints.count();
-        busy.start();
+        busy.restart();
         ViewTools::type(field, keys[size_t(step)].letter);
         settle(before);
-        oursStalls[size_t(step)].push_back(busy.stop());
+        oursStalls[size_t(step)].push_back(busy.longest());
         ours[size_t(step)] = size_t(model->rowCount());
     }};
     oursSide.cpuOfThisThread = true;
     Rows::measure("search keystroke in field", notes,
-                  {oursSide, timedOnThisThread(floorSide(folded, keys, floor), floorStalls)},
+                  {oursSide, timedOnThisThread(floorSide(folded, keys, floor), busy, floorStalls)},
                   roundsFor(notes), int(keys.size()));
     reportStalls("main thread stall in field", notes, oursStalls, floorStalls);
     if (!painted)
@@ -303,10 +302,10 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
                         },
                         [&](int) {
         const int before = paints->count();
-        busy.start();
+        busy.restart();
         ViewTools::type(view->searchField(), keys[0].letter);
         painted = showsTheField(*view, *paints, before, firstScreen) && painted;
-        oursStalls[0].push_back(busy.stop());
+        oursStalls[0].push_back(busy.longest());
         const size_t rows = size_t(view->model()->rowCount());
         ours[0] = firstScreen ? std::min(rows, size_t(NoteStore::firstRowsCount)) : rows;
     }};
@@ -316,7 +315,7 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
     const Rows::Side floorOfScreen{
         "baseline", {}, [&](int) { floor[0] = firstScreenFloor(listOrder, keys[0].folded); }};
     const Rows::Side floorSideOf = timedOnThisThread(
-        firstScreen ? floorOfScreen : floorSide(folded, keys, floor, true), floorStalls);
+        firstScreen ? floorOfScreen : floorSide(folded, keys, floor, true), busy, floorStalls);
     Rows::measure(operation, notes, {oursSide, floorSideOf},
                   Rows::rounds(notes >= 50000   ? 3
                                : notes >= 10000 ? 5

@@ -22,12 +22,7 @@ SearchIndex::~SearchIndex()
 void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
                           const QList<Note> &after)
 {
-    adoptJob(false); // keys already folded in the background are kept like any other
-    if (m_job) {
-        // Its positions belong to the old list; what it has not delivered is folded again.
-        m_job->cancel();
-        m_job.reset();
-    }
+    dropJob(); // its positions belong to the old list
     QList<Entry> entries(after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const int old = indexBefore.value(after.at(i).path, -1);
@@ -65,19 +60,36 @@ void SearchIndex::adoptJob(bool wait) const
         m_job->finish();
     else if (!m_job->isFinished())
         return;
-    std::vector<SearchKey> &keys = m_job->keys();
-    for (qsizetype j = 0; j < m_jobRows.size(); ++j) {
-        Entry &entry = m_entries[m_jobRows.at(j) + m_jobShift];
-        // A note typed in since then has a newer text than the one the worker folded.
-        // Copied, not moved: a search snapshot may be reading the job's keys on another thread.
-        if (!entry.ready && entry.version == m_jobVersions.at(j)) {
-            entry.key = keys[size_t(j)];
-            entry.ready = true;
-        }
-    }
+    takeFoldedKeys();
     m_job.reset();
     m_jobRows.clear();
     m_jobVersions.clear();
+}
+
+void SearchIndex::dropJob()
+{
+    if (!m_job)
+        return;
+    // Keys folded already are kept like any other; the rest is folded again by the next job.
+    takeFoldedKeys();
+    m_job->cancel();
+    m_job.reset();
+    m_jobRows.clear();
+    m_jobVersions.clear();
+}
+
+void SearchIndex::takeFoldedKeys() const
+{
+    for (qsizetype j = 0; j < m_jobRows.size(); ++j) {
+        const SearchKey *key = m_job->keyIfFolded(j);
+        Entry &entry = m_entries[m_jobRows.at(j) + m_jobShift];
+        // A note typed in since then has a newer text than the one the job folded.
+        // Copied, not moved: a search snapshot may be reading the job's keys on another thread.
+        if (key && !entry.ready && entry.version == m_jobVersions.at(j)) {
+            entry.key = *key;
+            entry.ready = true;
+        }
+    }
 }
 
 void SearchIndex::insertAtTop()
@@ -100,11 +112,7 @@ void SearchIndex::move(const QList<Note> &notes, qsizetype from, qsizetype to, b
 {
     adoptJob(false);
     const bool folding = m_job != nullptr;
-    if (folding) {
-        // Its positions belong to the old order; what it has not delivered is folded again.
-        m_job->cancel();
-        m_job.reset();
-    }
+    dropJob(); // its positions belong to the old order
     m_entries.move(from, to);
     if (textChanged)
         invalidate(to);

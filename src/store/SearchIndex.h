@@ -106,6 +106,9 @@ public:
 private:
     void startJob(const QList<Note> &notes);
     void adoptJob(bool wait) const;
+    // Takes in the keys the job has folded so far and lets the rest go.
+    void dropJob();
+    void takeFoldedKeys() const;
     const SearchKey &keyAt(const QList<Note> &notes, qsizetype i) const;
     void changed()
     {

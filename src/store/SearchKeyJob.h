@@ -34,8 +34,6 @@ public:
     void finish();
     // The worker takes no further text; the keys are not wanted any more.
     void cancel() { m_cancelled = true; }
-    // The keys, in the order of the texts; only after finish() or once isFinished().
-    std::vector<SearchKey> &keys() { return m_keys; }
     // The key of text i if it is folded already, else nullptr; any time, on any thread.
     const SearchKey *keyIfFolded(qsizetype i) const
     {

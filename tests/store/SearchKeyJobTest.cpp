@@ -102,6 +102,40 @@ private slots:
             QCOMPARE(index.filteredRows(notes, query), referenceRows(notes, query));
     }
 
+    // Keys that a search folded for a job still under way are kept when the list changes (a
+    // reload, a note moved): the next job holds only the texts left to fold.
+    void keysFoldedBeforeTheListChangesAreKept_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("reload") << false;
+        QTest::newRow("one note moved") << true;
+    }
+    void keysFoldedBeforeTheListChangesAreKept()
+    {
+        QFETCH(bool, moved);
+        const int count = 12000;
+        QList<Note> notes = notesOf(SearchCorpus::notes(count, 33));
+        const WorkerGate::Guard guard;
+        SearchIndex index;
+        index.replace({}, {}, notes);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
+        std::atomic<bool> cancelled{false};
+        QVERIFY(!SearchIndex::search(index.snapshot(notes, QStringLiteral("a")), cancelled, 10,
+                                     [&](const QList<int> &) { cancelled = true; }));
+        if (moved) {
+            notes.move(count - 1, 0);
+            index.move(notes, count - 1, 0, false);
+        } else {
+            index.replace(notes, positionsOf(notes), notes);
+        }
+        const SearchIndex::Snapshot after = index.snapshot(notes, QStringLiteral("a"));
+        QVERIFY(after.job && after.job->size() < count);
+        WorkerGate::open.release(2);
+        index.takeBackgroundKeys();
+        for (const QString &query : someQueries)
+            QCOMPARE(index.filteredRows(notes, query), referenceRows(notes, query));
+    }
+
     // Searches on several threads while the worker folds the same texts: every text is folded
     // once, the answers are the plain definition's, and the keys taken in afterwards are right.
     // The job holds all the texts, or only those changed by a reload, with a note put on top.

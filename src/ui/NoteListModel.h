@@ -60,7 +60,6 @@ private:
     // The rows shown are the first of `rows`: the others are put after them.
     void appendRows(const QList<int> &rows, const QStringList &paths);
     void showRows(const QString &query, const QList<int> &rows, const QStringList &paths);
-    void indexPaths();
     void insertShownRow(int row, int at);
     void removeShownRow(int row);
     void notesChanged();
@@ -93,7 +92,6 @@ private:
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
     QStringList m_paths;
-    QHash<QString, int> m_rowOfPath; // the first row of each path
     // The store's notesChanged that follows a noteMoved the rows took already.
     bool m_movedAlready = false;
 };

@@ -249,10 +249,11 @@ private:
     void takeListing(NoteFolder::Listing listing, bool wasMissing);
     void noteFolderPresence(bool wasMissing);
     void selectFirstIfNone();
-    void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
+    void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                        const QStringList &paths);
     void answerSearch(const QString &query, const QList<int> &rows);
-    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
-    QStringList pathsOf(const QList<int> &rows) const;
+    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                        const QStringList &paths);
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);

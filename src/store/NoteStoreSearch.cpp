@@ -54,44 +54,35 @@ void NoteStore::requestSearch(const QString &query)
     }
     if (!m_backgroundSearch) {
         m_backgroundSearch = std::make_unique<BackgroundSearch>(
-            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
-            searchAnswered(snapshot, rows);
-            },
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                   const QStringList &paths) { searchAnswered(snapshot, rows, paths); },
             firstRowsCount,
-            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
-            firstRowsFound(snapshot, rows);
-        });
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                   const QStringList &paths) { firstRowsFound(snapshot, rows, paths); });
     }
     m_backgroundSearch->start(std::move(taken));
 }
 
-void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                               const QStringList &paths)
 {
     if (snapshot.generation != m_search.generation()) {
         requestSearch(snapshot.query); // its positions belong to a list that is gone
         return;
     }
     m_search.adopt(snapshot, rows);
-    answerSearch(snapshot.query, rows);
+    emit searchFinished(snapshot.query, rows, paths);
 }
 
-void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                               const QStringList &paths)
 {
     // Positions of a list that is gone name other notes; the full answer is searched again.
     if (snapshot.generation == m_search.generation())
-        emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
-}
-
-QStringList NoteStore::pathsOf(const QList<int> &rows) const
-{
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (const int row : rows)
-        paths.append(m_notes.at(row).path);
-    return paths;
+        emit searchFirstRows(snapshot.query, rows, paths);
 }
 
 void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
 {
-    emit searchFinished(query, rows, pathsOf(rows));
+    emit searchFinished(query, rows, SearchIndex::pathsAt(m_notes, rows));
 }

@@ -255,6 +255,15 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     return rows;
 }
 
+QStringList SearchIndex::pathsAt(const QList<Note> &notes, const QList<int> &rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const int row : rows)
+        paths.append(notes.at(row).path);
+    return paths;
+}
+
 void SearchIndex::adopt(const Snapshot &snapshot, const QList<int> &rows) const
 {
     if (snapshot.generation != m_generation || snapshot.needle.isBlank() ||

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -90,6 +91,8 @@ public:
     // How many threads search() splits a scan of this many notes over (more when some of them
     // are still being folded in the background, which the scan then folds itself).
     static int partsFor(qsizetype notes, bool folding = false);
+    // The paths of the notes at `rows`; any thread (the paths are shared, not copied).
+    static QStringList pathsAt(const QList<Note> &notes, const QList<int> &rows);
     // search() on this thread, its result kept as filteredRows keeps it.
     QList<int> searchHere(Snapshot snapshot) const;
     // Keeps the result of a snapshot's search to narrow the next search from, unless the notes

@@ -58,7 +58,12 @@ void writeRow(const std::string &name, int rounds, const std::vector<std::vector
 {
     std::vector<double> wallSteps, cpuSteps;
     double wallWorst = 0, cpuWorst = 0;
+    const bool eachStep = std::getenv("QUILLON_BENCH_STEPS") && wall.size() > 1;
     for (size_t step = 0; step < wall.size(); ++step) {
+        if (eachStep)
+            std::fprintf(stderr, "    %s step %zu: median %.2f ms, worst %.2f ms\n", name.c_str(),
+                         step, median(wall[step]),
+                         *std::max_element(wall[step].cbegin(), wall[step].cend()));
         wallSteps.push_back(median(wall[step]));
         cpuSteps.push_back(median(cpu[step]));
         for (const double t : wall[step])

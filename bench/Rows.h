@@ -9,7 +9,8 @@
 //
 // Options: --benchmark_out=FILE (JSON), --benchmark_filter=REGEX (operations to run).
 // Environment: QUILLON_BENCH_NOTES=1000,10000 replaces the note counts, QUILLON_BENCH_ROUNDS=N
-// the number of rounds (CTest runs each row once on a tiny corpus).
+// the number of rounds (CTest runs each row once on a tiny corpus); QUILLON_BENCH_STEPS=1 prints
+// each step's (keystroke's) median and worst to stderr.
 
 #include <functional>
 #include <string>

@@ -92,6 +92,8 @@ private slots:
             QVERIFY(jobKeysAreRight(taken, notes));
         }
         WorkerGate::open.release();
+        // The worker alone folds what the scan left (takeBackgroundKeys would fold it too).
+        QTRY_VERIFY_WITH_TIMEOUT(taken.job->isFinished(), 60000);
         index.takeBackgroundKeys();
         QVERIFY(jobKeysAreRight(taken, notes));
         if (cutShort)

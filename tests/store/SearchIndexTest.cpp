@@ -13,14 +13,6 @@
 
 namespace {
 
-QList<Note> notesOf(const QStringList &texts)
-{
-    QList<Note> notes;
-    for (int i = 0; i < texts.size(); ++i)
-        notes.append(Note(QStringLiteral("/n/%1.md").arg(i), texts.at(i), QDateTime()));
-    return notes;
-}
-
 QList<int> referenceRows(const QStringList &keys, const QString &query)
 {
     QList<int> rows;
@@ -128,7 +120,7 @@ private slots:
         const KernelInUse inUse(kernel);
         if (!inUse.ok)
             QSKIP("this processor cannot run this kernel");
-        const QList<Note> notes = notesOf(SearchCorpus::notes(count, seed));
+        const QList<Note> notes = SearchCorpus::asNotes(SearchCorpus::notes(count, seed));
         QStringList keys;
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
@@ -151,7 +143,7 @@ private slots:
     // must not hide or keep it wrongly.
     void editedNotesAreSearchedWithTheirNewText()
     {
-        QList<Note> notes = notesOf({"alpha", "cà phê sữa", "beta", "Cà phê đen"});
+        QList<Note> notes = SearchCorpus::asNotes({"alpha", "cà phê sữa", "beta", "Cà phê đen"});
         SearchIndex index;
         index.replace({}, {}, notes);
         QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe")), QList<int>({1, 3}));
@@ -180,7 +172,7 @@ private slots:
         QFETCH(int, count);
         const WorkerGate::Guard guard;
         const QStringList texts = SearchCorpus::notes(count, 7);
-        const QList<Note> notes = notesOf(texts);
+        const QList<Note> notes = SearchCorpus::asNotes(texts);
         SearchIndex index;
         index.replace({}, {}, notes);
         QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000); // the worker is held
@@ -210,7 +202,7 @@ private slots:
         QFETCH(bool, partlyFolded);
         QFETCH(int, firstCount);
         const QStringList texts = SearchCorpus::notes(count, 21);
-        QList<Note> notes = notesOf(texts);
+        QList<Note> notes = SearchCorpus::asNotes(texts);
         SearchIndex index;
         if (partlyFolded) {
             index.replace({}, {}, notes);
@@ -267,7 +259,7 @@ private slots:
     void backgroundKeysOfChangedNotesAreDropped()
     {
         const WorkerGate::Guard guard;
-        QList<Note> notes = notesOf({"một", "hai đường", "ba", "bốn đường"});
+        QList<Note> notes = SearchCorpus::asNotes({"một", "hai đường", "ba", "bốn đường"});
         SearchIndex index;
         index.replace({}, {}, notes);
         QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
@@ -286,7 +278,7 @@ private slots:
     // A reload keeps the keys of unchanged notes and folds the rest in the background.
     void replaceKeepsUnchangedKeys()
     {
-        const QList<Note> before = notesOf({"một", "hai", "ba"});
+        const QList<Note> before = SearchCorpus::asNotes({"một", "hai", "ba"});
         SearchIndex index;
         index.replace({}, {}, before);
         index.takeBackgroundKeys();

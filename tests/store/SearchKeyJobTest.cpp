@@ -12,14 +12,6 @@
 
 namespace {
 
-QList<Note> notesOf(const QStringList &texts)
-{
-    QList<Note> notes;
-    for (int i = 0; i < texts.size(); ++i)
-        notes.append(Note(QStringLiteral("/n/%1.md").arg(i), texts.at(i), QDateTime()));
-    return notes;
-}
-
 QList<int> referenceRows(const QList<Note> &notes, const QString &query)
 {
     QList<int> rows;
@@ -74,7 +66,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(bool, cutShort);
-        const QList<Note> notes = notesOf(SearchCorpus::notes(count, 31));
+        const QList<Note> notes = SearchCorpus::asNotes(SearchCorpus::notes(count, 31));
         const WorkerGate::Guard guard;
         SearchIndex index;
         index.replace({}, {}, notes);
@@ -116,7 +108,7 @@ private slots:
     {
         QFETCH(bool, moved);
         const int count = 12000;
-        QList<Note> notes = notesOf(SearchCorpus::notes(count, 33));
+        QList<Note> notes = SearchCorpus::asNotes(SearchCorpus::notes(count, 33));
         const WorkerGate::Guard guard;
         SearchIndex index;
         index.replace({}, {}, notes);
@@ -152,7 +144,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(bool, reloaded);
-        QList<Note> notes = notesOf(SearchCorpus::notes(count, 32));
+        QList<Note> notes = SearchCorpus::asNotes(SearchCorpus::notes(count, 32));
         for (int round = 0; round < 3; ++round) {
             SearchIndex index;
             index.replace({}, {}, notes);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchIndex.h"
 
+#include "store/ScanChunks.h"
 #include "store/ScanParts.h"
 #include "store/SearchKeyJob.h"
 
@@ -168,6 +169,8 @@ namespace {
 constexpr qsizetype notesPerPart = 4096;
 // Folding costs far more than scanning: fewer notes to fold are worth a thread of their own.
 constexpr qsizetype notesPerFoldingPart = 256;
+// The notes a thread of a scan takes at a time (ScanChunks).
+constexpr qsizetype notesPerChunk = 128;
 
 // Where the background folding puts each note's key, for notes not ready when taken (-1: none).
 // The search does not wait for it: a key not folded yet is folded on the fly.
@@ -216,9 +219,8 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                                               qsizetype firstCount, const FirstRows &first)
 {
     const QList<Entry> &entries = snapshot.entries;
-    QList<int> rows;
     if (snapshot.needle.isBlank()) {
-        rows.resize(entries.size());
+        QList<int> rows(entries.size());
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
@@ -226,23 +228,21 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
     const int parts = partsFor(count, snapshot.job && !snapshot.job->isFinished());
-    std::vector<QList<int>> found(static_cast<size_t>(parts));
-    const auto scanPart = [&](int part) {
-        const qsizetype begin = count * part / parts;
-        const qsizetype end = count * (part + 1) / parts;
-        QList<int> &rowsOfPart = found[size_t(part)];
+    ScanChunks chunks(count, notesPerChunk);
+    const auto scanPart = [&](int) {
         QByteArray scratch;
         qsizetype folded = 0; // keys of the job folded here, counted once
-        for (qsizetype k = begin; k < end; ++k) {
-            if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
+        while (const std::optional<ScanChunks::Chunk> chunk = chunks.take()) {
+            if (cancelled.load(std::memory_order_relaxed))
                 break;
-            const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (!noteMatches(snapshot, jobSlot, i, scratch, folded))
-                continue;
-            rowsOfPart.append(i);
-            // The first part starts at the top of the list: its first rows lead the answer.
-            if (part == 0 && first && rowsOfPart.size() == firstCount)
-                first(rowsOfPart);
+            QList<int> &rowsOfChunk = chunks.rowsOf(*chunk);
+            for (qsizetype k = chunk->begin; k < chunk->end; ++k) {
+                const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
+                if (noteMatches(snapshot, jobSlot, i, scratch, folded))
+                    rowsOfChunk.append(i);
+            }
+            if (std::optional<QList<int>> firstRows = chunks.done(*chunk, first ? firstCount : 0))
+                first(*firstRows);
         }
         if (snapshot.job)
             snapshot.job->countFolded(folded);
@@ -250,9 +250,7 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
     runParts(parts, scanPart);
     if (cancelled)
         return std::nullopt;
-    for (const QList<int> &part : found)
-        rows.append(part);
-    return rows;
+    return chunks.all();
 }
 
 QStringList SearchIndex::pathsAt(const QList<Note> &notes, const QList<int> &rows)

@@ -80,11 +80,11 @@ public:
     // Given the first rows of an answer as soon as they are known, on the scanning thread.
     using FirstRows = std::function<void(const QList<int> &rows)>;
     // The positions that filteredRows would give for the snapshot's notes, ascending; none when
-    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores; a note
-    // whose key the background folding has not reached yet is folded by the scan, for the job
-    // (never twice, and never waited for beyond a note another thread is folding). When `first` is
-    // given, it is called once with the first `firstCount` positions of the answer if there are
-    // that many, before the rest is scanned.
+    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores, in chunks
+    // from the top of the list down; a note whose key the background folding has not reached yet
+    // is folded by the scan, for the job (never twice, and never waited for beyond a note another
+    // thread is folding). When `first` is given, it is called once, on a scanning thread, with the
+    // first `firstCount` positions of the answer as soon as they are known, if there are that many.
     static std::optional<QList<int>> search(const Snapshot &snapshot,
                                             const std::atomic<bool> &cancelled,
                                             qsizetype firstCount = 0, const FirstRows &first = {});

@@ -229,7 +229,6 @@ private slots:
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
         const std::atomic<bool> never{false};
-        const int parts = SearchIndex::partsFor(notes.size(), true);
         for (const QString &query : SearchCorpus::queries(texts, 21) +
                                         QStringList{"duong", "ghi chu", "da nang", "e", "A"}) {
             const QList<int> expected = referenceRows(keys, query);
@@ -245,9 +244,8 @@ private slots:
                 QVERIFY2(*firstRows == expected.mid(0, firstCount), qPrintable(shown(query)));
             // Every note matches a blank query: there is no scan to give a start of.
             const bool blank = taken.needle.isBlank();
-            if (parts == 1 || blank)
-                QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
-                         qPrintable(shown(query)));
+            QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
+                     qPrintable(shown(query)));
             // Nothing waited for the worker; once a scan has folded every key the job holds,
             // the index has taken them in and the next snapshot has no job.
             QVERIFY(!taken.job || taken.job->foldedByWorker() == 0);

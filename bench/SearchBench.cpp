@@ -184,6 +184,7 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
 {
     const std::vector<Keystroke> keys = keystrokes();
     std::vector<size_t> ours(keys.size()), floor(keys.size());
+    store.filteredRows(QStringLiteral("a")); // keys built, also when the store row did not run
     NotesView view(store);
     view.resize(620, 440);
     if (!ViewTools::showExposed(&view)) {

@@ -198,6 +198,14 @@ void refreshRow(const QString &folder, int notes)
     const auto change = [&](int) { changing.change(); };
     bool byName = true;
     const quint64 scans = store.scanCount();
+    const qsizetype held = store.count();
+    // With an odd number of rounds a floor runs last and leaves its change of the note untaken:
+    // the store takes it before the next row, whose save would otherwise meet a version it never
+    // saw and rightly keep the user's text in a conflict copy.
+    const auto catchUp = [&] {
+        if (const auto names = watch.takeNames(); names && !names->empty())
+            byName = store.refreshNames(*names) && byName;
+    };
     Rows::measure("refresh after one change", notes,
                   {{"ours", change,
                     [&](int) {
@@ -207,6 +215,7 @@ void refreshRow(const QString &folder, int notes)
                    {"baseline", change, [&](int) { Floors::restat(dir, changed, table); }},
                    {"baseline-stat", change, [&](int) { Floors::rescan(dir, table); }}},
                   loadRounds(notes));
+    catchUp();
     if (!byName || store.scanCount() != scans || !holdsAll(store, table.size()))
         Rows::fail("refresh after one change", "the store did not take the change by its name");
     // The same change of a note that the list showed last: it moves past every other note.
@@ -225,6 +234,7 @@ void refreshRow(const QString &folder, int notes)
                         [&](int) { refreshByName(); }},
                        {"baseline", change, [&](int) { Floors::restat(dir, changed, table); }}},
                       loadRounds(notes));
+        catchUp();
         if (!byName || store.scanCount() != scans || store.notes().first().path != path)
             Rows::fail("refresh after one change, last to first", "the note did not move up");
     }
@@ -248,6 +258,8 @@ void refreshRow(const QString &folder, int notes)
             loadRounds(notes));
     if (!byName || store.scanCount() != scans || store.hasUnsavedText())
         Rows::fail("refresh after own save", "the store did not take its own save by name");
+    if (store.count() != held)
+        Rows::fail("refresh after own save", "a save made a conflict copy");
     if (!Rows::wanted("open after typing"))
         return;
     // The opening after a note was typed in and saved: the list takes the order a scan gives.

@@ -75,6 +75,8 @@ public:
         m_typed = false;
         m_painted = painted && m_painted;
     }
+    // A wait of the setup ended (false: it never did, and the row fails).
+    void waited(bool done) { m_painted = done && m_painted; }
     ViewTools::PaintCounter &paints() { return m_paints; }
 
 private:
@@ -130,6 +132,7 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     view.resize(620, 440);
     QPlainTextEdit *editor = view.editorPane()->editor();
     QPlainTextEdit bare;
+    bare.setFont(editor->font());
     bare.setPlainText(asText);
     if (!note.written() || store.selectedID() != note.path() || !ViewTools::showExposed(&view) ||
         editor->toPlainText() != bare.toPlainText()) {
@@ -164,9 +167,12 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
     int oursTurn = 0;
     int floorTurn = 0;
     const auto ready = [&](Typist &typist, QPlainTextEdit *widget, int &turn, bool isOurs) {
-        typist.undo();
+        // No save timer runs out inside a timed keystroke; the save comes before the untimed
+        // keystroke that takes the last letter out, so that both sides type one just before,
+        // and ours does not start with the caches just filled by writing the note out.
         if (isOurs)
-            store.flush(); // no save timer runs out inside a timed keystroke
+            store.flush();
+        typist.undo();
         if (before == Before::Opening) {
             typist.reloaded(isOurs ? reopen(store, note.path(), typist)
                                    : reopenBare(bare, asText, typist));
@@ -175,6 +181,9 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
         } else if (before == Before::Jump) {
             typist.moveTo(jumpTarget(widget, ++turn));
         }
+        // What the setup set off (the window made active repaints) is over before the keystroke.
+        typist.waited(ViewTools::sleepUntil([widget] { return widget->isActiveWindow(); }));
+        QApplication::processEvents();
     };
     Rows::measure(operation, notes,
                   {{"ours",
@@ -202,6 +211,9 @@ void keystrokeRow(const QString &folder, int notes, qint64 size, const char *ope
 
 void runAll()
 {
+    // The caret's blinking repaints the editor on a timer of its own, at any moment: counted in
+    // whichever keystroke it fell into, on either side.
+    QApplication::setCursorFlashTime(0);
     for (int notes : Rows::counts({1, 10000, 50000})) {
         // One note alone: a folder of its own; else the generated folder with the note added,
         // newer than the others, so that it is at the top and selected.

@@ -4,6 +4,7 @@
 #include "store/FolderScan.h"
 #include "store/Note.h"
 #include "store/NoteFiles.h"
+#include "store/PathPositions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -69,7 +70,7 @@ public:
     // text and is not read again.
     struct Held {
         const QList<Note> &notes;
-        const QHash<QString, int> &index; // path -> position of its first note in notes
+        const PathPositions &index; // path -> position of its first note in notes
         // The notes changed or added since the list was last as a load gives it; every other
         // note holds its disk text and time, in load order. None: not known.
         const QSet<QString> *edited = nullptr;

@@ -94,11 +94,7 @@ const Note *NoteStore::note(const QString &path) const
 
 void NoteStore::rebuildIndex()
 {
-    m_index.clear();
-    m_index.reserve(m_notes.size());
-    // From the end, so that the first note of a path wins.
-    for (int i = int(m_notes.size()) - 1; i >= 0; --i)
-        m_index.insert(m_notes.at(i).path, i);
+    m_index.rebuild(m_notes.size(), [this](qsizetype i) { return m_notes.at(i).path; });
 }
 
 void NoteStore::replaceNotes(QList<Note> notes)

@@ -6,6 +6,7 @@
 #include "store/NoteFolder.h"
 #include "store/NoteSave.h"
 #include "store/NoteSaver.h"
+#include "store/PathPositions.h"
 #include "store/SearchIndex.h"
 #include "store/StoreMessage.h"
 #include "store/TypedText.h"
@@ -280,7 +281,7 @@ private:
     NoteFolder m_folder;
     NoteSaver m_saver; // after the folder, which it hands every version written
     // path -> index of its first note in m_notes.
-    QHash<QString, int> m_index;
+    PathPositions m_index;
     SearchIndex m_search; // parallel to m_notes
     // Whether m_notes is exactly what the last scan loaded: sorted, and unchanged since.
     bool m_asScanned = false;

@@ -60,10 +60,7 @@ void NoteStore::replaceOne(Note note)
     m_notes[from] = std::move(note);
     m_notes.move(from, to);
     m_search.move(m_notes, from, to, !sameText);
-    // Only the notes between the two places changed position.
-    const auto [low, high] = std::minmax(from, to);
-    for (int i = low; i <= high; ++i)
-        m_index.insert(m_notes.at(i).path, i);
+    m_index.move(from, to);
     m_asScanned = true;
     m_edited.clear();
     emit noteMoved(m_notes.at(to).path, from, to);

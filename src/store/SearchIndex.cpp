@@ -20,7 +20,7 @@ SearchIndex::~SearchIndex()
         m_job->cancel();
 }
 
-void SearchIndex::replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
+void SearchIndex::replace(const QList<Note> &before, const PathPositions &indexBefore,
                           const QList<Note> &after)
 {
     dropJob(); // its positions belong to the old list

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Note.h"
+#include "store/PathPositions.h"
 #include "store/SearchKey.h"
 
 #include <QHash>
@@ -37,7 +38,7 @@ public:
     // The list was replaced by `after`; a note of `before` (found through its path in
     // `indexBefore`) that comes back with the same text keeps its key. The others are folded
     // in the background.
-    void replace(const QList<Note> &before, const QHash<QString, int> &indexBefore,
+    void replace(const QList<Note> &before, const PathPositions &indexBefore,
                  const QList<Note> &after);
     // A new note was put at the top of the list.
     void insertAtTop();

@@ -147,10 +147,55 @@ QByteArray ChangingKey::fold(const QString &text, std::vector<Piece> &pieces)
     return bytes;
 }
 
+namespace {
+
+// Room kept at each end of a changing key: typing seldom reallocates it.
+qsizetype roomFor(qsizetype size)
+{
+    return size / 8 + 1024;
+}
+
+} // namespace
+
+void ChangingKey::replaceBytes(qsizetype from, qsizetype removed, const QByteArray &inserted)
+{
+    // One move, of the bytes on the shorter side of the change (QByteArray::replace moves those
+    // after it out and back in): typing in a title moves next to nothing, in the middle half the
+    // key. The bytes before it move into the room at the front (QByteArray keeps what
+    // remove(0, n) freed there for prepend), those after it into the room at the end.
+    const qsizetype grown = inserted.size() - removed;
+    const qsizetype tail = m_bytes.size() - from - removed;
+    if (grown > 0 && from < tail) {
+        m_bytes.prepend(grown, '\0');
+        char *data = m_bytes.data();
+        std::memmove(data, data + grown, size_t(from));
+    } else if (grown < 0 && from < tail) {
+        char *data = m_bytes.data();
+        std::memmove(data - grown, data, size_t(from));
+        m_bytes.remove(0, -grown);
+    } else if (grown != 0) {
+        const qsizetype size = m_bytes.size() + grown;
+        if (size > m_bytes.capacity())
+            m_bytes.reserve(size + roomFor(size));
+        if (grown > 0)
+            m_bytes.resize(size);
+        char *data = m_bytes.data();
+        std::memmove(data + from + inserted.size(), data + from + removed, size_t(tail));
+        m_bytes.resize(size);
+    }
+    std::memcpy(m_bytes.data() + from, inserted.constData(), size_t(inserted.size()));
+}
+
 void ChangingKey::reset(const QString &text)
 {
     m_pieces.clear();
-    m_bytes = fold(text, m_pieces);
+    const QByteArray key = fold(text, m_pieces);
+    // The room at both ends is made now rather than at the first keystroke.
+    const qsizetype room = roomFor(key.size());
+    m_bytes = QByteArray(room + key.size() + room, Qt::Uninitialized);
+    std::memcpy(m_bytes.data() + room, key.constData(), size_t(key.size()));
+    m_bytes.remove(0, room);
+    m_bytes.truncate(key.size());
 }
 
 void ChangingKey::replace(qsizetype from, qsizetype removed, qsizetype added, const Reader &read)
@@ -176,7 +221,7 @@ void ChangingKey::replace(qsizetype from, qsizetype removed, qsizetype added, co
     }
     std::vector<Piece> pieces;
     const QByteArray folded = fold(read(start, units - removed + added), pieces);
-    m_bytes.replace(byteStart, bytes, folded);
+    replaceBytes(byteStart, bytes, folded);
     m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(end));
     m_pieces.insert(m_pieces.begin() + qsizetype(first), pieces.begin(), pieces.end());
 }

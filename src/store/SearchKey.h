@@ -86,6 +86,8 @@ private:
     };
     // Folds text in pieces, appended to pieces; returns their keys, one after the other.
     static QByteArray fold(const QString &text, std::vector<Piece> &pieces);
+    // m_bytes.replace(from, removed, inserted), moving the bytes after them once.
+    void replaceBytes(qsizetype from, qsizetype removed, const QByteArray &inserted);
 
     std::vector<Piece> m_pieces;
     QByteArray m_bytes;

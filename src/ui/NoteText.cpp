@@ -2,7 +2,7 @@
 #include "ui/NoteText.h"
 
 #include "store/Note.h"
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,7 +31,7 @@ constexpr qsizetype chunkSize = 2048;
 } // namespace
 
 std::vector<BreakIndex::Chunk> BreakIndex::count(const Mark &start, qsizetype length,
-                                                 const GapText &raw,
+                                                 const ChunkedText &raw,
                                                  const QStringList &breaks) const
 {
     std::vector<Chunk> chunks;
@@ -50,7 +50,7 @@ std::vector<BreakIndex::Chunk> BreakIndex::count(const Mark &start, qsizetype le
     return chunks;
 }
 
-void BreakIndex::reset(const GapText &raw, const QStringList &breaks)
+void BreakIndex::reset(const ChunkedText &raw, const QStringList &breaks)
 {
     m_chunks = count({}, raw.size(), raw, breaks);
 }
@@ -67,7 +67,7 @@ size_t BreakIndex::chunkAt(qsizetype position, Mark &start) const
     return c;
 }
 
-BreakIndex::Mark BreakIndex::markAt(qsizetype at, const GapText &raw,
+BreakIndex::Mark BreakIndex::markAt(qsizetype at, const ChunkedText &raw,
                                     const QStringList &breaks) const
 {
     Mark mark;
@@ -80,7 +80,7 @@ BreakIndex::Mark BreakIndex::markAt(qsizetype at, const GapText &raw,
 }
 
 void BreakIndex::replaced(qsizetype position, qsizetype removed, qsizetype added,
-                          const GapText &raw, const QStringList &breaks)
+                          const ChunkedText &raw, const QStringList &breaks)
 {
     if (m_chunks.empty()) {
         m_chunks = count({}, raw.size(), raw, breaks);
@@ -149,7 +149,7 @@ void NoteText::apply(int position, int removed, int added, QTextDocument &docume
 void NoteText::apply(int position, int removed, int added, qsizetype rawSize, const Reader &read,
                      const std::function<QString()> &wholeRaw)
 {
-    const GapText &old = m_raw;
+    const ChunkedText &old = m_raw;
     // The document may report more than changed (its final separator, a format change):
     // keep the range inside both texts and drop what is the same on either side.
     position = qBound(0, position, int(qMin(old.size(), rawSize)));
@@ -199,9 +199,8 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
     m_words.replacing(m_text, from, length);
     m_text.replace(from, length, inserted);
     m_words.replaced(m_text, inserted.size());
-    m_key.replace(from, length, inserted.size(), [this](qsizetype at, qsizetype count) {
-        return m_text.view(at, count).toString();
-    });
+    m_key.replace(from, length, inserted.size(),
+                  [this](qsizetype at, qsizetype count) { return m_text.mid(at, count); });
     if (length > 0 || !inserted.isEmpty())
         m_changed = true;
     if (gone > 0)
@@ -213,17 +212,7 @@ void NoteText::apply(int position, int removed, int added, qsizetype rawSize, co
 
 QString NoteText::head() const
 {
-    // Most often the gap lies past the head (typing further down): no need to look beyond it.
-    const QStringView before = m_text.beforeGap();
-    const qsizetype inBefore =
-        Note::headLength(before.size(), [&](qsizetype i) { return before[i]; });
-    if (inBefore < before.size())
-        return before.left(inBefore).toString();
     const qsizetype length =
         Note::headLength(m_text.size(), [this](qsizetype i) { return m_text.at(i); });
-    QString head;
-    head.reserve(length);
-    for (qsizetype i = 0; i < length; ++i)
-        head.append(m_text.at(i));
-    return head;
+    return m_text.mid(0, length);
 }

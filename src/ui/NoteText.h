@@ -3,7 +3,7 @@
 
 #include "store/SearchKey.h"
 #include "store/TypedText.h"
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 #include "ui/WordTally.h"
 
 #include <QString>
@@ -31,13 +31,13 @@ public:
     };
 
     // raw is the whole raw text, breaks the note's break for each of its separators in order.
-    void reset(const GapText &raw, const QStringList &breaks);
+    void reset(const ChunkedText &raw, const QStringList &breaks);
     // The place `at` of the raw text: the chunks before it are summed, the rest of its own chunk
     // is walked.
-    Mark markAt(qsizetype at, const GapText &raw, const QStringList &breaks) const;
+    Mark markAt(qsizetype at, const ChunkedText &raw, const QStringList &breaks) const;
     // After a change (raw and breaks as they are now): `removed` characters from `position` on,
     // counted in the raw text before the change, were replaced by `added` others.
-    void replaced(qsizetype position, qsizetype removed, qsizetype added, const GapText &raw,
+    void replaced(qsizetype position, qsizetype removed, qsizetype added, const ChunkedText &raw,
                   const QStringList &breaks);
 
 private:
@@ -49,7 +49,7 @@ private:
     // The chunk holding position (the last one for the end), and the mark at its start.
     size_t chunkAt(qsizetype position, Mark &start) const;
     // Counts `length` characters of raw from `start` on into chunks.
-    std::vector<Chunk> count(const Mark &start, qsizetype length, const GapText &raw,
+    std::vector<Chunk> count(const Mark &start, qsizetype length, const ChunkedText &raw,
                              const QStringList &breaks) const;
 
     std::vector<Chunk> m_chunks;
@@ -72,7 +72,7 @@ public:
     // the same whatever the length of the note.
     void apply(int position, int removed, int added, QTextDocument &document);
 
-    // The whole text (a copy: the text is kept with a gap where it was last changed).
+    // The whole text (a copy: the text is kept in chunks).
     QString text() const override { return m_text.toString(); }
     qsizetype size() const { return m_text.size(); }
     // The start of the text that holds its title and preview (Note::headLength).
@@ -93,8 +93,8 @@ private:
                const std::function<QString()> &wholeRaw);
     BreakIndex::Mark markAt(qsizetype raw) const { return m_index.markAt(raw, m_raw, m_breaks); }
 
-    GapText m_text;
-    GapText m_raw;
+    ChunkedText m_text;
+    ChunkedText m_raw;
     QStringList m_breaks; // the note's break for each separator of m_raw, in order
     QString m_newBreak;   // for breaks the user types
     WordTally m_words;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int viewWidth = 620;
@@ -268,7 +270,9 @@ void NotesView::selectionFromStore()
     if (row >= 0) {
         const QModelIndex index = m_model->index(row);
         m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollTo(index);
+        m_scrollWhenShown = !isVisible();
+        if (!m_scrollWhenShown)
+            m_list->scrollTo(index);
     } else {
         // The search hides the selected note (or there is none): no highlight, selection kept.
         m_list->selectionModel()->clear();
@@ -285,6 +289,13 @@ void NotesView::selectionFromList()
         m_store.setSelectedID(std::nullopt);
     else
         m_store.setSelectedID(m_model->idAt(rows.first().row()));
+}
+
+void NotesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_scrollWhenShown, false) && m_list->currentIndex().isValid())
+        m_list->scrollTo(m_list->currentIndex());
 }
 
 void NotesView::hideEvent(QHideEvent *event)

@@ -74,6 +74,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -100,6 +101,9 @@ private:
     NoteStore &m_store;
     NoteListModel *m_model;
     bool m_syncing = false; // the list's selection is being set from the store
+    // The selected row changed place while the list was hidden: it is scrolled to on showing,
+    // since scrolling lays out every row, which a hidden list has no need of.
+    bool m_scrollWhenShown = false;
     // The room for the message banner, the list and the editor together.
     QSize m_room;
 

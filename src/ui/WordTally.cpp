@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WordTally.h"
 
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 #include "ui/WordCount.h"
 
 namespace {
 
-qsizetype wordsIn(GapText &text, qsizetype from, qsizetype to)
+qsizetype wordsIn(const ChunkedText &text, qsizetype from, qsizetype to)
 {
     // A piece that starts at the text's start or just after a line end counts as the whole does.
-    return WordCount::count(text.view(from, to - from));
+    return WordCount::count(text.mid(from, to - from));
 }
 
 } // namespace
@@ -19,7 +19,7 @@ void WordTally::reset(const QString &text)
     m_words = WordCount::count(text);
 }
 
-void WordTally::replacing(GapText &text, qsizetype from, qsizetype removed)
+void WordTally::replacing(const ChunkedText &text, qsizetype from, qsizetype removed)
 {
     m_start = from;
     while (m_start > 0 && !WordCount::endsLine(text.at(m_start - 1)))
@@ -33,7 +33,7 @@ void WordTally::replacing(GapText &text, qsizetype from, qsizetype removed)
     m_words -= wordsIn(text, m_start, m_end);
 }
 
-void WordTally::replaced(GapText &text, qsizetype added)
+void WordTally::replaced(const ChunkedText &text, qsizetype added)
 {
     m_words += wordsIn(text, m_start, m_end - m_removed + added);
 }

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class GapText;
+class ChunkedText;
 
 // The word count of a text that changes a little at a time. A change can only alter the words of
 // the lines it touches: after a line feed (or U+2028, U+2029) a new user-perceived character always
@@ -16,9 +16,9 @@ public:
     void reset(const QString &text);
 
     // Before text changes: the removed characters from `from` on are about to be replaced.
-    void replacing(GapText &text, qsizetype from, qsizetype removed);
+    void replacing(const ChunkedText &text, qsizetype from, qsizetype removed);
     // After that change, with `added` characters where the removed ones were.
-    void replaced(GapText &text, qsizetype added);
+    void replaced(const ChunkedText &text, qsizetype added);
 
     qsizetype words() const { return m_words; }
 

@@ -103,7 +103,7 @@ void change(const QString &folder, const Entries &before, const Entries &now)
 // The notes an owner of the folder holds: what the last listing gave it.
 struct Owner {
     QList<Note> notes;
-    QHash<QString, int> index;
+    PathPositions index;
 
     NoteFolder::Held held() const { return {notes, index}; }
     void take(NoteFolder::Listing listing)
@@ -111,9 +111,11 @@ struct Owner {
         if (listing.kind != Kind::Loaded)
             return;
         notes = std::move(listing.notes);
-        index.clear();
-        for (int i = int(notes.size()) - 1; i >= 0; --i)
-            index.insert(notes.at(i).path, i);
+        reindex();
+    }
+    void reindex()
+    {
+        index.rebuild(notes.size(), [this](qsizetype i) { return notes.at(i).path; });
     }
 };
 
@@ -289,9 +291,7 @@ private slots:
             owner.take(folder.scan(owner.held(), quietAll));
         if (situation == 0) {
             owner.notes.prepend(Note(path + "/new.md", "only in memory", {}));
-            owner.index.clear();
-            for (int i = int(owner.notes.size()) - 1; i >= 0; --i)
-                owner.index.insert(owner.notes.at(i).path, i);
+            owner.reindex();
         }
         writeText(path + "/b.md", "two");
         if (situation == 2)

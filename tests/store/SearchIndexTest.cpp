@@ -211,9 +211,8 @@ private slots:
         const WorkerGate::Guard guard;
         if (partlyFolded) {
             const QList<Note> before = notes;
-            QHash<QString, int> positions;
-            for (int i = 0; i < before.size(); ++i)
-                positions.insert(before.at(i).path, i);
+            PathPositions positions;
+            positions.rebuild(before.size(), [&](qsizetype i) { return before.at(i).path; });
             for (int i = 0; i < notes.size(); i += 5)
                 notes[i].text += QStringLiteral(" Đà Nẵng ĐƯỜNG");
             index.replace(before, positions, notes); // the changed ones go to the held worker
@@ -280,9 +279,8 @@ private slots:
         SearchIndex index;
         index.replace({}, {}, before);
         index.takeBackgroundKeys();
-        QHash<QString, int> positions;
-        for (int i = 0; i < before.size(); ++i)
-            positions.insert(before.at(i).path, i);
+        PathPositions positions;
+        positions.rebuild(before.size(), [&](qsizetype i) { return before.at(i).path; });
         QList<Note> after = {before.at(2), before.at(0), before.at(1)};
         after[2].text = QStringLiteral("hai mươi");
         index.replace(before, positions, after);

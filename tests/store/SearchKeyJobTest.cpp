@@ -5,6 +5,7 @@
 #include "SearchReference.h"
 #include "TestEnvironment.h"
 #include "WorkerGate.h"
+#include "store/PathPositions.h"
 #include "store/SearchIndex.h"
 #include "store/SearchKeyJob.h"
 
@@ -22,11 +23,10 @@ QList<int> referenceRows(const QList<Note> &notes, const QString &query)
     return rows;
 }
 
-QHash<QString, int> positionsOf(const QList<Note> &notes)
+PathPositions positionsOf(const QList<Note> &notes)
 {
-    QHash<QString, int> positions;
-    for (int i = 0; i < notes.size(); ++i)
-        positions.insert(notes.at(i).path, i);
+    PathPositions positions;
+    positions.rebuild(notes.size(), [&](qsizetype i) { return notes.at(i).path; });
     return positions;
 }
 

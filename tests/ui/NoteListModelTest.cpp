@@ -325,16 +325,21 @@ private slots:
         QTest::addColumn<int>("from");       // the note's position, newest first
         QTest::addColumn<int>("hoursOlder"); // its new time, against the newest note's
         QTest::addColumn<int>("row");        // the row it shows in then
-        QTest::newRow("bottom to top") << QString() << 29 << -1 << 0;
-        QTest::newRow("top to bottom") << QString() << 0 << 40 << 29;
-        QTest::newRow("middle, stays") << QString() << 12 << 12 << 12;
-        QTest::newRow("same time as another, path first") << QString() << 20 << 3 << 3;
-        QTest::newRow("same time as another, path after") << QString() << 2 << 13 << 13;
-        QTest::newRow("one place up") << QString() << 10 << 9 << 9;
+        QTest::addColumn<bool>("hidden");    // the change comes while the popup is closed
+        QTest::newRow("bottom to top") << QString() << 29 << -1 << 0 << false;
+        QTest::newRow("top to bottom") << QString() << 0 << 40 << 29 << false;
+        QTest::newRow("middle, stays") << QString() << 12 << 12 << 12 << false;
+        QTest::newRow("same time as another, path first") << QString() << 20 << 3 << 3 << false;
+        QTest::newRow("same time as another, path after") << QString() << 2 << 13 << 13 << false;
+        QTest::newRow("one place up") << QString() << 10 << 9 << 9 << false;
         // Notes 0, 5, 10, … hold "bánh": rows 0, 1, 2, … of the search.
-        QTest::newRow("found, bottom to top") << QStringLiteral("banh") << 25 << -1 << 0;
-        QTest::newRow("found, to between others") << QStringLiteral("banh") << 0 << 12 << 2;
-        QTest::newRow("found, stays") << QStringLiteral("banh") << 15 << 15 << 3;
+        QTest::newRow("found, bottom to top") << QStringLiteral("banh") << 25 << -1 << 0 << false;
+        QTest::newRow("found, to between others")
+            << QStringLiteral("banh") << 0 << 12 << 2 << false;
+        QTest::newRow("found, stays") << QStringLiteral("banh") << 15 << 15 << 3 << false;
+        // Scrolled to when the popup opens again.
+        QTest::newRow("closed, top to bottom") << QString() << 0 << 40 << 29 << true;
+        QTest::newRow("closed, bottom to top") << QString() << 29 << -1 << 0 << true;
     }
 
     void outsideChangeMovesOneRow()
@@ -343,6 +348,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, hoursOlder);
         QFETCH(int, row);
+        QFETCH(bool, hidden);
         QStringList texts;
         for (int i = 0; i < 30; ++i)
             texts << (i % 5 == 0 ? QStringLiteral("Bánh %1") : QStringLiteral("Trà %1")).arg(i);
@@ -365,6 +371,8 @@ private slots:
                    list->viewport()->rect().intersects(list->visualRect(current));
         };
         QVERIFY(showsSelected());
+        if (hidden)
+            fixture.view().hide();
 
         QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
@@ -390,6 +398,8 @@ private slots:
         }
         QCOMPARE(ids, expected);
         QCOMPARE(store.selectedID().value_or(QString()), path);
+        if (hidden)
+            QVERIFY(fixture.showActive());
         QVERIFY(showsSelected());
         QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
     }

@@ -3,7 +3,7 @@
 
 #include "store/Note.h"
 #include "store/SearchKey.h"
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 #include "ui/NoteText.h"
 #include "ui/WordCount.h"
 
@@ -103,32 +103,56 @@ private slots:
         QCOMPARE(read.words(), WordCount::count(expected));
     }
 
-    // The gap buffer under the texts: random replacements and views, the gap moving and growing
-    // many times, always the same text as a plain string edited alike.
-    void gapTextFollowsAPlainString()
+    // The chunks under the texts: random replacements and reads, chunks cut, grown, joined and
+    // emptied many times, always the same text as a plain string edited alike.
+    void chunkedTextFollowsAPlainString_data()
     {
-        QRandomGenerator random(99);
-        QString plain = QStringLiteral("đầu\ngiữa\ncuối");
-        GapText gapped;
-        gapped.reset(plain);
+        QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("loaded");   // characters of the text at first
+        QTest::addColumn<int>("removing"); // at most, per edit
+        QTest::addColumn<int>("inserting");
+        QTest::newRow("keystrokes in a short text") << 99u << 12 << 2 << 2;
+        QTest::newRow("keystrokes anywhere in a long text") << 3u << 20000 << 2 << 2;
+        QTest::newRow("pastes and cuts across chunks") << 17u << 20000 << 5000 << 6000;
+        QTest::newRow("cut down to nothing and grown again") << 8u << 9000 << 9000 << 300;
+    }
+
+    void chunkedTextFollowsAPlainString()
+    {
+        QFETCH(uint, seed);
+        QFETCH(int, loaded);
+        QFETCH(int, removing);
+        QFETCH(int, inserting);
+        QRandomGenerator random(seed);
+        const auto letters = [&](int most) {
+            QString text;
+            for (int n = random.bounded(most + 1); n > 0; --n)
+                text += QChar(u'a' + random.bounded(26));
+            return text;
+        };
+        QString plain = QStringLiteral("đầu\ngiữa\ncuối") + letters(loaded);
+        ChunkedText chunked;
+        chunked.reset(plain);
         for (int step = 0; step < 2000; ++step) {
             const qsizetype from = random.bounded(int(plain.size()) + 1);
-            if (random.bounded(4) == 0) {
-                const qsizetype count = random.bounded(int(plain.size() - from) + 1);
-                QCOMPARE(gapped.view(from, count), QStringView(plain).mid(from, count));
-                continue;
-            }
             const qsizetype removed =
-                random.bounded(int(qMin<qsizetype>(plain.size() - from, 40)) + 1);
-            QString inserted;
-            for (int n = random.bounded(300); n > 0; --n)
-                inserted += QChar(u'a' + random.bounded(26));
+                random.bounded(int(qMin<qsizetype>(plain.size() - from, removing)) + 1);
+            const QString inserted = letters(inserting);
             plain.replace(from, removed, inserted);
-            gapped.replace(from, removed, inserted);
-            QCOMPARE(gapped.size(), plain.size());
-            QVERIFY(plain.startsWith(gapped.beforeGap()));
+            chunked.replace(from, removed, inserted);
+            QCOMPARE(chunked.size(), plain.size());
+            // Read around the change, where it was cut and joined, and anywhere else.
+            for (qsizetype at : {from - 1, from, from + inserted.size() - 1, from + inserted.size(),
+                                 qsizetype(random.bounded(int(plain.size()) + 1))}) {
+                if (at >= 0 && at < plain.size())
+                    QCOMPARE(chunked.at(at), plain.at(at));
+            }
+            const qsizetype start = random.bounded(int(plain.size()) + 1);
+            const qsizetype count =
+                random.bounded(int(qMin<qsizetype>(plain.size() - start, 5000)) + 1);
+            QCOMPARE(chunked.mid(start, count), plain.mid(start, count));
         }
-        QCOMPARE(gapped.toString(), plain);
+        QCOMPARE(chunked.toString(), plain);
     }
 
     // Many random edits, undos and redos: the text read change by change stays the one read from
@@ -138,17 +162,23 @@ private slots:
     void randomEditsKeepTextAndWordCount_data()
     {
         QTest::addColumn<uint>("seed");
-        QTest::addColumn<int>("loaded"); // pieces of the text loaded first
+        QTest::addColumn<int>("loaded");    // pieces of the text loaded first
+        QTest::addColumn<int>("inserting"); // pieces of an inserted text, at most
         for (uint seed : {1u, 7u, 42u, 2024u, 31337u})
-            QTest::addRow("seed %u", seed) << seed << 60;
+            QTest::addRow("seed %u", seed) << seed << 60 << 6;
         for (uint seed : {5u, 77u})
-            QTest::addRow("long, seed %u", seed) << seed << 9000;
+            QTest::addRow("long, seed %u", seed) << seed << 9000 << 6;
+        // Pastes of thousands of characters, across the chunks of the texts and of the index of
+        // breaks, and the undos that take them out again.
+        for (uint seed : {11u, 404u})
+            QTest::addRow("long, pastes, seed %u", seed) << seed << 9000 << 2500;
     }
 
     void randomEditsKeepTextAndWordCount()
     {
         QFETCH(uint, seed);
         QFETCH(int, loaded);
+        QFETCH(int, inserting);
         QRandomGenerator random(seed);
         const QStringList pieces{
             QStringLiteral("a"),           QStringLiteral("bé"),     QStringLiteral(" "),
@@ -180,7 +210,7 @@ private slots:
             QTextCursor cursor(&document);
             cursor.setPosition(random.bounded(size + 1));
             cursor.setPosition(random.bounded(size + 1), QTextCursor::KeepAnchor);
-            switch (random.bounded(6)) {
+            switch (random.bounded(7)) {
             case 0:
                 document.undo();
                 break;
@@ -193,8 +223,14 @@ private slots:
             case 3:
                 cursor.insertBlock();
                 break;
+            case 4:
+                // Typing after the jump: letter by letter where the cursor landed.
+                cursor.clearSelection();
+                for (int n = random.bounded(1, 12); n > 0; --n)
+                    cursor.insertText(pieces.at(random.bounded(int(pieces.size()))));
+                break;
             default:
-                cursor.insertText(randomText(6));
+                cursor.insertText(randomText(inserting));
                 break;
             }
             QCOMPARE(read.raw(), document.toRawText());

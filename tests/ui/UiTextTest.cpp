@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 #include "ui/RowDate.h"
 #include "ui/WordCount.h"
 #include "ui/WordTally.h"
@@ -69,7 +69,7 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
-        GapText text;
+        ChunkedText text;
         text.reset(before);
         WordTally tally;
         tally.reset(before);

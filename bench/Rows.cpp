@@ -51,6 +51,37 @@ void add(const std::string &fields)
     state().json.push_back("    {" + fields + "}");
 }
 
+// One row from samples[step] (one per round) of wall and CPU time, in ms: the medians of each
+// step, the median of those, and the worst single run of any step.
+void writeRow(const std::string &name, int rounds, const std::vector<std::vector<double>> &wall,
+              const std::vector<std::vector<double>> &cpu)
+{
+    std::vector<double> wallSteps, cpuSteps;
+    double wallWorst = 0, cpuWorst = 0;
+    const bool eachStep = std::getenv("QUILLON_BENCH_STEPS") && wall.size() > 1;
+    for (size_t step = 0; step < wall.size(); ++step) {
+        if (eachStep)
+            std::fprintf(stderr, "    %s step %zu: median %.2f ms, worst %.2f ms\n", name.c_str(),
+                         step, median(wall[step]),
+                         *std::max_element(wall[step].cbegin(), wall[step].cend()));
+        wallSteps.push_back(median(wall[step]));
+        cpuSteps.push_back(median(cpu[step]));
+        for (const double t : wall[step])
+            wallWorst = std::max(wallWorst, t);
+        for (const double t : cpu[step])
+            cpuWorst = std::max(cpuWorst, t);
+    }
+    char fields[512];
+    std::snprintf(fields, sizeof fields,
+                  "\"name\": \"%1$s\", \"run_name\": \"%1$s\", \"run_type\": \"iteration\", "
+                  "\"iterations\": %2$d, \"steps\": %3$d, \"real_time\": %4$.6f, "
+                  "\"cpu_time\": %5$.6f, \"worst_time\": %6$.6f, \"worst_cpu_time\": %7$.6f, "
+                  "\"time_unit\": \"ms\"",
+                  name.c_str(), rounds, int(wall.size()), median(wallSteps), median(cpuSteps),
+                  wallWorst, cpuWorst);
+    add(fields);
+}
+
 } // namespace
 
 bool init(int argc, char **argv)
@@ -118,28 +149,15 @@ void measure(const std::string &operation, int notes, const std::vector<Side> &s
             }
         }
     }
-    for (size_t s = 0; s < sides.size(); ++s) {
-        // The medians of each step, and the worst single run of any step.
-        std::vector<double> wallSteps, cpuSteps;
-        double wallWorst = 0, cpuWorst = 0;
-        for (int step = 0; step < steps; ++step) {
-            wallSteps.push_back(median(wall[s][size_t(step)]));
-            cpuSteps.push_back(median(cpu[s][size_t(step)]));
-            for (const double t : wall[s][size_t(step)])
-                wallWorst = std::max(wallWorst, t);
-            for (const double t : cpu[s][size_t(step)])
-                cpuWorst = std::max(cpuWorst, t);
-        }
-        char fields[512];
-        std::snprintf(fields, sizeof fields,
-                      "\"name\": \"%1$s\", \"run_name\": \"%1$s\", \"run_type\": \"iteration\", "
-                      "\"iterations\": %2$d, \"steps\": %3$d, \"real_time\": %4$.6f, "
-                      "\"cpu_time\": %5$.6f, \"worst_time\": %6$.6f, \"worst_cpu_time\": %7$.6f, "
-                      "\"time_unit\": \"ms\"",
-                      rowName(operation, sides[s].name, notes).c_str(), rounds, steps,
-                      median(wallSteps), median(cpuSteps), wallWorst, cpuWorst);
-        add(fields);
-    }
+    for (size_t s = 0; s < sides.size(); ++s)
+        writeRow(rowName(operation, sides[s].name, notes), rounds, wall[s], cpu[s]);
+}
+
+void report(const std::string &operation, int notes, const std::string &side,
+            const std::vector<std::vector<double>> &samples)
+{
+    writeRow(rowName(operation, side, notes), samples.empty() ? 0 : int(samples.front().size()),
+             samples, samples);
 }
 
 void fail(const std::string &operation, const std::string &why)

@@ -9,7 +9,8 @@
 //
 // Options: --benchmark_out=FILE (JSON), --benchmark_filter=REGEX (operations to run).
 // Environment: QUILLON_BENCH_NOTES=1000,10000 replaces the note counts, QUILLON_BENCH_ROUNDS=N
-// the number of rounds (CTest runs each row once on a tiny corpus).
+// the number of rounds (CTest runs each row once on a tiny corpus); QUILLON_BENCH_STEPS=1 prints
+// each step's (keystroke's) median and worst to stderr.
 
 #include <functional>
 #include <string>
@@ -41,6 +42,11 @@ struct Side {
 // step (the slowest keystroke a user met).
 void measure(const std::string &operation, int notes, const std::vector<Side> &sides, int rounds,
              int steps = 1);
+
+// A row of figures the caller measured itself, in ms: samples[step] holds one per round. They
+// stand for the wall clock and the CPU time alike.
+void report(const std::string &operation, int notes, const std::string &side,
+            const std::vector<std::vector<double>> &samples);
 
 // Something that went wrong in a row: reported, and the program fails at the end.
 void fail(const std::string &operation, const std::string &why);

@@ -8,6 +8,7 @@
 // and one memchr pass over the same bytes, one thread, every note.
 #include "BenchHome.h"
 #include "BenchNotes.h"
+#include "BusyStretch.h"
 #include "CorpusFolder.h"
 #include "Floors.h"
 #include "Rows.h"
@@ -124,6 +125,29 @@ void compare(const char *operation, const std::vector<size_t> &ours,
         Rows::fail(operation, "ours and the floor found different numbers of notes");
 }
 
+// One sample per round of each step, in ms.
+using Samples = std::vector<std::vector<double>>;
+
+// The side, the longest stretch its run kept this thread busy also put in samples (the whole of
+// a floor, which runs on this thread).
+Rows::Side timedOnThisThread(Rows::Side side, BusyStretch &busy, Samples &samples)
+{
+    side.run = [run = side.run, &busy, &samples](int step) {
+        busy.restart();
+        run(step);
+        samples[size_t(step)].push_back(busy.longest());
+    };
+    return side;
+}
+
+// The main thread's longest busy stretch in each keystroke, beside the floor's whole keystroke.
+void reportStalls(const std::string &operation, int notes, const Samples &ours,
+                  const Samples &floor)
+{
+    Rows::report(operation, notes, "ours", ours);
+    Rows::report(operation, notes, "baseline", floor);
+}
+
 void storeKeystrokes(NoteStore &store, const std::vector<std::string> &folded, int notes)
 {
     const std::vector<Keystroke> keys = keystrokes();
@@ -160,6 +184,7 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
 {
     const std::vector<Keystroke> keys = keystrokes();
     std::vector<size_t> ours(keys.size()), floor(keys.size());
+    store.filteredRows(QStringLiteral("a")); // keys built, also when the store row did not run
     NotesView view(store);
     view.resize(620, 440);
     if (!ViewTools::showExposed(&view)) {
@@ -174,6 +199,8 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
     const auto settle = [&](int before) {
         painted = showsTheField(view, paints, before) && painted;
     };
+    BusyStretch busy;
+    Samples oursStalls(keys.size()), floorStalls(keys.size());
     Rows::Side oursSide{"ours",
                         [&](int step) {
         if (keys[size_t(step)].firstOfQuery && !field->text().isEmpty()) {
@@ -184,13 +211,17 @@ void fieldKeystrokes(NoteStore &store, const std::vector<std::string> &folded, i
                         },
                         [&](int step) {
         const int before = paints.count();
+        busy.restart();
         ViewTools::type(field, keys[size_t(step)].letter);
         settle(before);
+        oursStalls[size_t(step)].push_back(busy.longest());
         ours[size_t(step)] = size_t(model->rowCount());
     }};
     oursSide.cpuOfThisThread = true;
-    Rows::measure("search keystroke in field", notes, {oursSide, floorSide(folded, keys, floor)},
+    Rows::measure("search keystroke in field", notes,
+                  {oursSide, timedOnThisThread(floorSide(folded, keys, floor), busy, floorStalls)},
                   roundsFor(notes), int(keys.size()));
+    reportStalls("main thread stall in field", notes, oursStalls, floorStalls);
     if (!painted)
         Rows::fail("search keystroke in field", "a keystroke was never painted");
     compare("search keystroke in field", ours, floor);
@@ -255,6 +286,8 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
     const std::vector<Keystroke> keys = keystrokes();
     std::vector<size_t> ours(1), floor(1);
     bool painted = true;
+    BusyStretch busy;
+    Samples oursStalls(1), floorStalls(1);
     Rows::Side oursSide{"ours",
                         [&](int) {
         paints.reset();
@@ -270,8 +303,10 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
                         },
                         [&](int) {
         const int before = paints->count();
+        busy.restart();
         ViewTools::type(view->searchField(), keys[0].letter);
         painted = showsTheField(*view, *paints, before, firstScreen) && painted;
+        oursStalls[0].push_back(busy.longest());
         const size_t rows = size_t(view->model()->rowCount());
         ours[0] = firstScreen ? std::min(rows, size_t(NoteStore::firstRowsCount)) : rows;
     }};
@@ -280,11 +315,14 @@ void firstFieldKeystroke(const QString &folder, const std::vector<std::string> &
         firstScreen ? foldedInListOrder(folder) : std::vector<std::string>();
     const Rows::Side floorOfScreen{
         "baseline", {}, [&](int) { floor[0] = firstScreenFloor(listOrder, keys[0].folded); }};
-    Rows::measure(operation, notes,
-                  {oursSide, firstScreen ? floorOfScreen : floorSide(folded, keys, floor, true)},
+    const Rows::Side floorSideOf = timedOnThisThread(
+        firstScreen ? floorOfScreen : floorSide(folded, keys, floor, true), busy, floorStalls);
+    Rows::measure(operation, notes, {oursSide, floorSideOf},
                   Rows::rounds(notes >= 50000   ? 3
                                : notes >= 10000 ? 5
                                                 : 11));
+    if (!firstScreen)
+        reportStalls("main thread stall in first field keystroke", notes, oursStalls, floorStalls);
     if (!painted)
         Rows::fail(operation, "the keystroke was never painted");
     compare(operation, ours, floor);

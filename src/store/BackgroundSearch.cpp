@@ -51,10 +51,11 @@ void BackgroundSearch::start(SearchIndex::Snapshot snapshot)
                 this, [dropped = std::move(run)] {}, Qt::QueuedConnection);
             return;
         }
+        QStringList paths = SearchIndex::pathsAt(run->snapshot.notes, *rows);
         QMetaObject::invokeMethod(
             this,
-            [this, answered = std::move(run), found = std::move(*rows)] {
-            finished(answered, found);
+            [this, answered = std::move(run), found = std::move(*rows), named = std::move(paths)] {
+            finished(answered, found, named);
             },
             Qt::QueuedConnection);
     });
@@ -62,19 +63,21 @@ void BackgroundSearch::start(SearchIndex::Snapshot snapshot)
 
 void BackgroundSearch::post(std::shared_ptr<Run> run, const Answer &answer, QList<int> rows)
 {
+    QStringList paths = SearchIndex::pathsAt(run->snapshot.notes, rows);
     QMetaObject::invokeMethod(
         this,
-        [run = std::move(run), &answer, this, found = std::move(rows)] {
+        [run = std::move(run), &answer, this, found = std::move(rows), named = std::move(paths)] {
         if (run == m_running)
-            answer(run->snapshot, found);
+            answer(run->snapshot, found, named);
         },
         Qt::QueuedConnection);
 }
 
-void BackgroundSearch::finished(const std::shared_ptr<Run> &run, const QList<int> &rows)
+void BackgroundSearch::finished(const std::shared_ptr<Run> &run, const QList<int> &rows,
+                                const QStringList &paths)
 {
     if (run != m_running)
         return; // a newer search is under way
     m_running.reset();
-    m_answer(run->snapshot, rows);
+    m_answer(run->snapshot, rows, paths);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -14,11 +15,13 @@
 
 // Runs searches on a thread of its own, one at a time, so that typing in the search field never
 // waits for a scan of every note. A new search abandons the one under way: only the latest is
-// answered, on the thread that asked. When the answer has at least `firstCount` rows, their first
-// `firstCount` are told (firstRows) as soon as they are found, before the full answer.
+// answered, on the thread that asked, with the rows and the paths of their notes (gathered on the
+// search's thread too). When the answer has at least `firstCount` rows, their first `firstCount`
+// are told (firstRows) as soon as they are found, before the full answer.
 class BackgroundSearch : public QObject {
 public:
-    using Answer = std::function<void(const SearchIndex::Snapshot &, const QList<int> &rows)>;
+    using Answer = std::function<void(const SearchIndex::Snapshot &, const QList<int> &rows,
+                                      const QStringList &paths)>;
 
     BackgroundSearch(Answer answer, qsizetype firstCount = 0, Answer firstRows = {},
                      QObject *parent = nullptr);
@@ -40,7 +43,8 @@ private:
         const SearchIndex::Snapshot snapshot;
         std::atomic<bool> cancelled{false};
     };
-    void finished(const std::shared_ptr<Run> &run, const QList<int> &rows);
+    void finished(const std::shared_ptr<Run> &run, const QList<int> &rows,
+                  const QStringList &paths);
     // Tells `answer` the rows from the search's thread, unless run is no longer the latest then.
     void post(std::shared_ptr<Run> run, const Answer &answer, QList<int> rows);
 

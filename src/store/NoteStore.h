@@ -280,10 +280,11 @@ private:
     // The search index's generation went from `before` to its current one only by texts that
     // grew from their start to the whole (a body read) or were kept.
     void textsKept(quint64 before);
-    void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
-    void answerSearch(const QString &query, const QList<int> &rows);
-    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows);
-    QStringList pathsOf(const QList<int> &rows) const;
+    void searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                        const QStringList &paths);
+    void answerSearch(const QString &query, const QList<int> &rows, const QStringList &paths);
+    void firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                        const QStringList &paths);
     void announceUnreadable();
     // Newest first, equal times in listing (path) order: the order a load gives.
     static QList<Note> sortedAsLoaded(QList<Note> notes);

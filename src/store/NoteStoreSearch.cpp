@@ -56,23 +56,23 @@ void NoteStore::search(const QString &query)
     if (taken.needle.isBlank() || taken.bytesToScan() <= inlineSearchLimit) {
         if (m_backgroundSearch)
             m_backgroundSearch->cancel();
-        answerSearch(query, m_search.searchHere(std::move(taken)));
+        const QList<int> rows = m_search.searchHere(std::move(taken));
+        answerSearch(query, rows, SearchIndex::pathsAt(m_notes, rows));
         return;
     }
     if (!m_backgroundSearch) {
         m_backgroundSearch = std::make_unique<BackgroundSearch>(
-            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
-            searchAnswered(snapshot, rows);
-            },
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                   const QStringList &paths) { searchAnswered(snapshot, rows, paths); },
             firstRowsCount,
-            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows) {
-            firstRowsFound(snapshot, rows);
-        });
+            [this](const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                   const QStringList &paths) { firstRowsFound(snapshot, rows, paths); });
     }
     m_backgroundSearch->start(std::move(taken));
 }
 
-void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                               const QStringList &paths)
 {
     const bool current = snapshot.generation == m_search.generation();
     // Bodies read since only add matches, in the same places: the answer is a true one, shown
@@ -85,33 +85,24 @@ void NoteStore::searchAnswered(const SearchIndex::Snapshot &snapshot, const QLis
     }
     if (current)
         m_search.adopt(snapshot, rows);
-    answerSearch(snapshot.query, rows);
+    answerSearch(snapshot.query, rows, paths);
     if (!current) {
         m_repeatingSearch = true;
         search(snapshot.query);
     }
 }
 
-void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows)
+void NoteStore::firstRowsFound(const SearchIndex::Snapshot &snapshot, const QList<int> &rows,
+                               const QStringList &paths)
 {
     // Positions of a list that is gone name other notes; the full answer is searched again.
     // A search repeated for bodies read meanwhile changes rows already shown only at its end.
     if (snapshot.generation == m_search.generation() && !m_repeatingSearch)
-        emit searchFirstRows(snapshot.query, rows, pathsOf(rows));
+        emit searchFirstRows(snapshot.query, rows, paths);
 }
 
-QStringList NoteStore::pathsOf(const QList<int> &rows) const
+void NoteStore::answerSearch(const QString &query, const QList<int> &rows, const QStringList &paths)
 {
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (const int row : rows)
-        paths.append(m_notes.at(row).path);
-    return paths;
-}
-
-void NoteStore::answerSearch(const QString &query, const QList<int> &rows)
-{
-    QStringList paths = pathsOf(rows);
     // A repeat that finds what was already said would only make the list start over.
     if (m_repeatingSearch && m_lastAnswer.query == query && m_lastAnswer.rows == rows &&
         m_lastAnswer.paths == paths)

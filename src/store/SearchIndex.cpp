@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchIndex.h"
 
+#include "store/ScanChunks.h"
 #include "store/ScanParts.h"
 #include "store/SearchKeyJob.h"
 
@@ -22,12 +23,7 @@ SearchIndex::~SearchIndex()
 void SearchIndex::replace(const QList<Note> &before, const PathPositions &indexBefore,
                           const QList<Note> &after)
 {
-    adoptJob(false); // keys already folded in the background are kept like any other
-    if (m_job) {
-        // Its positions belong to the old list; what it has not delivered is folded again.
-        m_job->cancel();
-        m_job.reset();
-    }
+    dropJob(); // its positions belong to the old list
     QList<Entry> entries(after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const int old = indexBefore.value(after.at(i).path, -1);
@@ -65,19 +61,36 @@ void SearchIndex::adoptJob(bool wait) const
         m_job->finish();
     else if (!m_job->isFinished())
         return;
-    std::vector<SearchKey> &keys = m_job->keys();
-    for (qsizetype j = 0; j < m_jobRows.size(); ++j) {
-        Entry &entry = m_entries[m_jobRows.at(j) + m_jobShift];
-        // A note typed in since then has a newer text than the one the worker folded.
-        // Copied, not moved: a search snapshot may be reading the job's keys on another thread.
-        if (!entry.ready && entry.version == m_jobVersions.at(j)) {
-            entry.key = keys[size_t(j)];
-            entry.ready = true;
-        }
-    }
+    takeFoldedKeys();
     m_job.reset();
     m_jobRows.clear();
     m_jobVersions.clear();
+}
+
+void SearchIndex::dropJob()
+{
+    if (!m_job)
+        return;
+    // Keys folded already are kept like any other; the rest is folded again by the next job.
+    takeFoldedKeys();
+    m_job->cancel();
+    m_job.reset();
+    m_jobRows.clear();
+    m_jobVersions.clear();
+}
+
+void SearchIndex::takeFoldedKeys() const
+{
+    for (qsizetype j = 0; j < m_jobRows.size(); ++j) {
+        const SearchKey *key = m_job->keyIfFolded(j);
+        Entry &entry = m_entries[m_jobRows.at(j) + m_jobShift];
+        // A note typed in since then has a newer text than the one the job folded.
+        // Copied, not moved: a search snapshot may be reading the job's keys on another thread.
+        if (key && !entry.ready && entry.version == m_jobVersions.at(j)) {
+            entry.key = *key;
+            entry.ready = true;
+        }
+    }
 }
 
 void SearchIndex::insertAtTop()
@@ -100,11 +113,7 @@ void SearchIndex::move(const QList<Note> &notes, qsizetype from, qsizetype to, b
 {
     adoptJob(false);
     const bool folding = m_job != nullptr;
-    if (folding) {
-        // Its positions belong to the old order; what it has not delivered is folded again.
-        m_job->cancel();
-        m_job.reset();
-    }
+    dropJob(); // its positions belong to the old order
     m_entries.move(from, to);
     if (textChanged)
         invalidate(to);
@@ -160,6 +169,8 @@ namespace {
 constexpr qsizetype notesPerPart = 4096;
 // Folding costs far more than scanning: fewer notes to fold are worth a thread of their own.
 constexpr qsizetype notesPerFoldingPart = 256;
+// The notes a thread of a scan takes at a time (ScanChunks).
+constexpr qsizetype notesPerChunk = 128;
 
 // Where the background folding puts each note's key, for notes not ready when taken (-1: none).
 // The search does not wait for it: a key not folded yet is folded on the fly.
@@ -178,10 +189,11 @@ std::vector<int> jobSlots(const SearchIndex::Snapshot &snapshot)
     return where;
 }
 
-// Whether the note at i holds the snapshot's query: through its key, the key the background
-// folding made of it by now, or its text folded here (into scratch when it is ASCII).
+// Whether the note at i holds the snapshot's query: through its key, the key of the background
+// folding (folded here when the folding has not reached it yet, kept for everyone), or its text
+// folded here (into scratch when it is ASCII) when the folding does not hold it.
 bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &jobSlot, int i,
-                 QByteArray &scratch)
+                 QByteArray &scratch, qsizetype &folded)
 {
     const SearchNeedle &needle = snapshot.needle;
     if (needle.needsUtf16())
@@ -189,10 +201,8 @@ bool noteMatches(const SearchIndex::Snapshot &snapshot, const std::vector<int> &
     const auto &entry = snapshot.entries.at(i);
     if (entry.ready)
         return needle.matches(entry.key);
-    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0) {
-        if (const SearchKey *key = snapshot.job->keyIfFolded(jobSlot[size_t(i)]))
-            return needle.matches(*key);
-    }
+    if (!jobSlot.empty() && jobSlot[size_t(i)] >= 0)
+        return needle.matches(snapshot.job->keyOf(jobSlot[size_t(i)], folded));
     return needle.matchesUnfolded(snapshot.notes.at(i).text, scratch);
 }
 
@@ -209,9 +219,8 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
                                               qsizetype firstCount, const FirstRows &first)
 {
     const QList<Entry> &entries = snapshot.entries;
-    QList<int> rows;
     if (snapshot.needle.isBlank()) {
-        rows.resize(entries.size());
+        QList<int> rows(entries.size());
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
@@ -219,30 +228,38 @@ std::optional<QList<int>> SearchIndex::search(const Snapshot &snapshot,
 
     const qsizetype count = snapshot.candidates ? snapshot.candidates->size() : entries.size();
     const int parts = partsFor(count, snapshot.job && !snapshot.job->isFinished());
-    std::vector<QList<int>> found(static_cast<size_t>(parts));
-    const auto scanPart = [&](int part) {
-        const qsizetype begin = count * part / parts;
-        const qsizetype end = count * (part + 1) / parts;
-        QList<int> &rowsOfPart = found[size_t(part)];
+    ScanChunks chunks(count, notesPerChunk);
+    const auto scanPart = [&](int) {
         QByteArray scratch;
-        for (qsizetype k = begin; k < end; ++k) {
-            if ((k & 255) == 0 && cancelled.load(std::memory_order_relaxed))
-                return;
-            const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
-            if (!noteMatches(snapshot, jobSlot, i, scratch))
-                continue;
-            rowsOfPart.append(i);
-            // The first part starts at the top of the list: its first rows lead the answer.
-            if (part == 0 && first && rowsOfPart.size() == firstCount)
-                first(rowsOfPart);
+        qsizetype folded = 0; // keys of the job folded here, counted once
+        while (const std::optional<ScanChunks::Chunk> chunk = chunks.take()) {
+            if (cancelled.load(std::memory_order_relaxed))
+                break;
+            QList<int> &rowsOfChunk = chunks.rowsOf(*chunk);
+            for (qsizetype k = chunk->begin; k < chunk->end; ++k) {
+                const int i = snapshot.candidates ? snapshot.candidates->at(k) : int(k);
+                if (noteMatches(snapshot, jobSlot, i, scratch, folded))
+                    rowsOfChunk.append(i);
+            }
+            if (std::optional<QList<int>> firstRows = chunks.done(*chunk, first ? firstCount : 0))
+                first(*firstRows);
         }
+        if (snapshot.job)
+            snapshot.job->countFolded(folded);
     };
     runParts(parts, scanPart);
     if (cancelled)
         return std::nullopt;
-    for (const QList<int> &part : found)
-        rows.append(part);
-    return rows;
+    return chunks.all();
+}
+
+QStringList SearchIndex::pathsAt(const QList<Note> &notes, const QList<int> &rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (const int row : rows)
+        paths.append(notes.at(row).path);
+    return paths;
 }
 
 void SearchIndex::adopt(const Snapshot &snapshot, const QList<int> &rows) const
@@ -262,9 +279,6 @@ QList<int> SearchIndex::filteredRows(const QList<Note> &notes, const QString &qu
 
 QList<int> SearchIndex::searchHere(Snapshot snapshot) const
 {
-    // Here the keys are worth keeping: what is left is folded on every core first.
-    if (snapshot.job && !snapshot.needle.isBlank())
-        snapshot.job->finish();
     QList<int> rows;
     {
         // Gone before the job's keys are taken in, so that they do not copy the list it shares.
@@ -275,7 +289,7 @@ QList<int> SearchIndex::searchHere(Snapshot snapshot) const
         rows = *search(taken, never);
         adopt(taken, rows);
     }
-    adoptJob(false); // a search finishes the background folding: its keys are kept
+    adoptJob(false); // a search of every note folds what the worker had not: the keys are kept
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -80,16 +81,19 @@ public:
     // Given the first rows of an answer as soon as they are known, on the scanning thread.
     using FirstRows = std::function<void(const QList<int> &rows)>;
     // The positions that filteredRows would give for the snapshot's notes, ascending; none when
-    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores; notes
-    // whose key is not folded yet are folded on the fly, never waited for. When `first` is
-    // given, it is called once with the first `firstCount` positions of the answer if there are
-    // that many, before the rest is scanned.
+    // `cancelled` turned true meanwhile. Splits the scan of many notes over the cores, in chunks
+    // from the top of the list down; a note whose key the background folding has not reached yet
+    // is folded by the scan, for the job (never twice, and never waited for beyond a note another
+    // thread is folding). When `first` is given, it is called once, on a scanning thread, with the
+    // first `firstCount` positions of the answer as soon as they are known, if there are that many.
     static std::optional<QList<int>> search(const Snapshot &snapshot,
                                             const std::atomic<bool> &cancelled,
                                             qsizetype firstCount = 0, const FirstRows &first = {});
     // How many threads search() splits a scan of this many notes over (more when some of them
     // are still being folded in the background, which the scan then folds itself).
     static int partsFor(qsizetype notes, bool folding = false);
+    // The paths of the notes at `rows`; any thread (the paths are shared, not copied).
+    static QStringList pathsAt(const QList<Note> &notes, const QList<int> &rows);
     // search() on this thread, its result kept as filteredRows keeps it.
     QList<int> searchHere(Snapshot snapshot) const;
     // Keeps the result of a snapshot's search to narrow the next search from, unless the notes
@@ -106,6 +110,9 @@ public:
 private:
     void startJob(const QList<Note> &notes);
     void adoptJob(bool wait) const;
+    // Takes in the keys the job has folded so far and lets the rest go.
+    void dropJob();
+    void takeFoldedKeys() const;
     const SearchKey &keyAt(const QList<Note> &notes, qsizetype i) const;
     void changed()
     {

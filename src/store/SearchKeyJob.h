@@ -12,10 +12,11 @@
 #include <mutex>
 #include <vector>
 
-// Folds a snapshot of note texts into search keys on a worker thread. A search that needs the
-// keys before the worker is done folds alongside it, on as many threads as there are cores:
-// each takes the next text nobody has taken, so the caller waits at most for the texts already
-// being folded elsewhere, never for a queue.
+// Folds a snapshot of note texts into search keys on a worker thread. Every text is folded once,
+// by whichever thread claims it first: the worker, a search that reaches the text before the
+// worker did (keyOf), or the threads of a caller that needs every key now (finish). The worker
+// starts from the last text, searches mostly from the first (the newest notes lead the list), so
+// they meet once.
 class SearchKeyJob {
 public:
     // Runs on the worker before it folds anything; lets tests hold the worker back.
@@ -28,31 +29,41 @@ public:
     explicit SearchKeyJob(QList<QString> texts);
 
     qsizetype size() const { return m_texts.size(); }
-    bool isFinished();
-    // Folds what is left on this thread and helpers, then waits for the texts the worker took.
+    bool isFinished() const { return m_done.load(std::memory_order_acquire) == m_texts.size(); }
+    // Folds what is left on this thread and helpers, then waits for the texts others took.
     void finish();
     // The worker takes no further text; the keys are not wanted any more.
     void cancel() { m_cancelled = true; }
-    // The keys, in the order of the texts; only after finish() or once isFinished().
-    std::vector<SearchKey> &keys() { return m_keys; }
     // The key of text i if it is folded already, else nullptr; any time, on any thread.
     const SearchKey *keyIfFolded(qsizetype i) const
     {
-        return m_folded[size_t(i)].load(std::memory_order_acquire) ? &m_keys[size_t(i)] : nullptr;
+        return m_state[size_t(i)].load(std::memory_order_acquire) == Folded ? &m_keys[size_t(i)]
+                                                                            : nullptr;
     }
+    // The key of text i, folded here when nobody has taken it yet, else waited for; any time,
+    // on any thread. `folded` counts the texts this call folded; the caller hands the count over
+    // with countFolded() (once for many calls: the count is shared by every thread).
+    const SearchKey &keyOf(qsizetype i, qsizetype &folded);
+    void countFolded(qsizetype folded);
+    // How many texts the worker itself folded (for tests).
+    qsizetype foldedByWorker() const { return m_byWorker.load(std::memory_order_acquire); }
 
 private:
+    enum State : int { Free, Folding, Folded };
+
     void runOnWorker();
-    // Folds the next text nobody has taken until none is left (or, on the worker, until
-    // cancelled).
-    void foldWhileLeft(bool untilCancelled);
+    // Folds text i if nobody has claimed it; whether this thread did.
+    bool claimAndFold(qsizetype i);
+    // Folds the next text nobody has taken, from the first on, until none is left.
+    void foldForward();
 
     const QList<QString> m_texts;
     std::vector<SearchKey> m_keys;
-    std::unique_ptr<std::atomic<bool>[]> m_folded; // per text: its key is written
-    std::atomic<qsizetype> m_next{0};
+    std::unique_ptr<std::atomic<int>[]> m_state; // per text, a State
+    std::atomic<qsizetype> m_next{0};            // where finish()'s threads look next
+    std::atomic<qsizetype> m_done{0};            // texts folded
+    std::atomic<qsizetype> m_byWorker{0};
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;
     std::condition_variable m_allDone;
-    qsizetype m_done = 0;
 };

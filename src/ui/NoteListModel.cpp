@@ -67,21 +67,22 @@ void NoteListModel::appendRows(const QList<int> &rows, const QStringList &paths)
     beginInsertRows({}, int(shown), int(rows.size() - 1));
     m_rows = rows;
     m_paths = paths;
-    indexPaths();
     endInsertRows();
     emit rowsChanged();
 }
 
 int NoteListModel::rowOf(const QString &id) const
 {
-    // By path: between a change of the store's list and notesChanged, positions may name other
-    // notes.
-    return m_rowOfPath.value(id, -1);
-}
-
-void NoteListModel::indexPaths()
-{
-    m_rowOfPath.rebuild(m_paths.size(), [this](qsizetype row) { return m_paths.at(row); });
+    // The rows are ascending like the store's order: the note's place in the store finds its
+    // row, which its path confirms. Between a change of the store's list and notesChanged,
+    // positions may name other notes: the paths say where it is then. No index of the paths is
+    // kept, which would cost every answer of a search a pass over all of its rows.
+    const int at = m_store.indexOf(id);
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), at);
+    const qsizetype row = found - m_rows.cbegin();
+    if (at >= 0 && found != m_rows.cend() && *found == at && m_paths.at(row) == id)
+        return int(row);
+    return int(m_paths.indexOf(id));
 }
 
 QString NoteListModel::idAt(int row) const
@@ -113,7 +114,6 @@ void NoteListModel::showRows(const QString &query, const QList<int> &rows, const
     m_shownQuery = query;
     m_rows = rows;
     m_paths = paths;
-    indexPaths();
     endResetModel();
     rememberSelected();
 }
@@ -123,7 +123,6 @@ void NoteListModel::insertShownRow(int row, int at)
     beginInsertRows({}, row, row);
     m_rows.insert(row, at);
     m_paths.insert(row, m_store.notes().at(at).path);
-    indexPaths();
     endInsertRows();
 }
 
@@ -132,7 +131,6 @@ void NoteListModel::removeShownRow(int row)
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     m_paths.removeAt(row);
-    indexPaths();
     endRemoveRows();
 }
 
@@ -211,7 +209,6 @@ void NoteListModel::moveShownRow(int row, int to)
         beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
         m_rows.move(row, to);
         m_paths.move(row, to);
-        m_rowOfPath.move(row, to);
         endMoveRows();
     }
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "store/NoteStore.h"
-#include "store/PathPositions.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -61,7 +60,6 @@ private:
     // The rows shown are the first of `rows`: the others are put after them.
     void appendRows(const QList<int> &rows, const QStringList &paths);
     void showRows(const QString &query, const QList<int> &rows, const QStringList &paths);
-    void indexPaths();
     void insertShownRow(int row, int at);
     void removeShownRow(int row);
     void notesChanged();
@@ -94,7 +92,6 @@ private:
     // (which finds the row's note again when the store's list changes).
     QList<int> m_rows;
     QStringList m_paths;
-    PathPositions m_rowOfPath; // the first row of each path
     // The store's notesChanged that follows a noteMoved the rows took already.
     bool m_movedAlready = false;
 };

@@ -206,4 +206,12 @@ QStringList queries(const QStringList &notes, quint32 seed)
     return list;
 }
 
+QList<Note> asNotes(const QStringList &texts)
+{
+    QList<Note> notes;
+    for (int i = 0; i < texts.size(); ++i)
+        notes.append(Note(QStringLiteral("/n/%1.md").arg(i), texts.at(i), QDateTime()));
+    return notes;
+}
+
 } // namespace SearchCorpus

@@ -2,24 +2,16 @@
 #include "SearchCorpus.h"
 #include "SearchReference.h"
 #include "TestEnvironment.h"
+#include "WorkerGate.h"
 #include "store/ByteSearch.h"
 #include "store/SearchIndex.h"
 #include "store/SearchKeyJob.h"
 
 #include <QRandomGenerator>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
 namespace {
-
-QList<Note> notesOf(const QStringList &texts)
-{
-    QList<Note> notes;
-    for (int i = 0; i < texts.size(); ++i)
-        notes.append(Note(QStringLiteral("/n/%1.md").arg(i), texts.at(i), QDateTime()));
-    return notes;
-}
 
 QList<int> referenceRows(const QStringList &keys, const QString &query)
 {
@@ -46,30 +38,6 @@ QString shown(const QString &query)
         units << QString::number(c.unicode(), 16);
     return units.join(QLatin1Char(' '));
 }
-
-// Holds the background folding back until released.
-QSemaphore gateOpen;
-std::atomic<int> gateEntered{0};
-void gate()
-{
-    ++gateEntered;
-    gateOpen.acquire();
-}
-
-struct GateGuard {
-    GateGuard()
-    {
-        // Jobs of earlier cases must not be the ones held.
-        QThreadPool::globalInstance()->waitForDone();
-        gateOpen.tryAcquire(gateOpen.available());
-        SearchKeyJob::setWorkerGate(&gate);
-    }
-    ~GateGuard()
-    {
-        SearchKeyJob::setWorkerGate(nullptr);
-        gateOpen.release(1000);
-    }
-};
 
 // Makes the byte search use one kernel while in scope.
 struct KernelInUse {
@@ -152,7 +120,7 @@ private slots:
         const KernelInUse inUse(kernel);
         if (!inUse.ok)
             QSKIP("this processor cannot run this kernel");
-        const QList<Note> notes = notesOf(SearchCorpus::notes(count, seed));
+        const QList<Note> notes = SearchCorpus::asNotes(SearchCorpus::notes(count, seed));
         QStringList keys;
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
@@ -175,7 +143,7 @@ private slots:
     // must not hide or keep it wrongly.
     void editedNotesAreSearchedWithTheirNewText()
     {
-        QList<Note> notes = notesOf({"alpha", "cà phê sữa", "beta", "Cà phê đen"});
+        QList<Note> notes = SearchCorpus::asNotes({"alpha", "cà phê sữa", "beta", "Cà phê đen"});
         SearchIndex index;
         index.replace({}, {}, notes);
         QCOMPARE(index.filteredRows(notes, QStringLiteral("ca phe")), QList<int>({1, 3}));
@@ -202,13 +170,12 @@ private slots:
     void searchBeforeTheWorkerFinished()
     {
         QFETCH(int, count);
-        const GateGuard guard;
-        gateEntered = 0;
+        const WorkerGate::Guard guard;
         const QStringList texts = SearchCorpus::notes(count, 7);
-        const QList<Note> notes = notesOf(texts);
+        const QList<Note> notes = SearchCorpus::asNotes(texts);
         SearchIndex index;
         index.replace({}, {}, notes);
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000); // the worker is held
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000); // the worker is held
         QVERIFY(!index.backgroundDone());
         for (const QString &query : {QStringLiteral("da nang"), QStringLiteral("ghi chu")})
             QCOMPARE(index.filteredRows(notes, query), referenceRows(notes, query));
@@ -235,14 +202,13 @@ private slots:
         QFETCH(bool, partlyFolded);
         QFETCH(int, firstCount);
         const QStringList texts = SearchCorpus::notes(count, 21);
-        QList<Note> notes = notesOf(texts);
+        QList<Note> notes = SearchCorpus::asNotes(texts);
         SearchIndex index;
         if (partlyFolded) {
             index.replace({}, {}, notes);
             index.takeBackgroundKeys();
         }
-        const GateGuard guard;
-        gateEntered = 0;
+        const WorkerGate::Guard guard;
         if (partlyFolded) {
             const QList<Note> before = notes;
             PathPositions positions;
@@ -257,12 +223,11 @@ private slots:
         } else {
             index.replace({}, {}, notes);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
         QStringList keys;
         for (const Note &note : notes)
             keys.append(SearchReference::lower(SearchReference::fold(note.text)));
         const std::atomic<bool> never{false};
-        const int parts = SearchIndex::partsFor(notes.size(), true);
         for (const QString &query : SearchCorpus::queries(texts, 21) +
                                         QStringList{"duong", "ghi chu", "da nang", "e", "A"}) {
             const QList<int> expected = referenceRows(keys, query);
@@ -278,10 +243,11 @@ private slots:
                 QVERIFY2(*firstRows == expected.mid(0, firstCount), qPrintable(shown(query)));
             // Every note matches a blank query: there is no scan to give a start of.
             const bool blank = taken.needle.isBlank();
-            if (parts == 1 || blank)
-                QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
-                         qPrintable(shown(query)));
-            QVERIFY(taken.job && !taken.job->isFinished()); // nothing waited for the worker
+            QVERIFY2(firstRows.has_value() == (!blank && expected.size() >= firstCount),
+                     qPrintable(shown(query)));
+            // Nothing waited for the worker; once a scan has folded every key the job holds,
+            // the index has taken them in and the next snapshot has no job.
+            QVERIFY(!taken.job || taken.job->foldedByWorker() == 0);
         }
     }
 
@@ -289,19 +255,18 @@ private slots:
     // follow notes put at the top meanwhile.
     void backgroundKeysOfChangedNotesAreDropped()
     {
-        const GateGuard guard;
-        gateEntered = 0;
-        QList<Note> notes = notesOf({"một", "hai đường", "ba", "bốn đường"});
+        const WorkerGate::Guard guard;
+        QList<Note> notes = SearchCorpus::asNotes({"một", "hai đường", "ba", "bốn đường"});
         SearchIndex index;
         index.replace({}, {}, notes);
-        QTRY_COMPARE_WITH_TIMEOUT(gateEntered.load(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerGate::entered.load(), 1, 60000);
         notes[2].text = QStringLiteral("Đường ba");
         index.invalidate(2);
         notes.prepend(Note(QStringLiteral("/n/top.md"), QStringLiteral("không"), QDateTime()));
         index.insertAtTop();
         notes[4].text = QStringLiteral("bốn");
         index.invalidate(4);
-        gateOpen.release();
+        WorkerGate::open.release();
         index.takeBackgroundKeys();
         QCOMPARE(index.filteredRows(notes, QStringLiteral("duong")), QList<int>({2, 3}));
         QCOMPARE(index.filteredRows(notes, QStringLiteral("mot")), QList<int>({1}));
@@ -310,7 +275,7 @@ private slots:
     // A reload keeps the keys of unchanged notes and folds the rest in the background.
     void replaceKeepsUnchangedKeys()
     {
-        const QList<Note> before = notesOf({"một", "hai", "ba"});
+        const QList<Note> before = SearchCorpus::asNotes({"một", "hai", "ba"});
         SearchIndex index;
         index.replace({}, {}, before);
         index.takeBackgroundKeys();

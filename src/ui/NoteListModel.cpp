@@ -77,12 +77,17 @@ int NoteListModel::rowOf(const QString &id) const
     // row, which its path confirms. Between a change of the store's list and notesChanged,
     // positions may name other notes: the paths say where it is then. No index of the paths is
     // kept, which would cost every answer of a search a pass over all of its rows.
-    const int at = m_store.indexOf(id);
+    const int row = rowAtPlace(m_store.indexOf(id), id);
+    return row >= 0 ? row : int(m_paths.indexOf(id));
+}
+
+int NoteListModel::rowAtPlace(int at, const QString &id) const
+{
     const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), at);
     const qsizetype row = found - m_rows.cbegin();
     if (at >= 0 && found != m_rows.cend() && *found == at && m_paths.at(row) == id)
         return int(row);
-    return int(m_paths.indexOf(id));
+    return -1;
 }
 
 QString NoteListModel::idAt(int row) const
@@ -174,9 +179,10 @@ void NoteListModel::notesChanged()
 
 void NoteListModel::noteMoved(const QString &path, int from, int to)
 {
-    const int row = rowOf(path);
+    // The rows still name the store's places before the move: a shown note's row holds `from`.
+    const int row = rowAtPlace(from, path);
     const bool wanted = m_shownQuery.isEmpty() || m_store.matches(to, m_shownQuery);
-    if (isSearching() || (row >= 0) != wanted || (row >= 0 && m_rows.at(row) != from))
+    if (isSearching() || (row >= 0) != wanted)
         return; // notesChanged puts every row right
     m_movedAlready = true;
     // The notes between the two places moved one position towards `from`.

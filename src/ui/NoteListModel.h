@@ -64,6 +64,8 @@ private:
     void removeShownRow(int row);
     void notesChanged();
     void noteMoved(const QString &path, int from, int to);
+    // The row showing the store's note at place `at` when it is the note with that path, or -1.
+    int rowAtPlace(int at, const QString &id) const;
     void moveShownRow(int row, int to);
     void placeEdited(const QString &path);
     void noteChanged(const QString &path);

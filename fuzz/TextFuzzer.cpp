@@ -7,7 +7,7 @@
 #include "store/AccentFolding.h"
 #include "store/Note.h"
 #include "store/SearchKey.h"
-#include "ui/GapText.h"
+#include "ui/ChunkedText.h"
 #include "ui/WordCount.h"
 #include "ui/WordTally.h"
 
@@ -75,7 +75,7 @@ void checkWords(const QString &text, qsizetype from, qsizetype removed, const QS
     WordTally tally;
     tally.reset(text);
     FUZZ_CHECK(tally.words() == words);
-    GapText changed;
+    ChunkedText changed;
     changed.reset(text);
     tally.replacing(changed, from, removed);
     changed.replace(from, removed, added);

@@ -4,6 +4,7 @@
 #include "store/Note.h"
 #include "store/NoteFiles.h"
 #include "store/NoteFolder.h"
+#include "store/NoteIndexKeeper.h"
 #include "store/NoteSave.h"
 #include "store/NoteSaver.h"
 #include "store/PathPositions.h"
@@ -18,8 +19,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -275,8 +274,8 @@ private:
     void bodiesTaken(bool wasReading, const QStringList &changed);
     bool takeBody(const PendingBodies::Body &body, QStringList &changed);
     void readBody(const QString &path);
-    void saveIndexSoon();
     void indexChanged();
+    std::optional<NoteIndexKeeper::Contents> indexContents() const;
     // The search index's generation went from `before` to its current one only by texts that
     // grew from their start to the whole (a body read) or were kept.
     void textsKept(quint64 before);
@@ -343,12 +342,8 @@ private:
     // Search index generations between which only bodies were read (see textsKept).
     std::pair<quint64, quint64> m_bodiesSince{1, 0};
 
-    // Whether the note index is kept for this folder; saves wait for a quiet moment and run
-    // one at a time on a thread of their own.
-    bool m_keepsIndex = false;
-    bool m_indexDirty = false; // the notes on disk may differ from the index last written
-    QTimer m_indexSaveTimer;
-    QThreadPool m_indexWriter;
+    // The note index, kept up to date once a start used it.
+    NoteIndexKeeper m_indexKeeper{[this] { return indexContents(); }};
     // Last, so that its thread stops before anything it was given goes.
     std::unique_ptr<BackgroundSearch> m_backgroundSearch;
 };

@@ -1,36 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/BackgroundSearch.h"
-#include "store/Log.h"
-#include "store/NoteIndexCache.h"
 #include "store/NoteStore.h"
 
 #include <QMetaObject>
 
 #include <utility>
 
-namespace {
-
-// After the last change, so that a burst of saves writes the index once.
-constexpr int indexSaveDelayMs = 3000;
-
-void writeIndex(const QString &folder, const QList<Note> &notes,
-                const QHash<QString, NoteFiles::Stamp> &stamps)
-{
-    QString error;
-    if (!NoteIndexCache::save(folder, NoteIndexCache::entriesOf(folder, notes, stamps), &error))
-        qCWarning(lcStore) << "cannot write the note index:" << error;
-}
-
-} // namespace
-
 void NoteStore::loadStartingFromIndex()
 {
-    if (!m_keepsIndex) {
-        m_keepsIndex = true;
-        m_indexWriter.setMaxThreadCount(1); // one save at a time, in order
-        m_indexSaveTimer.setSingleShot(true);
-        m_indexSaveTimer.setInterval(indexSaveDelayMs);
-        connect(&m_indexSaveTimer, &QTimer::timeout, this, &NoteStore::saveIndexSoon);
+    if (!m_indexKeeper.keeps()) {
+        m_indexKeeper.keep();
         connect(this, &NoteStore::notesChanged, this, &NoteStore::indexChanged);
         connect(this, &NoteStore::saveFinished, this, &NoteStore::indexChanged);
     }
@@ -47,16 +26,13 @@ void NoteStore::loadStartingFromIndex()
     const bool asIndexed = listing.asIndexed;
     takeListing(std::move(listing), wasMissing);
     if (asIndexed) {
-        // Nothing to write: every note is as the index has it.
-        m_indexDirty = false;
-        m_indexSaveTimer.stop();
+        m_indexKeeper.upToDate(); // every note is as the index has it
     }
 }
 
 void NoteStore::indexChanged()
 {
-    m_indexDirty = true;
-    m_indexSaveTimer.start();
+    m_indexKeeper.changed();
 }
 
 void NoteStore::finishReading()
@@ -152,24 +128,15 @@ void NoteStore::textsKept(quint64 before)
     m_bodiesSince.second = m_search.generation();
 }
 
-void NoteStore::saveIndexSoon()
+std::optional<NoteIndexKeeper::Contents> NoteStore::indexContents() const
 {
-    if (!m_keepsIndex || !m_indexDirty || m_folder.missing())
-        return;
-    m_indexDirty = false;
-    takeTyped();
-    m_indexWriter.start([folder = m_folder.path(), notes = m_notes, stamps = m_folder.stamps()] {
-        writeIndex(folder, notes, stamps);
-    });
+    if (m_folder.missing())
+        return std::nullopt;
+    takeTyped(); // the index is made of the disk texts, which the typed text leaves as they are
+    return NoteIndexKeeper::Contents{m_folder.path(), m_notes, m_folder.stamps()};
 }
 
 void NoteStore::saveIndex()
 {
-    if (!m_keepsIndex || !m_indexDirty || m_folder.missing())
-        return;
-    m_indexDirty = false;
-    m_indexSaveTimer.stop();
-    m_indexWriter.waitForDone();
-    takeTyped();
-    writeIndex(m_folder.path(), m_notes, m_folder.stamps());
+    m_indexKeeper.saveNow();
 }

@@ -104,24 +104,24 @@ struct Avx2Block {
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
     }
-    static bool allAscii(__m256i units)
+    static bool allAscii(__m256i block)
     {
-        return _mm256_testz_si256(units, _mm256_set1_epi16(short(0xFF80))) != 0;
+        return _mm256_testz_si256(block, _mm256_set1_epi16(short(0xFF80))) != 0;
     }
     // Whether any unit is a surrogate (0xD800 to 0xDFFF).
-    static bool holdsSurrogate(__m256i units)
+    static bool holdsSurrogate(__m256i block)
     {
-        const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(short(0xF800)));
+        const __m256i top = _mm256_and_si256(block, _mm256_set1_epi16(short(0xF800)));
         return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, _mm256_set1_epi16(short(0xD800)))) != 0;
     }
-    static char *encodeAscii(__m256i units, char *out)
+    static char *encodeAscii(__m256i block, char *out)
     {
         const __m128i bytes =
-            _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1));
+            _mm_packus_epi16(_mm256_castsi256_si128(block), _mm256_extracti128_si256(block, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
         return out + 16;
     }
-    static char *encodeMixed(__m256i units, char *out) { return encodeSixteen(units, out); }
+    static char *encodeMixed(__m256i block, char *out) { return encodeSixteen(block, out); }
 };
 
 } // namespace

@@ -66,25 +66,25 @@ struct Sse2Block {
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
     }
-    static bool allAscii(__m128i units)
+    static bool allAscii(__m128i block)
     {
-        const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+        const __m128i high = _mm_and_si128(block, _mm_set1_epi16(short(0xFF80)));
         return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
     }
     // Whether any unit is a surrogate (0xD800 to 0xDFFF).
-    static bool holdsSurrogate(__m128i units)
+    static bool holdsSurrogate(__m128i block)
     {
-        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i top = _mm_and_si128(block, _mm_set1_epi16(short(0xF800)));
         return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))) != 0;
     }
-    static char *encodeAscii(__m128i units, char *out)
+    static char *encodeAscii(__m128i block, char *out)
     {
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block, block));
         return out + 8;
     }
-    static char *encodeMixed(__m128i units, char *out)
+    static char *encodeMixed(__m128i block, char *out)
     {
-        return TextBytesKernels::encodeMixed(units, out);
+        return TextBytesKernels::encodeMixed(block, out);
     }
 };
 

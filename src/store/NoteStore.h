@@ -274,7 +274,6 @@ private:
     void bodiesTaken(bool wasReading, const QStringList &changed);
     bool takeBody(const PendingBodies::Body &body, QStringList &changed);
     void readBody(const QString &path);
-    void indexChanged();
     std::optional<NoteIndexKeeper::Contents> indexContents() const;
     // The search index's generation went from `before` to its current one only by texts that
     // grew from their start to the whole (a body read) or were kept.

@@ -10,8 +10,9 @@ void NoteStore::loadStartingFromIndex()
 {
     if (!m_indexKeeper.keeps()) {
         m_indexKeeper.keep();
-        connect(this, &NoteStore::notesChanged, this, &NoteStore::indexChanged);
-        connect(this, &NoteStore::saveFinished, this, &NoteStore::indexChanged);
+        const auto changed = [this] { m_indexKeeper.changed(); };
+        connect(this, &NoteStore::notesChanged, this, changed);
+        connect(this, &NoteStore::saveFinished, this, changed);
     }
     finishReading();
     takeTyped();
@@ -28,11 +29,6 @@ void NoteStore::loadStartingFromIndex()
     if (asIndexed) {
         m_indexKeeper.upToDate(); // every note is as the index has it
     }
-}
-
-void NoteStore::indexChanged()
-{
-    m_indexKeeper.changed();
 }
 
 void NoteStore::finishReading()
@@ -104,7 +100,7 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
         // Gone or unreadable since it was listed: the next scan reads it again and says so.
         m_folder.forget(body.path);
         m_asScanned = false;
-        indexChanged();
+        m_indexKeeper.changed();
         return true;
     }
     note.text = *body.read.text;
@@ -116,7 +112,7 @@ bool NoteStore::takeBody(const PendingBodies::Body &body, QStringList &changed)
     note.modified = body.read.stamp->modified;
     note.diskModified = note.modified;
     m_asScanned = false;
-    indexChanged();
+    m_indexKeeper.changed();
     changed.append(body.path);
     return true;
 }
